@@ -1,0 +1,59 @@
+# Front door for the build: `make run` starts a local session with the sample
+# setup, `make test` installs what is missing, builds the normal and the sanitizer
+# build and runs every test.
+JOBS ?= $(shell nproc)
+BUILD := build
+ASAN_BUILD := build-asan
+FUZZ_BUILD := build-fuzz
+SAMPLE := $(CURDIR)/sample
+FUZZ_SECONDS ?= 60
+
+.PHONY: all run test deps build build-asan fuzz fuzz-short soak bench clean
+
+all: build
+
+deps:
+	@scripts/deps.sh
+
+$(BUILD)/build.ninja:
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+$(ASAN_BUILD)/build.ninja:
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORLASK_SANITIZE=ON -DVORLASK_BENCH=OFF
+
+$(FUZZ_BUILD)/build.ninja:
+	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLASK_FUZZ=ON -DVORLASK_TESTS=OFF
+
+build: $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS)
+
+build-asan: $(ASAN_BUILD)/build.ninja
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+# A local session in this terminal, with the sample drive as C: and the sample
+# configuration (type LOCAL).
+run: build
+	@cd $(SAMPLE)/drive/DOORS/VORLASK && \
+	  VORLASK_DRIVES="C=$(SAMPLE)/drive" $(CURDIR)/$(BUILD)/vorlask /L
+
+test: deps build build-asan
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
+	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
+	$(MAKE) fuzz-short
+
+fuzz-short: deps $(FUZZ_BUILD)/build.ninja
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	scripts/fuzz.sh $(FUZZ_BUILD) short
+
+fuzz: deps $(FUZZ_BUILD)/build.ninja
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+soak: build
+	cd $(BUILD) && ctest --output-on-failure -L soak -C soak
+
+bench: build
+	scripts/bench.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

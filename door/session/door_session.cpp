@@ -1,0 +1,7 @@
+#include "door/session/door_session.h"
+
+namespace door {
+
+DoorSession session;
+
+}  // namespace door

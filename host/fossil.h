@@ -1,0 +1,33 @@
+// The door's calls into the FOSSIL driver behind interrupt 14h, on the port named
+// by the session's ComPort. Callers test LocalMode themselves.
+#pragma once
+
+#include <cstdint>
+
+#include "common/text.h"
+
+namespace host {
+
+// Function 04h, then 00h with the rate code: true when a driver answered 1954h.
+bool FossilInit();
+// Function 05h: releases the port.
+void FossilDeinit();
+// Function 08h: waits until all queued output has been sent.
+void FossilFlushOutput();
+// Function 01h once per byte of s.
+void FossilWrite(const common::Text& s);
+// Function 03h: carrier detect (modem status bit 7).
+bool FossilCarrier();
+// Function 03h: received data waiting (line status bit 0).
+bool FossilInputReady();
+// NUL first; function 02h only when the status shows data waiting.
+void FossilReadChar(std::uint8_t& c);
+// Function 06h with 0: lowers DTR.
+void FossilDropDtr();
+// A received byte into c when one waits (true); otherwise false and c untouched.
+bool RemoteKey(std::uint8_t& c);
+
+// The rate code byte function 00h gets for a rate.
+std::uint8_t FossilRateCode(std::uint16_t baud_rate);
+
+}  // namespace host

@@ -1,0 +1,55 @@
+// The local clock and the millisecond delay, replaceable in tests so that no
+// test waits in real time.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+struct TimeOfDay {
+  std::uint16_t hour = 0;
+  std::uint16_t minute = 0;
+  std::uint16_t second = 0;
+  std::uint16_t hundredths = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Local time of day (the DOS get-time service).
+  virtual TimeOfDay Now() = 0;
+  // Waits the given number of milliseconds.
+  virtual void Delay(std::uint32_t ms) = 0;
+  // Milliseconds on a steady clock, for bounds and rates inside the platform.
+  virtual std::uint64_t SteadyMs() = 0;
+};
+
+// The real clock: local time, real waits.
+class SystemClock final : public Clock {
+ public:
+  TimeOfDay Now() override;
+  void Delay(std::uint32_t ms) override;
+  std::uint64_t SteadyMs() override;
+};
+
+// A clock that moves only when told to; Delay advances it instead of waiting.
+class ManualClock final : public Clock {
+ public:
+  explicit ManualClock(std::uint32_t seconds_since_midnight = 12 * 3600) : ms_(seconds_since_midnight * 1000ull) {}
+  TimeOfDay Now() override;
+  void Delay(std::uint32_t ms) override { ms_ += ms; delayed_ms_ += ms; }
+  std::uint64_t SteadyMs() override { return ms_; }
+
+  void Set(std::uint16_t hour, std::uint16_t minute, std::uint16_t second) {
+    ms_ = (hour * 3600ull + minute * 60ull + second) * 1000ull;
+  }
+  void AdvanceSeconds(std::uint32_t s) { ms_ += s * 1000ull; }
+  void AdvanceMs(std::uint64_t ms) { ms_ += ms; }
+  std::uint64_t DelayedMs() const { return delayed_ms_; }
+
+ private:
+  std::uint64_t ms_;
+  std::uint64_t delayed_ms_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,131 @@
+#include "platform/console/text_screen.h"
+
+#include <cstring>
+
+namespace platform {
+
+TextScreen::TextScreen() { Reset(); }
+
+void TextScreen::Reset() {
+  for (int i = 0; i < kVideoBytes; i += 2) {
+    video_[i] = ' ';
+    video_[i + 1] = 0x07;
+  }
+  left_ = 1, top_ = 1, right_ = kColumns, bottom_ = kRows;
+  x_ = 1, y_ = 1;
+  attr_ = 0x07;
+  cursor_shape_ = 0x0607;
+  Touch();
+}
+
+bool TextScreen::SetWindow(int left, int top, int right, int bottom) {
+  if (left < 1 || top < 1 || left > right || top > bottom || right > kColumns || bottom > kRows) return false;
+  left_ = left, top_ = top, right_ = right, bottom_ = bottom;
+  x_ = 1, y_ = 1;
+  Touch();
+  return true;
+}
+
+void TextScreen::GotoXY(int column, int row) {
+  if (column < 1 || row < 1 || column > WindowWidth() || row > WindowHeight()) return;
+  x_ = column, y_ = row;
+  Touch();
+}
+
+void TextScreen::SetTextColor(std::uint8_t colour) {
+  if (colour > 15) colour = static_cast<std::uint8_t>((colour & 0x0F) | kBlinkBit);
+  attr_ = static_cast<std::uint8_t>((attr_ & 0x70) | colour);
+}
+
+void TextScreen::SetTextBackground(std::uint8_t colour) {
+  attr_ = static_cast<std::uint8_t>((attr_ & 0x8F) | ((colour & 0x07) << 4));
+}
+
+void TextScreen::ScrollWindowUp() {
+  const int width_bytes = WindowWidth() * 2;
+  for (int row = top_; row < bottom_; ++row) {
+    std::memmove(&video_[Offset(left_, row)], &video_[Offset(left_, row + 1)], width_bytes);
+  }
+  for (int col = left_; col <= right_; ++col) {
+    video_[Offset(col, bottom_)] = ' ';
+    video_[Offset(col, bottom_) + 1] = attr_;
+  }
+}
+
+void TextScreen::LineFeed() {
+  if (y_ < WindowHeight()) {
+    ++y_;
+  } else {
+    ScrollWindowUp();
+  }
+}
+
+void TextScreen::WriteChar(std::uint8_t c) {
+  Touch();
+  switch (c) {
+    case 7:
+      if (on_bell) on_bell();
+      return;
+    case 8:
+      if (x_ > 1) --x_;
+      return;
+    case 10:
+      LineFeed();
+      return;
+    case 13:
+      x_ = 1;
+      return;
+    default:
+      break;
+  }
+  const int offset = Offset(ScreenCursorColumn(), ScreenCursorRow());
+  video_[offset] = c;
+  video_[offset + 1] = attr_;
+  if (x_ < WindowWidth()) {
+    ++x_;
+  } else {
+    x_ = 1;
+    LineFeed();
+  }
+}
+
+void TextScreen::Write(std::string_view s) {
+  for (char c : s) WriteChar(static_cast<std::uint8_t>(c));
+}
+
+void TextScreen::WriteLine(std::string_view s) {
+  Write(s);
+  NewLine();
+}
+
+void TextScreen::NewLine() {
+  WriteChar('\r');
+  WriteChar('\n');
+}
+
+void TextScreen::ClearWindow() {
+  for (int row = top_; row <= bottom_; ++row) {
+    for (int col = left_; col <= right_; ++col) {
+      video_[Offset(col, row)] = ' ';
+      video_[Offset(col, row) + 1] = attr_;
+    }
+  }
+  x_ = 1, y_ = 1;
+  Touch();
+}
+
+void TextScreen::ClearToEndOfLine() {
+  const int row = ScreenCursorRow();
+  for (int col = ScreenCursorColumn(); col <= right_; ++col) {
+    video_[Offset(col, row)] = ' ';
+    video_[Offset(col, row) + 1] = attr_;
+  }
+  Touch();
+}
+
+void TextScreen::SetCursorShape(std::uint8_t start, std::uint8_t end) {
+  cursor_shape_ = static_cast<std::uint16_t>((start << 8) | end);
+  Touch();
+}
+
+}  // namespace platform

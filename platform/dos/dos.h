@@ -1,0 +1,130 @@
+// DOS services on Linux: drive letters mapped to host directories, DOS paths,
+// one current directory per drive, file operations with DOS error codes,
+// find-first, and running a program (the 4B00h service).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/text.h"
+
+namespace platform::dos {
+
+using common::Text;
+
+// DOS error codes returned as failures; 0 is success.
+enum DosError : std::uint16_t {
+  kOk = 0,
+  kInvalidFunction = 1,
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kTooManyOpenFiles = 4,
+  kAccessDenied = 5,
+  kInvalidHandle = 6,
+  kInvalidDrive = 15,
+  kCurrentDirectory = 16,
+  kNoMoreFiles = 18,
+  kWriteProtected = 19,
+  kGeneralFailure = 31,
+  kDiskFull = 39,
+  kFileExists = 80,
+};
+
+// File attributes, as find-first reports and matches them.
+constexpr std::uint8_t kAttrReadOnly = 0x01;
+constexpr std::uint8_t kAttrHidden = 0x02;
+constexpr std::uint8_t kAttrSystem = 0x04;
+constexpr std::uint8_t kAttrVolume = 0x08;
+constexpr std::uint8_t kAttrDirectory = 0x10;
+constexpr std::uint8_t kAttrArchive = 0x20;
+
+// Sets up the drive map from a VORLASK_DRIVES setting ("C=/path;D=/other"; empty
+// means the default "C=/") and the current drive and directories from the host
+// working directory. False, with a message naming the setting, on a bad setting or
+// a start outside every drive.
+bool InitDrives(std::string_view setting, std::string& error);
+
+// The current drive letter ('A' to 'Z').
+char CurrentDrive();
+// Makes letter the current drive: kInvalidDrive when it is not mapped.
+std::uint16_t SelectDrive(char letter);
+bool DriveMapped(char letter);
+// Host directory that is the root of a drive (empty when unmapped).
+std::string DriveRoot(char letter);
+
+// The current directory of the current drive: "C:\DOORS", the root as "C:\".
+Text CurrentDirectory();
+// The current directory of a given drive, same form.
+Text CurrentDirectoryOf(char letter);
+
+// DOS function 3Bh: changes the current directory of the drive the path names (or
+// the current drive); the current drive itself stays.
+std::uint16_t SetCurrentDirectory(const Text& path);
+// The change-directory operation the shell relies on: a path whose second character
+// is ":" first selects that drive (kInvalidDrive when it did not become current);
+// two characters alone stop there; otherwise function 3Bh with the whole path. An
+// empty path does nothing.
+std::uint16_t ChangeDirectory(const Text& path);
+
+std::uint16_t MakeDirectory(const Text& path);    // 39h: new names in lower case
+std::uint16_t RemoveDirectory(const Text& path);  // 3Ah: empty directories only
+std::uint16_t DeleteFile(const Text& path);       // 41h: not read-only files, not directories
+
+// One directory entry found by find-first.
+struct FindData {
+  std::uint8_t attributes = 0;
+  std::uint32_t size = 0;
+  std::int64_t modified = 0;  // host modification time, seconds since the epoch
+  Text name;                  // DOS name, upper case (8.3 alias for a long host name)
+  std::string host_name;      // the name as the host has it
+};
+
+// Find-first (4Eh) with an attribute and DOS wildcards: kOk with the first match,
+// else kFileNotFound, kPathNotFound or kNoMoreFiles.
+std::uint16_t FindFirst(const Text& pattern, std::uint8_t attributes, FindData& found);
+
+// The host path a DOS path names (for opening). For a path that does not exist yet
+// (create), the last name is made lower case. kPathNotFound or kInvalidDrive on
+// failure, kAccessDenied for a path that would leave its drive.
+std::uint16_t ResolvePath(const Text& path, std::string& host_path, bool for_create = false);
+
+// Whole-file access for the line readers: the file's bytes.
+std::uint16_t ReadWholeFile(const Text& path, std::string& contents);
+
+// A file opened for byte access; closed by its destructor.
+class File {
+ public:
+  File() = default;
+  ~File();
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  std::uint16_t OpenRead(const Text& path);
+  // Creates or truncates (an existing file is overwritten).
+  std::uint16_t Create(const Text& path);
+  bool IsOpen() const { return fd_ >= 0; }
+  // The text-file end test: physical end, or the next byte is Ctrl-Z.
+  bool AtTextEnd();
+  // One byte; -1 at the physical end or on a read error.
+  int ReadByte();
+  // Writes all of data: kDiskFull or kAccessDenied when it cannot.
+  std::uint16_t Write(std::string_view data);
+  std::uint16_t Close();
+
+ private:
+  bool Fill();
+  int fd_ = -1;
+  char buffer_[4096];
+  std::size_t pos_ = 0, len_ = 0;
+  std::string pending_;  // written bytes not yet handed to the host
+};
+
+// Runs a program and waits (4B00h). path resolves through the drive map (a host
+// absolute path that exists is accepted too); tail, at most 126 characters, is
+// passed as its words. The child inherits the environment with the current drive
+// and directories added. kFileNotFound and the like when it cannot start;
+// exit_code gets the child's code.
+std::uint16_t RunProgram(const Text& path, const Text& tail, int& exit_code);
+
+}  // namespace platform::dos

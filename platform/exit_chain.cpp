@@ -1,0 +1,85 @@
+#include "platform/exit_chain.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <unistd.h>
+
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+struct ExitState {
+  ExitProc installed = nullptr;
+  std::vector<std::function<void()>> cleanups;
+  Terminator terminator;
+  bool halting = false;
+};
+
+ExitState& State() {
+  static ExitState state;
+  return state;
+}
+
+volatile std::sig_atomic_t g_hangup = 0;
+volatile std::sig_atomic_t g_terminate = 0;
+
+void OnHangup(int) { g_hangup = 1; }
+void OnTerminate(int) { g_terminate = 1; }
+
+}  // namespace
+
+ExitProc ExitProcedure() { return State().installed; }
+void SetExitProcedure(ExitProc proc) { State().installed = proc; }
+
+void AddPlatformCleanup(std::function<void()> cleanup) { State().cleanups.push_back(std::move(cleanup)); }
+
+Terminator SetTerminator(Terminator terminator) { return std::exchange(State().terminator, std::move(terminator)); }
+
+void Halt(int exit_code) {
+  ExitState& s = State();
+  // An exit procedure that itself ends the program must not run the chain again.
+  if (!s.halting) {
+    s.halting = true;
+    // Take the installed procedure, clear the slot, call it; repeat while procedures
+    // reinstall their predecessors.
+    while (ExitProc proc = s.installed) {
+      s.installed = nullptr;
+      proc();
+    }
+    for (auto it = s.cleanups.rbegin(); it != s.cleanups.rend(); ++it) (*it)();
+    s.cleanups.clear();
+    s.halting = false;
+  }
+  if (s.terminator) {
+    s.terminator(exit_code);
+  }
+  std::_Exit(exit_code);
+}
+
+void InstallEndSignals() {
+  struct sigaction sa {};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = OnHangup;
+  sigaction(SIGHUP, &sa, nullptr);
+  sa.sa_handler = OnTerminate;
+  sigaction(SIGTERM, &sa, nullptr);
+  sa.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &sa, nullptr);
+}
+
+bool HangupSignalled() { return g_hangup != 0; }
+bool TerminateSignalled() { return g_terminate != 0; }
+
+void ActOnEndSignals() {
+  if (g_terminate) Halt(0);
+}
+
+void ResetEndSignals() {
+  g_hangup = 0;
+  g_terminate = 0;
+}
+
+}  // namespace platform

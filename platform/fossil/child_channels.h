@@ -1,0 +1,18 @@
+// The caller's channels that a launched program receives while their ports are
+// released, so a child built on this door kit can talk to the caller.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform::fossil {
+
+struct ChildChannel {
+  int descriptor;       // the door's descriptor for the channel
+  std::string mapping;  // the child's VORLASK_PORTS entry, with fd:N to be filled in
+};
+
+// Channels of ports released by function 05h that the child should inherit.
+std::vector<ChildChannel> ReleasedChannels();
+
+}  // namespace platform::fossil

@@ -1,0 +1,2 @@
+// vcmd: the command interpreter that COMSPEC names.
+int main() { return 1; }
