@@ -1,0 +1,43 @@
+// The local console's link to the real terminal: drawing the screen model,
+// the local-only notices, line input, and what other platform pieces need to know
+// about the terminal (its descriptors, whether a port shares it).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "common/text.h"
+
+namespace platform::console {
+
+// Draws the changed cells on the local terminal now (when drawing).
+void Refresh();
+// Draws only when the last drawing is older than the bounded rate allows.
+void RefreshIfDue();
+// Repaints every cell (after a launched program used the terminal, or a resize).
+void RepaintAll();
+
+// The descriptor local keys arrive on, for the idle wait's poll; -1 when headless.
+int InputDescriptor();
+// The descriptor a launched program gets as its standard streams; -1 when headless
+// (the program then gets /dev/null).
+int ChildStdioDescriptor();
+// Whether fd is the console's own terminal (a port opened there makes the console
+// stop drawing for good).
+bool SameTerminal(int fd);
+// Drawing decisions: a port has opened on another channel, or the session is local.
+void StartDrawing();
+// A port has opened on the console's own terminal: never draw again.
+void StopDrawingForGood();
+bool Drawing();
+
+// A message the door writes on the local screen only (set-up errors, the hang-up and
+// out-of-time lines): also written to standard error when nothing is drawn and
+// standard error is not the caller's channel.
+void Notice(std::string_view line);
+
+// Line input with echo on the local screen, for the local log-on: Backspace erases,
+// Enter ends, at most max_length characters.
+common::Text ReadLine(std::uint8_t max_length = 255);
+
+}  // namespace platform::console

@@ -1,0 +1,61 @@
+#include "tests/support/door_fixture.h"
+
+namespace testing_support {
+
+DoorFixture::DoorFixture() {
+  saved_machine_ = platform::GetMachine();
+  platform::Machine& m = platform::GetMachine();
+  m.screen = &screen;
+  m.keyboard = &keyboard;
+  m.clock = &clock;
+  m.speaker = &speaker;
+  m.params.clear();
+  door::session = door::DoorSession{};
+  platform::SetExitProcedure(nullptr);
+  platform::ResetEndSignals();
+  saved_terminator_ = platform::SetTerminator([](int code) { throw platform::ProgramEnded{code}; });
+}
+
+DoorFixture::~DoorFixture() {
+  platform::SetTerminator(saved_terminator_);
+  platform::SetExitProcedure(nullptr);
+  platform::GetMachine() = saved_machine_;
+}
+
+void DoorFixture::StartRemoteAnsiSession() {
+  door::DoorSession& s = door::session;
+  s.LocalMode = false;
+  s.ComPort = 0;
+  s.BaudRate = 38400;
+  s.GraphicsMode = 3;
+  s.AnsiEnabled = true;
+  s.NodeNumber = 1;
+  s.CurrentForeground = 7;
+  s.CurrentBackground = 0;
+  s.AnsiForeground = 15;
+  s.InactivityMinutes = 5;
+  s.SysopKeysEnabled = true;
+  s.TimeLimitMinutes = 60;
+  s.MinimumTimeLeft = 1;
+  s.TimeLimitEnforced = true;
+  s.StatusForeground = 15;
+  s.StatusBackground = 4;
+  screen.SetWindow(1, 1, 80, 24);
+  screen.SetTextAttr(0x07);
+}
+
+void DoorFixture::StartLocalAnsiSession() {
+  StartRemoteAnsiSession();
+  door::session.LocalMode = true;
+  door::session.ComPort = 65535;
+  door::session.BaudRate = 0;
+}
+
+std::string DoorFixture::ScreenRow(int row) const {
+  std::string s;
+  for (int col = 1; col <= platform::TextScreen::kColumns; ++col) s.push_back(static_cast<char>(screen.CharAt(col, row)));
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+}  // namespace testing_support
