@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/text.h"
 
@@ -83,6 +84,35 @@ struct FindData {
 // Find-first (4Eh) with an attribute and DOS wildcards: kOk with the first match,
 // else kFileNotFound, kPathNotFound or kNoMoreFiles.
 std::uint16_t FindFirst(const Text& pattern, std::uint8_t attributes, FindData& found);
+
+// Every entry matching pattern and attributes, in host directory order (the
+// interpreter's DIR); kFileNotFound or kPathNotFound when there is none.
+std::uint16_t FindAll(const Text& pattern, std::uint8_t attributes, std::vector<FindData>& found);
+
+// Renames (moves within a drive) a file or directory (56h).
+std::uint16_t RenameFile(const Text& from, const Text& to);
+
+// The drive's free bytes, volume serial number (from the host file system's id) and
+// label (empty when none is set), for DIR.
+std::uint64_t FreeBytes(char drive);
+std::uint32_t VolumeSerial(char drive);
+Text VolumeLabel(char drive);
+
+// An advisory lock that makes DIR's capture in one directory exclusive between
+// nodes: Acquire waits until no other process holds the lock for the directory.
+class CaptureLock {
+ public:
+  CaptureLock() = default;
+  ~CaptureLock();
+  CaptureLock(const CaptureLock&) = delete;
+  CaptureLock& operator=(const CaptureLock&) = delete;
+  // Locks the current directory of the current drive; kOk or a DOS error.
+  std::uint16_t Acquire();
+  void Release();
+
+ private:
+  int fd_ = -1;
+};
 
 // The host path a DOS path names (for opening). For a path that does not exist yet
 // (create), the last name is made lower case. kPathNotFound or kInvalidDrive on

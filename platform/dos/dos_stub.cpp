@@ -30,3 +30,13 @@ std::uint16_t RunProgram(const Text&, const Text&, int& exit_code) {
   return kFileNotFound;
 }
 }  // namespace platform::dos
+namespace platform::dos {
+std::uint16_t FindAll(const Text&, std::uint8_t, std::vector<FindData>&) { return kFileNotFound; }
+std::uint16_t RenameFile(const Text&, const Text&) { return kAccessDenied; }
+std::uint64_t FreeBytes(char) { return 0; }
+std::uint32_t VolumeSerial(char) { return 0; }
+Text VolumeLabel(char) { return {}; }
+CaptureLock::~CaptureLock() {}
+std::uint16_t CaptureLock::Acquire() { return kOk; }
+void CaptureLock::Release() {}
+}  // namespace platform::dos

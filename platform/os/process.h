@@ -1,0 +1,43 @@
+// Starting host programs with chosen standard streams and descriptors, for the
+// DOS 4B00h service and the command interpreter's pipes and redirections.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform::os {
+
+struct SpawnRequest {
+  std::string program;                     // host path of the program
+  std::vector<std::string> args;           // argv[1..]
+  std::vector<std::string> env_overrides;  // "NAME=value" entries set on top of the environment
+  std::string working_directory;           // empty: the door's own
+  int stdin_fd = -1;                       // -1: /dev/null
+  int stdout_fd = -1;
+  int stderr_fd = -1;
+  // Further descriptors the child inherits: (door's descriptor, number in the child).
+  std::vector<std::pair<int, int>> inherited;
+  bool default_signals = true;  // the child starts with default signal handling
+};
+
+// Starts the program and waits for it. 0 and the exit code (128 + signal for a
+// program killed by a signal), or a DOS error (2 file not found, 5 access denied, 8
+// not enough memory) when it could not start. SIGHUP and SIGTERM arriving while it
+// runs are passed on to it.
+std::uint16_t SpawnAndWait(const SpawnRequest& request, int& exit_code);
+
+// Starts the program without waiting; the child's id, or -1 with dos_error set.
+int Spawn(const SpawnRequest& request, std::uint16_t& dos_error);
+// Waits for a child started by Spawn; its exit code as SpawnAndWait gives it.
+int WaitChild(int pid);
+
+// Descriptor helpers for redirections and pipes; -1 on failure.
+int OpenForReading(const std::string& host_path);
+int OpenForWriting(const std::string& host_path, bool append);
+bool MakePipe(int& read_end, int& write_end);
+void CloseDescriptor(int fd);
+bool WriteAll(int fd, const std::string& data);
+
+}  // namespace platform::os
