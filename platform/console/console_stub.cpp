@@ -13,6 +13,7 @@ void StartDrawing() {}
 void StopDrawingForGood() {}
 bool Drawing() { return false; }
 void Notice(std::string_view) {}
+void SetCallerChannelTest(std::function<bool(int)>) {}
 common::Text ReadLine(std::uint8_t max_length) {
   common::Text line;
   while (true) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "common/text.h"
@@ -35,6 +36,10 @@ bool Drawing();
 // out-of-time lines): also written to standard error when nothing is drawn and
 // standard error is not the caller's channel.
 void Notice(std::string_view line);
+
+// The FOSSIL driver tells the console which descriptors are (or will be) the
+// caller's channel, so local-only messages never reach the caller.
+void SetCallerChannelTest(std::function<bool(int fd)> is_caller_channel);
 
 // Line input with echo on the local screen, for the local log-on: Backspace erases,
 // Enter ends, at most max_length characters.
