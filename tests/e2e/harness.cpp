@@ -1,0 +1,249 @@
+#include "tests/e2e/harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  char templ[] = "/tmp/vorlask-e2e-XXXXXX";
+  char* p = mkdtemp(templ);
+  path_ = p ? p : "/tmp";
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  // Read-only files and folders a test made must not stop the clean-up.
+  for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+  }
+  fs::remove_all(path_, ec);
+}
+
+void TempDir::Write(const std::string& relative, const std::string& contents) const {
+  fs::path p = fs::path(path_) / relative;
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << contents;
+}
+
+void TempDir::MakeDir(const std::string& relative) const { fs::create_directories(fs::path(path_) / relative); }
+
+bool TempDir::Exists(const std::string& relative) const { return fs::exists(fs::path(path_) / relative); }
+
+std::string TempDir::Read(const std::string& relative) const {
+  std::ifstream in(fs::path(path_) / relative, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string BuildDir() {
+  const char* d = std::getenv("VORLASK_BUILD_DIR");
+  return d ? d : ".";
+}
+
+std::string CrLf(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& l : lines) s += l + "\r\n";
+  return s;
+}
+
+std::string DoorSys(const std::string& name, int minutes, const std::string& graphics, const std::string& port) {
+  std::vector<std::string> lines = {port,  "38400", "8", "1", "38400", "Y", "Y", "Y", "Y", name,
+                                    "Somewhere", "555-1212", "555-1212", "", "100", "1", "12/31/99",
+                                    std::to_string(minutes * 60), std::to_string(minutes), graphics};
+  return CrLf(lines);
+}
+
+Door::~Door() {
+  if (pid_ > 0 && !exited_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (sysop_master_ >= 0) close(sysop_master_);
+  if (caller_fd_ >= 0) close(caller_fd_);
+}
+
+bool Door::Start(const Options& options) {
+  int sysop_slave = -1;
+  winsize ws{};
+  ws.ws_row = 25;
+  ws.ws_col = 80;
+  if (openpty(&sysop_master_, &sysop_slave, nullptr, nullptr, &ws) != 0) return false;
+  std::string sysop_name = ttyname(sysop_slave) ? ttyname(sysop_slave) : "";
+
+  int caller_child = -1;
+  std::string caller_tty;
+  if (options.caller == Caller::kSocketPair) {
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return false;
+    caller_fd_ = sv[0];
+    caller_child = sv[1];
+  } else if (options.caller == Caller::kPty) {
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) return false;
+    // The caller's terminal passes bytes through untouched.
+    termios t{};
+    tcgetattr(slave, &t);
+    cfmakeraw(&t);
+    tcsetattr(slave, TCSANOW, &t);
+    caller_fd_ = master;
+    caller_child = slave;
+  }
+
+  std::vector<std::string> env_strings = {"PATH=/usr/bin:/bin", "TERM=xterm-256color", "HOME=/tmp",
+                                          "LANG=C.UTF-8"};
+  if (options.caller == Caller::kSocketPair) {
+    env_strings.push_back(std::string("VORLASK_PORTS=*=fd:3") + (options.telnet ? ",telnet" : ",raw"));
+  }
+  if (options.caller == Caller::kPty) env_strings.push_back("VORLASK_CONSOLE=" + sysop_name);
+  for (const auto& [k, v] : options.env) env_strings.push_back(k + "=" + v);
+
+  std::string binary = BuildDir() + "/vorlask";
+  pid_ = fork();
+  if (pid_ < 0) return false;
+  if (pid_ == 0) {
+    setsid();
+    int terminal = options.caller == Caller::kPty ? caller_child : sysop_slave;
+    ioctl(terminal, TIOCSCTTY, 0);
+    dup2(terminal, 0);
+    dup2(terminal, 1);
+    dup2(options.caller == Caller::kPty ? sysop_slave : terminal, 2);
+    if (options.caller == Caller::kSocketPair) dup2(caller_child, 3);
+    for (int fd = 4; fd < 256; ++fd) close(fd);
+    if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0) _exit(126);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(binary.c_str()));
+    for (const auto& a : options.args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& e : env_strings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    execve(binary.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  close(sysop_slave);
+  if (caller_child >= 0) close(caller_child);
+  fcntl(sysop_master_, F_SETFL, O_NONBLOCK);
+  if (caller_fd_ >= 0) fcntl(caller_fd_, F_SETFL, O_NONBLOCK);
+  return true;
+}
+
+void Door::Pump(int wait_ms) {
+  pollfd fds[2];
+  int n = 0;
+  if (sysop_master_ >= 0) fds[n++] = {sysop_master_, POLLIN, 0};
+  if (caller_fd_ >= 0) fds[n++] = {caller_fd_, POLLIN, 0};
+  if (n == 0) return;
+  if (poll(fds, static_cast<nfds_t>(n), wait_ms) <= 0) return;
+  char buf[65536];
+  for (int i = 0; i < n; ++i) {
+    if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
+    ssize_t r;
+    while ((r = read(fds[i].fd, buf, sizeof buf)) > 0) {
+      (fds[i].fd == sysop_master_ ? sysop_out_ : caller_out_).append(buf, static_cast<std::size_t>(r));
+    }
+  }
+}
+
+static void WriteFully(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (fd >= 0 && done < bytes.size()) {
+    ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
+    if (w > 0) {
+      done += static_cast<std::size_t>(w);
+    } else if (w < 0 && (errno == EAGAIN || errno == EINTR)) {
+      pollfd p{fd, POLLOUT, 0};
+      poll(&p, 1, 50);
+    } else {
+      return;
+    }
+  }
+}
+
+void Door::SysopType(const std::string& bytes) { WriteFully(sysop_master_, bytes); }
+void Door::CallerType(const std::string& bytes) { WriteFully(caller_fd_, bytes); }
+
+void Door::CallerHangUp() {
+  if (caller_fd_ >= 0) {
+    Pump(0);
+    close(caller_fd_);
+    caller_fd_ = -1;
+  }
+}
+
+const std::string& Door::SysopOutput() {
+  Pump(0);
+  return sysop_out_;
+}
+
+const std::string& Door::CallerOutput() {
+  Pump(0);
+  return caller_out_;
+}
+
+bool Door::WaitFor(std::string& buffer, const std::string& text, Duration timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (buffer.find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    Pump(20);
+  }
+  return true;
+}
+
+bool Door::WaitSysop(const std::string& text, Duration timeout) { return WaitFor(sysop_out_, text, timeout); }
+bool Door::WaitCaller(const std::string& text, Duration timeout) { return WaitFor(caller_out_, text, timeout); }
+
+void Door::Signal(int signal_number) {
+  if (pid_ > 0 && !exited_) kill(pid_, signal_number);
+}
+
+bool Door::Running() {
+  if (exited_ || pid_ <= 0) return false;
+  int status = 0;
+  if (waitpid(pid_, &status, WNOHANG) == pid_) {
+    exited_ = true;
+    exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return false;
+  }
+  return true;
+}
+
+int Door::WaitExit(Duration timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (Running()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      exited_ = true;
+      return -1;
+    }
+    Pump(10);
+  }
+  Pump(0);
+  return exit_status_;
+}
+
+bool Door::SysopTerminalIsCanonical() const {
+  termios t{};
+  if (tcgetattr(sysop_master_, &t) != 0) return false;
+  return (t.c_lflag & ICANON) && (t.c_lflag & ECHO);
+}
+
+}  // namespace e2e
