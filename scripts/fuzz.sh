@@ -22,8 +22,15 @@ for t in "${targets[@]}"; do
     args=(-max_total_time="$mode")
   fi
   echo "== $name"
-  "$t" "${args[@]}" -print_final_stats=1 "$work" 2>&1 | grep -E 'stat::number_of_executed_units|ERROR|SUMMARY' || true
-  status=${PIPESTATUS[0]}
-  rm -rf "$work"
-  [ "$status" -eq 0 ] || { echo "$name found a fault"; exit 1; }
+  log=$(mktemp)
+  status=0
+  "$t" "${args[@]}" -print_final_stats=1 "$work" >"$log" 2>&1 || status=$?
+  grep -E 'stat::number_of_executed_units|ERROR|SUMMARY' "$log" || true
+  if [ "$status" -ne 0 ]; then
+    tail -n 40 "$log"
+    rm -rf "$work" "$log"
+    echo "$name found a fault"
+    exit 1
+  fi
+  rm -rf "$work" "$log"
 done
