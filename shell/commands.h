@@ -2,9 +2,14 @@
 // captured listings. Each takes the whole normalised command line.
 #pragma once
 
+#include <cstddef>
+
 #include "common/text.h"
 
 namespace shell {
+
+// The longest command tail a launched program can be given.
+constexpr std::size_t kMaxCommandTail = 126;
 
 void ChangeDirCommand(const common::Text& line);
 void MakeDirCommand(const common::Text& line);
@@ -16,5 +21,10 @@ void DirCommand(const common::Text& line);
 void RunExternal(const common::Text& path, const common::Text& command_line);
 void SaveScreen();
 void RestoreScreen();
+
+// The command interpreter COMSPEC names, read afresh (empty when unset).
+common::Text CommandInterpreter();
+// The refusal for a command whose tail would not fit.
+void ReportCommandTooLong();
 
 }  // namespace shell

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "common/text.h"
+#include "platform/exit_chain.h"
 
 namespace shell {
 
@@ -15,6 +16,10 @@ using common::Text;
 struct ShellState {
   static constexpr int kHistorySlots = 15;
   std::array<Text, kHistorySlots + 1> CommandHistory;  // slots 1..15; index 0 unused
+  // While DIR holds its capture files: the exit procedure to hand on to, so an end
+  // of the program in the middle of the listing still deletes them.
+  bool CaptureFilesActive = false;
+  platform::ExitProc CaptureSavedExitProc = nullptr;
 };
 extern ShellState state;
 
@@ -27,5 +32,13 @@ void ReadCommandLine(Text& line);
 void AddToHistory(const Text& line);
 Text LeftText(const Text& s, std::uint8_t n);
 void ShellWrite(const Text& s);
+
+// Carries out one normalised command line (upper case, trimmed); true for EXIT.
+bool DispatchCommand(const Text& line);
+// The current directory for the prompt and CD: the drive's root when it cannot be read.
+Text ShownDirectory();
+// ShellWrite of a + b + c as one text, or piece by piece when the joined text would
+// be cut at 255 characters (so a long name never loses the line ends after it).
+void ShellWriteJoined(const Text& a, const Text& b, const Text& c);
 
 }  // namespace shell

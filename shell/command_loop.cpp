@@ -1,0 +1,79 @@
+// The command loop: prompt, line, history, normalising and the dispatch table.
+#include "platform/dos/dos.h"
+#include "platform/machine.h"
+#include "shell/commands.h"
+#include "shell/shell.h"
+
+namespace shell {
+
+namespace {
+
+// Whether the line begins with the literal (a shorter line never does).
+bool StartsWith(const Text& line, std::string_view literal) {
+  return LeftText(line, static_cast<std::uint8_t>(literal.size())) == literal;
+}
+
+// A line such as D: or D:\GAMES: a drive letter and a colon.
+bool IsDriveLine(const Text& line) {
+  return line.Length() >= 2 && line[0] >= 'A' && line[0] <= 'Z' && line[1] == ':';
+}
+
+}  // namespace
+
+// Reads and carries out command lines until EXIT.
+void CommandLoop() {
+  bool quit = false;
+  Text line;
+  while (!quit) {
+    ShowPrompt();
+    ReadCommandLine(line);
+    AddToHistory(line);
+    quit = DispatchCommand(common::Trim(common::UpperText(line)));
+  }
+}
+
+// The first matching row of the dispatch table decides; true only for EXIT.
+bool DispatchCommand(const Text& line) {
+  if (line == "EXIT") return true;
+  if (line == "CLS") {
+    platform::Screen().ClearWindow();
+  } else if (StartsWith(line, "CD")) {
+    ChangeDirCommand(line);
+  } else if (StartsWith(line, "DIR ") || line == "DIR") {
+    DirCommand(line);
+  } else if (StartsWith(line, "DEL ")) {
+    DeleteFileCommand(line);
+  } else if (StartsWith(line, "DELTREE ")) {
+    RemoveDirCommand(line);
+  } else if (StartsWith(line, "EX ")) {
+    ExecuteCommand(line);
+  } else if (StartsWith(line, "MD ")) {
+    MakeDirCommand(line);
+  } else if (line == "VER") {
+    ShowBanner();
+  } else if (IsDriveLine(line)) {
+    DriveChangeCommand(line);
+  } else if (!line.Empty()) {
+    ShellWrite("~07Bad command or filename~CR~CR");
+  }
+  return false;
+}
+
+// The current directory in colour 7 followed by ">".
+void ShowPrompt() { ShellWriteJoined("~07", ShownDirectory(), ">"); }
+
+// The current directory of the current drive, or that drive's root when the
+// platform cannot tell.
+Text ShownDirectory() {
+  Text dir = platform::dos::CurrentDirectory();
+  if (dir.Empty()) {
+    dir.Append(static_cast<std::uint8_t>(platform::dos::CurrentDrive()));
+    dir.Append(std::string_view(":\\"));
+  }
+  return dir;
+}
+
+// The first n characters of s, or all of s when it is shorter.
+Text LeftText(const Text& s, std::uint8_t n) { return s.Copy(0, n); }
+
+}  // namespace shell

@@ -1,0 +1,73 @@
+// The built-in directory and file commands: CD, MD, DELTREE, DEL and the drive
+// change. Each cuts its argument out of the normalised line by a fixed count and
+// makes one file-system call.
+#include "platform/dos/dos.h"
+#include "shell/commands.h"
+#include "shell/shell.h"
+
+namespace shell {
+
+namespace {
+
+constexpr std::size_t kCdWord = 2;       // "CD"
+constexpr std::size_t kMdWord = 3;       // "MD "
+constexpr std::size_t kDelWord = 4;      // "DEL "
+constexpr std::size_t kDeltreeWord = 8;  // "DELTREE "
+
+// The line without its first count characters.
+Text ArgumentAfter(const Text& line, std::size_t count) { return line.Copy(count, Text::kMaxLength); }
+
+}  // namespace
+
+// CD: shows the current directory, or changes it after a directory search.
+void ChangeDirCommand(const Text& line) {
+  const Text argument = common::Trim(ArgumentAfter(line, kCdWord));
+  if (argument.Empty()) {
+    ShellWriteJoined("~07", ShownDirectory(), "~CR~CR");
+  } else if (argument.Contains(" ")) {
+    ShellWrite("~07Too many parameters~CR~CR");
+  } else if (argument == "\\") {
+    platform::dos::ChangeDirectory(argument);
+  } else {
+    platform::dos::FindData found;
+    // A match that is no directory (a plain file, a wildcard) fails the change.
+    if (platform::dos::FindFirst(argument, platform::dos::kAttrDirectory, found) != platform::dos::kOk ||
+        platform::dos::ChangeDirectory(argument) != platform::dos::kOk) {
+      ShellWrite("~07Invalid directory~CR~CR");
+    }
+  }
+}
+
+// MD: makes one directory.
+void MakeDirCommand(const Text& line) {
+  const Text argument = ArgumentAfter(line, kMdWord);
+  if (platform::dos::MakeDirectory(argument) != platform::dos::kOk) {
+    ShellWriteJoined("~07Error creating directory ", argument, "~CR");
+  }
+  ShellWrite("~CR");
+}
+
+// DELTREE: removes one empty directory.
+void RemoveDirCommand(const Text& line) {
+  if (platform::dos::RemoveDirectory(ArgumentAfter(line, kDeltreeWord)) != platform::dos::kOk) {
+    ShellWrite("~07~CR");
+  }
+  ShellWrite("~CR");
+}
+
+// DEL: deletes one file.
+void DeleteFileCommand(const Text& line) {
+  if (platform::dos::DeleteFile(ArgumentAfter(line, kDelWord)) != platform::dos::kOk) {
+    ShellWrite("~07File not found~CR");
+  }
+  ShellWrite("~CR");
+}
+
+// A line such as D: or D:\GAMES: selects the drive, then changes its directory.
+void DriveChangeCommand(const Text& line) {
+  if (platform::dos::ChangeDirectory(line) != platform::dos::kOk) {
+    ShellWrite("~07Invalid drive specification~CR~CR");
+  }
+}
+
+}  // namespace shell
