@@ -12,7 +12,8 @@ void SetForeground(std::uint8_t colour);
 void SetBackground(std::uint8_t colour);
 void SetColours(std::uint8_t foreground, std::uint8_t background);
 
-// The sequence SetForeground sends for colour over background (empty above 15).
+// The sequence SetForeground sends for colour over background; above 15, the one
+// for the low four bits.
 common::Text ForegroundSequence(std::uint8_t colour, std::uint8_t background);
 // The sequence SetBackground sends.
 common::Text BackgroundSequence(std::uint8_t colour);

@@ -1,0 +1,166 @@
+// Key input from both sides. GetKey is where the door waits: it polls the local
+// keyboard and the caller, and on every pass watches the carrier and the inactivity
+// limit; every 1000th pass gives the time slice back and refreshes the status line.
+// The sysop's hot keys (Alt-C chat, Alt-H hang-up) are handled here.
+#include "door/terminal/key_input.h"
+
+#include "common/text.h"
+#include "door/session/door_session.h"
+#include "door/terminal/pipe_codes.h"
+#include "door/terminal/writers.h"
+#include "door/watch/chat.h"
+#include "door/watch/status_line.h"
+#include "host/fossil.h"
+#include "host/multitasker.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/local_console.h"
+#include "platform/exit_chain.h"
+#include "platform/machine.h"
+
+namespace door {
+
+namespace {
+
+constexpr std::int16_t kPollsPerRelease = 1000;
+constexpr std::uint32_t kHangUpPauseMs = 1000;
+constexpr std::int32_t kSecondsPerDay = 86400;
+constexpr std::uint8_t kChatEndKey = '.';  // what Alt-C inside the chat returns
+constexpr int kNormalEnd = 0;
+constexpr const char* kHungUpMessage = "User Hung up!  Returning to BBS!";
+
+// Clock time in seconds since midnight, hundredths ignored.
+std::int32_t SecondsSinceMidnight() {
+  const platform::TimeOfDay t = platform::SystemTime().Now();
+  return static_cast<std::int32_t>(t.hour) * 3600 + static_cast<std::int32_t>(t.minute) * 60 +
+         static_cast<std::int32_t>(t.second);
+}
+
+// The caller has gone: the message on the local side only, then the end.
+[[noreturn]] void EndOnCarrierLoss() {
+  platform::TextScreen& screen = platform::Screen();
+  screen.NewLine();
+  screen.Write(kHungUpMessage);
+  screen.NewLine();
+  platform::console::Notice(kHungUpMessage);
+  platform::Halt(kNormalEnd);
+}
+
+// What one poll found.
+struct PollResult {
+  std::uint8_t key = 0;
+  bool found = false;
+};
+
+// Alt-C: runs the whole chat inside this call, or, inside the chat, asks it to end.
+void OnAltC(PollResult& r) {
+  if (!session.InChat) {
+    session.InChat = true;
+    SysopChat();
+    session.InChat = false;
+    r.key = 0;  // found stays as it was: the same call goes on waiting
+  } else {
+    session.ChatEndRequested = true;
+    r.key = kChatEndKey;
+    r.found = true;
+  }
+}
+
+// Alt-H: drops DTR on a remote line, then pauses; the next carrier test ends the
+// session. No key is returned.
+void OnAltH(PollResult& r) {
+  if (!session.LocalMode) host::FossilDropDtr();
+  platform::SystemTime().Delay(kHangUpPauseMs);
+  r.key = platform::kScanAltH;
+}
+
+// The scan code of a local extended key: hot keys act, others come in two calls.
+void OnExtendedKey(std::uint8_t scan_code, PollResult& r) {
+  if (scan_code == platform::kScanAltC && session.SysopKeysEnabled) {
+    OnAltC(r);
+  } else if (scan_code == platform::kScanAltH) {
+    OnAltH(r);
+  } else {
+    session.PendingKey = scan_code;
+    session.PendingKeyValid = true;
+    r.key = 0;
+    r.found = true;
+  }
+}
+
+// One local key byte (known to be waiting); an extended key's 0 brings its scan code.
+void TakeLocalKey(PollResult& r) {
+  platform::Keyboard& keys = platform::Keys();
+  session.LastKeyRemote = false;
+  const std::uint8_t k = keys.ReadKey();
+  if (k == 0 && keys.KeyWaiting()) {
+    OnExtendedKey(keys.ReadKey(), r);
+    return;
+  }
+  r.key = k;
+  r.found = true;
+}
+
+// One pass of the polling loop. The local keyboard is looked at first; the caller's
+// byte is read only when no local key waits, so it stays in the driver for the
+// next call and no key is lost.
+void Poll(PollResult& r) {
+  const bool remote = !session.LocalMode;
+  if (remote && !host::FossilCarrier()) EndOnCarrierLoss();
+  if (platform::Keys().KeyWaiting()) {
+    TakeLocalKey(r);
+  } else if (std::uint8_t b = 0; remote && host::RemoteKey(b)) {
+    r.key = b;
+    session.LastKeyRemote = true;
+    r.found = true;
+  }
+  if (++session.PollCounter >= kPollsPerRelease) {
+    host::ReleaseTimeSlice();
+    if (session.StatusLineEnabled) UpdateStatusLine();
+    session.PollCounter = 0;
+  }
+  if (!r.found) CheckInactivity();
+}
+
+}  // namespace
+
+// A key waits on either side; the pending key does not count.
+bool KeyAvailable() {
+  if (!session.LocalMode && host::FossilInputReady()) return true;
+  return platform::Keys().KeyWaiting();
+}
+
+// Waits for one key from either side; a held-back scan code comes at once.
+void GetKey(std::uint8_t& key) {
+  if (session.PendingKeyValid) {
+    key = session.PendingKey;
+    session.PendingKeyValid = false;
+    return;
+  }
+  PollResult r;
+  session.LastKeyRemote = false;
+  MarkActivity();
+  while (!r.found) Poll(r);
+  key = r.key;
+}
+
+// Stamps the last activity with the clock's seconds since midnight.
+void MarkActivity() { session.LastActivitySeconds = SecondsSinceMidnight(); }
+
+// Seconds since the last stamp; a negative difference has passed midnight.
+std::int32_t SecondsSinceActivity() {
+  std::int32_t d = SecondsSinceMidnight() - session.LastActivitySeconds;
+  if (d < 0) d += kSecondsPerDay;
+  return d;
+}
+
+// Ends the session, with a message to both sides, once the limit has passed.
+void CheckInactivity() {
+  const std::int32_t limit = static_cast<std::int32_t>(session.InactivityMinutes) * 60;
+  if (SecondsSinceActivity() < limit) return;
+  DoorNewLine();
+  WritePipedLine("|16|12No activity in |11" + common::IntToText(session.InactivityMinutes) +
+                 "|12 minutes - quitting!");
+  platform::Halt(kNormalEnd);
+}
+
+}  // namespace door

@@ -1,0 +1,84 @@
+// The two-sided writers: every text goes to the caller first (only when there is a
+// remote side) and then to the local screen, through the ANSI interpreter when ANSI
+// is on and straight to the console otherwise.
+#include "door/terminal/writers.h"
+
+#include "common/text.h"
+#include "door/session/door_session.h"
+#include "door/terminal/ansi_interpreter.h"
+#include "door/terminal/terminal_chars.h"
+#include "host/fossil.h"
+#include "platform/machine.h"
+
+namespace door {
+
+namespace {
+
+// The caller's line end: carriage return, line feed (each cut at 255).
+common::Text WithRemoteLineEnd(const common::Text& s) {
+  common::Text t = s;
+  t.Append(kCarriageReturn);
+  t.Append(kLineFeed);
+  return t;
+}
+
+// The line end fed to the local interpreter: line feed, carriage return.
+common::Text WithAnsiLineEnd(const common::Text& s) {
+  common::Text t = s;
+  t.Append(kLineFeed);
+  t.Append(kCarriageReturn);
+  return t;
+}
+
+// A decimal number without leading zeros or blanks.
+void AppendNumber(common::Text& t, std::uint8_t value) { t.Append(common::IntToText(value)); }
+
+}  // namespace
+
+// Writes s to both sides.
+void DoorWrite(const common::Text& s) {
+  if (!session.LocalMode) host::FossilWrite(s);
+  if (session.AnsiEnabled) {
+    AnsiFeed(s);
+  } else {
+    platform::Screen().Write(s.View());
+  }
+}
+
+// Writes s and a line end to both sides, each line end cut at 255 on its own side.
+void DoorWriteLine(const common::Text& s) {
+  if (!session.LocalMode) host::FossilWrite(WithRemoteLineEnd(s));
+  if (session.AnsiEnabled) {
+    AnsiFeed(WithAnsiLineEnd(s));
+  } else {
+    platform::Screen().WriteLine(s.View());
+  }
+}
+
+// Writes a line end to both sides.
+void DoorNewLine() { DoorWriteLine(common::Text()); }
+
+// Clears to the end of the line: the sequence only to an ANSI caller, the local
+// clear always.
+void DoorClearEol() {
+  if (!session.LocalMode && session.AnsiEnabled) host::FossilWrite(kClearEolSequence);
+  platform::Screen().ClearToEndOfLine();
+}
+
+// Moves the cursor on both sides, only with ANSI on; the numbers go out unclamped.
+void DoorGotoXY(std::uint8_t column, std::uint8_t row) {
+  if (!session.AnsiEnabled) return;
+  if (!session.LocalMode) {
+    common::Text seq;
+    seq.Append(kEscape);
+    seq.Append('[');
+    AppendNumber(seq, row);
+    seq.Append(';');
+    AppendNumber(seq, column);
+    seq.Append('H');
+    host::FossilWrite(seq);
+  }
+  platform::Screen().GotoXY(column, row);
+}
+
+}  // namespace door
