@@ -1,0 +1,53 @@
+// DOOR.SYS: port, rate, name, minutes left and terminal type from lines 1 to 20.
+#include <string>
+
+#include "common/text_file.h"
+#include "door/session/door_session.h"
+#include "door/session/drop_file.h"
+#include "door/session/drop_file_rules.h"
+#include "door/session/session_start.h"
+#include "platform/dos/dos.h"
+
+namespace door {
+
+namespace {
+constexpr int kPortLine = 1;
+constexpr int kRateLine = 5;
+constexpr int kNameLine = 10;
+constexpr int kMinutesLine = 19;
+constexpr int kGraphicsLine = 20;
+}  // namespace
+
+// Reads DropFilePath + "DOOR.SYS"; a file that cannot be opened ends the program.
+void ReadDoorSys() {
+  std::string contents;
+  if (platform::dos::ReadWholeFile(session.DropFilePath + "DOOR.SYS", contents) != platform::dos::kOk) {
+    FatalDoorError("HEY! DOOR.SYS Can't be opened for input!");
+  }
+  common::TextLineReader reader(contents);
+  for (int number = 1; number <= kGraphicsLine; ++number) {
+    common::Text line = reader.ReadLine();
+    switch (number) {
+      case kPortLine:
+        session.ComPort = DoorSysComNumber(line);
+        session.LocalMode = session.ComPort == 0;
+        break;
+      case kRateLine:
+        session.BaudRate = static_cast<std::uint16_t>(common::TextToInt(line));
+        break;
+      case kNameLine:
+        session.UserFullName = line;
+        break;
+      case kMinutesLine:
+        session.TimeLimitMinutes = DoorSysMinutes(line);
+        break;
+      case kGraphicsLine:
+        session.GraphicsMode = DoorSysGraphics(line);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace door

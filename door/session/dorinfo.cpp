@@ -1,0 +1,67 @@
+// DORINFOn.DEF: port, rate, name, terminal type and minutes left from lines 1 to 12.
+#include <string>
+
+#include "common/text_file.h"
+#include "door/session/door_session.h"
+#include "door/session/drop_file.h"
+#include "door/session/drop_file_rules.h"
+#include "door/session/session_start.h"
+#include "platform/dos/dos.h"
+
+namespace door {
+
+namespace {
+constexpr int kPortLine = 4;
+constexpr int kRateLine = 5;
+constexpr int kFirstNameLine = 7;
+constexpr int kLastNameLine = 8;
+constexpr int kGraphicsLine = 10;
+constexpr int kMinutesLine = 12;
+}  // namespace
+
+// Reads DropFilePath + "DORINFOn.DEF" for the node; a file that cannot be opened
+// ends the program.
+void ReadDorinfo() {
+  common::Text node = common::IntToText(session.NodeNumber);
+  std::string contents;
+  if (platform::dos::ReadWholeFile(session.DropFilePath + "DORINFO" + node + ".DEF", contents) !=
+      platform::dos::kOk) {
+    FatalDoorError("HEY! DORINFO" + node + ".DEF Can't be opened for input!");
+  }
+  session.LocalMode = false;
+  common::Text first_name;
+  common::Text last_name;
+  common::TextLineReader reader(contents);
+  for (int number = 1; number <= kMinutesLine; ++number) {
+    common::Text line = reader.ReadLine();
+    switch (number) {
+      case kPortLine:
+        session.ComPort = DorinfoComNumber(line);
+        if (session.ComPort == 0) session.LocalMode = true;
+        break;
+      case kRateLine: {
+        DorinfoRate rate = DorinfoRateOf(line);
+        session.BaudRate = rate.baud_rate;
+        if (rate.local) session.LocalMode = true;
+        break;
+      }
+      case kFirstNameLine:
+        first_name = line;
+        break;
+      case kLastNameLine:
+        last_name = line;
+        break;
+      case kGraphicsLine:
+        session.GraphicsMode = DorinfoGraphics(line);
+        break;
+      case kMinutesLine:
+        session.TimeLimitMinutes = DorinfoMinutes(line);
+        break;
+      default:
+        break;
+    }
+  }
+  session.UserFullName = last_name.Empty() ? first_name : first_name + " " + last_name;
+}
+
+}  // namespace door

@@ -1,0 +1,37 @@
+// The exit procedure that leaves the caller's terminal, the port and the local
+// cursor clean for the BBS at every end of the program.
+#include "door/session/door_session.h"
+#include "door/session/session_start.h"
+#include "host/fossil.h"
+#include "platform/exit_chain.h"
+#include "platform/interrupts.h"
+
+namespace door {
+
+namespace {
+constexpr std::uint8_t kSetCursorShape = 0x01;      // interrupt 10h, AH=01h
+constexpr std::uint16_t kUnderlineCursor = 0x0607;  // start scan line 6, end 7
+constexpr char kResetAttributes[] = "\x1b[0m";
+}  // namespace
+
+// Resets the caller's attributes and releases the port in a remote session, restores
+// the cursor and hands the chain on to the procedure installed before this one.
+void DoorExitHandler() {
+  if (!session.LocalMode) {
+    host::FossilWrite(kResetAttributes);
+    host::FossilFlushOutput();
+    host::FossilDeinit();
+  }
+  RestoreCursorShape();
+  platform::SetExitProcedure(session.SavedExitProc);
+}
+
+// Sets the normal underline cursor through the BIOS video service.
+void RestoreCursorShape() {
+  platform::Registers regs;
+  regs.set_ah(kSetCursorShape);
+  regs.cx = kUnderlineCursor;
+  platform::Interrupt(platform::kVideoInterrupt, regs);
+}
+
+}  // namespace door

@@ -1,0 +1,47 @@
+// The local log-on: no drop file, the sysop types the name to use on the local
+// keyboard, and the session runs without a serial port.
+#include "door/session/door_session.h"
+#include "door/session/drop_file.h"
+#include "door/terminal/pipe_codes.h"
+#include "platform/console/local_console.h"
+#include "platform/machine.h"
+
+namespace door {
+
+namespace {
+constexpr std::uint8_t kGraphicsAnsi = 3;
+constexpr std::int16_t kLocalMinutes = 120;
+}  // namespace
+
+// A positive first parameter names the node; then the name prompt and its answer.
+void LocalLogon() {
+  if (platform::ParamCount() >= 1) {
+    auto node = static_cast<std::int16_t>(common::TextToInt(platform::ParamStr(1)));
+    if (node > 0) session.NodeNumber = static_cast<std::uint8_t>(node);
+  }
+  session.LocalMode = true;
+  session.GraphicsMode = kGraphicsAnsi;
+  session.AnsiEnabled = true;
+  session.TimeLimitMinutes = kLocalMinutes;
+
+  platform::Screen().NewLine();
+  WritePipedLine("|09Running door locally|11....");
+  // The name goes on its own so a long one never cuts the prompt around it.
+  WritePiped("|11Enter your name |03[|05hit enter for ");
+  WritePiped(session.SysopFirstName);
+  if (!session.SysopLastName.Empty()) {
+    WritePiped(" ");
+    WritePiped(session.SysopLastName);
+  }
+  WritePipedLine("|03]");
+  WritePiped("|15>|07 ");
+
+  common::Text line = platform::console::ReadLine();
+  if (line.Empty()) {
+    session.UserFullName = session.SysopFirstName + " " + session.SysopLastName;
+  } else {
+    session.UserFullName = line;
+  }
+}
+
+}  // namespace door

@@ -1,0 +1,111 @@
+// Bringing the door session up: the door kit's defaults, then configuration, drop
+// file, port, colours and the first status line.
+#include "door/session/session_start.h"
+
+#include "door/session/config.h"
+#include "door/session/door_session.h"
+#include "door/session/drop_file.h"
+#include "door/terminal/colours.h"
+#include "door/terminal/key_input.h"
+#include "door/watch/status_line.h"
+#include "host/fossil.h"
+#include "host/multitasker.h"
+#include "platform/exit_chain.h"
+#include "platform/machine.h"
+
+namespace door {
+
+namespace {
+constexpr std::uint8_t kWhite = 15;
+constexpr std::uint8_t kLightGrey = 7;
+constexpr std::uint8_t kBlack = 0;
+constexpr std::uint8_t kDefaultStatusForeground = 14;
+constexpr std::uint8_t kDefaultStatusBackground = 5;
+constexpr std::int16_t kDefaultInactivityMinutes = 5;
+constexpr std::uint16_t kMaxTimeLimit = 999;
+constexpr std::uint8_t kGraphicsAnsi = 3;
+constexpr std::uint8_t kMinimumTimeLeft = 1;
+constexpr int kLastWindowRow = 24;  // row 25 belongs to the status line
+}  // namespace
+
+// The door kit's defaults, before any shell code runs.
+void InitDoorDefaults() {
+  session.ComPort = 1;
+  host::DetectMultitasker();
+  session.AnsiForeground = kWhite;
+  session.AnsiBackground = kBlack;
+  platform::Screen().SetTextColor(kWhite);
+  platform::Screen().SetTextBackground(kBlack);
+  session.AnsiBold = false;
+  session.StatusLineEnabled = true;
+  session.StatusForeground = kDefaultStatusForeground;
+  session.StatusBackground = kDefaultStatusBackground;
+  session.PendingKeyValid = false;
+  session.InactivityMinutes = kDefaultInactivityMinutes;
+  session.ConfigFileName = "door.cfg";
+  MarkActivity();
+}
+
+namespace {
+
+// Clears all 25 rows, then keeps rows 1-24 as the window, light grey on black.
+void PrepareLocalScreen() {
+  platform::TextScreen& screen = platform::Screen();
+  screen.SetWindow(1, 1, platform::TextScreen::kColumns, platform::TextScreen::kRows);
+  screen.ClearWindow();
+  screen.SetWindow(1, 1, platform::TextScreen::kColumns, kLastWindowRow);
+  screen.SetTextColor(kLightGrey);
+  screen.SetTextBackground(kBlack);
+}
+
+}  // namespace
+
+// Exit handler, configuration, drop file, port, colours, status line.
+void StartDoorSession() {
+  session.SysopKeysEnabled = true;
+  session.AnsiEnabled = false;
+  session.NodeNumber = 1;
+  session.MaxTimeLimit = kMaxTimeLimit;
+  session.ComPort = 0;
+  session.LocalMode = true;
+
+  session.SavedExitProc = platform::ExitProcedure();
+  platform::SetExitProcedure(&DoorExitHandler);
+  session.StatusRedrawNeeded = true;
+
+  ReadDoorConfig();
+  PrepareLocalScreen();
+
+  platform::TimeOfDay now = platform::SystemTime().Now();
+  session.StartHour = now.hour;
+  session.StartMinute = now.minute;
+  session.StartSecond = now.second;
+
+  LoadDropFile();
+
+  if (!session.LocalMode && !host::FossilInit()) {
+    FatalDoorError("You need a FOSSIL DRIVER to run this DOOR!");
+  }
+
+  session.CurrentForeground = kLightGrey;
+  session.CurrentBackground = kBlack;
+  if (session.GraphicsMode < kGraphicsAnsi) {
+    session.AnsiEnabled = false;
+  } else {
+    session.AnsiEnabled = true;
+    SetForeground(session.StatusForeground);
+    SetBackground(kBlack);
+  }
+
+  session.TimeLimitEnforced = true;
+  session.MinimumTimeLeft = kMinimumTimeLeft;
+  if (session.NodeNumber == 0) session.NodeNumber = 1;
+  if (session.TimeLimitMinutes > static_cast<std::int32_t>(session.MaxTimeLimit)) {
+    session.TimeLimitMinutes = static_cast<std::int16_t>(session.MaxTimeLimit);
+  }
+
+  if (session.StatusLineEnabled) UpdateStatusLine();
+  MarkActivity();
+}
+
+}  // namespace door
