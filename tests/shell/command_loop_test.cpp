@@ -1,0 +1,134 @@
+// The command loop: which row of the dispatch table a typed line takes, shown by
+// its effect; CLS and VER; the history keeping lines as typed.
+#include <gtest/gtest.h>
+
+#include "door/session/door_session.h"
+#include "platform/dos/dos.h"
+#include "shell/shell.h"
+#include "tests/shell/shell_fixture.h"
+
+namespace shell_testing {
+namespace {
+
+class CommandLoopTest : public ShellFixture {
+ protected:
+  CommandLoopTest() {
+    fs::create_directory(OnC("doors"));
+    fs::create_directory(OnC("x"));
+    a_root = scratch / "a";
+    fs::create_directory(a_root);
+    std::string error;
+    EXPECT_TRUE(platform::dos::InitDrives(
+        "A=" + a_root.string() + ";C=" + c_root.string() + ";D=" + d_root.string(), error))
+        << error;
+    // The interpreter only notes its command line; it writes no listing.
+    words = scratch / "words";
+    SetComspec(WriteScript("fakecmd", "echo \"$*\" >> " + words.string() + "\n").string());
+    StartRemotePlainSession();
+  }
+  fs::path a_root;
+  fs::path words;
+};
+
+struct DispatchCase {
+  const char* typed;
+  const char* effect;       // what the caller gets between the line and the next prompt
+  const char* directory;    // the directory the next prompt shows
+  const char* interpreter;  // the interpreter's command line, or "" when it did not run
+};
+
+constexpr char kBad[] = "Bad command or filename\r\n\r\n";
+constexpr char kNoListing[] = "Unable to create listing\r\n\r\n";
+
+TEST_F(CommandLoopTest, EachLineTakesItsRowOfTheTable) {
+  const DispatchCase cases[] = {
+      {"EXIT NOW", kBad, "C:\\", ""},
+      {"cdx", "", "C:\\X", ""},
+      {"CD", "C:\\\r\n\r\n", "C:\\", ""},
+      {"cd..", "Invalid directory\r\n\r\n", "C:\\", ""},
+      {"dir", kNoListing, "C:\\", "/c DIR > vorlask.tmp"},
+      {"  dir /w ", kNoListing, "C:\\", "/c DIR /W > vorlask.tmp"},
+      {"DIR/W", kBad, "C:\\", ""},
+      {"DIRX", kBad, "C:\\", ""},
+      {"ex  set", "", "C:\\", "/c SET"},
+      {"EX", kBad, "C:\\", ""},
+      {"MD", kBad, "C:\\", ""},
+      {"DEL", kBad, "C:\\", ""},
+      {"DELTREE", kBad, "C:\\", ""},
+      {"ex    ", kBad, "C:\\", ""},
+      {"a:", "", "A:\\", ""},
+      {"A:", "", "A:\\", ""},
+      {"A", kBad, "C:\\", ""},
+      {"1:", kBad, "C:\\", ""},
+      {"C:\\DOORS", "", "C:\\DOORS", ""},
+      {"hello", kBad, "C:\\", ""},
+      {"", "", "C:\\", ""},
+      {"   ", "", "C:\\", ""},
+  };
+  for (const DispatchCase& c : cases) {
+    ASSERT_EQ(platform::dos::ChangeDirectory("C:\\"), platform::dos::kOk);
+    fs::remove(words);
+    fossil.output.clear();
+    keys.Type(std::string(c.typed) + "\rexit\r");
+    shell::CommandLoop();
+    const std::string expected =
+        std::string("C:\\>") + c.typed + "\r\n" + c.effect + c.directory + ">exit\r\n";
+    EXPECT_EQ(fossil.output, expected) << "line: [" << c.typed << "]";
+    const std::string ran = fs::exists(words) ? ReadHostFile(words) : "";
+    EXPECT_EQ(ran, *c.interpreter ? std::string(c.interpreter) + "\n" : "") << "line: [" << c.typed << "]";
+  }
+}
+
+TEST_F(CommandLoopTest, ExitInAnyCaseWithBlanksEndsTheLoop) {
+  for (const char* typed : {"exit", "  ExIt  ", "EXIT"}) {
+    fossil.output.clear();
+    keys.Type(std::string(typed) + "\r");
+    shell::CommandLoop();
+    EXPECT_EQ(fossil.output, std::string("C:\\>") + typed + "\r\n") << typed;
+    EXPECT_TRUE(keys.keys.empty());
+  }
+}
+
+TEST_F(CommandLoopTest, VerShowsTheBanner) {
+  keys.Type("ver\rexit\r");
+  shell::CommandLoop();
+  EXPECT_NE(fossil.output.find("ver\r\n\r\n\r\nVorlask v1.0\r\n"), std::string::npos) << fossil.output;
+}
+
+TEST_F(CommandLoopTest, ClsClearsOnlyTheLocalWindow) {
+  StartRemoteAnsiSession();
+  screen.GotoXY(1, 10);
+  screen.Write("old text");
+  screen.VideoMemory()[24 * 160] = 'S';  // the status line on row 25
+  fossil.output.clear();
+  EXPECT_FALSE(shell::DispatchCommand("CLS"));
+  EXPECT_EQ(fossil.output, "");
+  for (int row = 1; row <= 24; ++row) EXPECT_EQ(ScreenRow(row), "") << row;
+  EXPECT_EQ(screen.CharAt(1, 25), 'S');
+  EXPECT_EQ(screen.WhereX(), 1);
+  EXPECT_EQ(screen.WhereY(), 1);
+}
+
+TEST_F(CommandLoopTest, HistoryKeepsTheLineAsTyped) {
+  keys.Type("  dir  \r");
+  keys.Press(0x48);  // Up: the same line again
+  keys.Type("\rexit\r");
+  shell::CommandLoop();
+  const auto& h = shell::state.CommandHistory;
+  EXPECT_EQ(h[15], "exit");
+  EXPECT_EQ(h[14], "  dir  ");
+  EXPECT_EQ(h[13], "  dir  ");
+  EXPECT_EQ(ReadHostFile(words), "/c DIR > vorlask.tmp\n/c DIR > vorlask.tmp\n");
+}
+
+TEST_F(CommandLoopTest, PromptShowsTheCurrentDirectoryInColourSeven) {
+  StartRemoteAnsiSession();
+  door::session.CurrentForeground = 14;
+  ASSERT_EQ(platform::dos::ChangeDirectory("C:\\DOORS"), platform::dos::kOk);
+  fossil.output.clear();
+  shell::ShowPrompt();
+  EXPECT_EQ(fossil.output, "\x1b[0;37mC:\\DOORS>");
+}
+
+}  // namespace
+}  // namespace shell_testing

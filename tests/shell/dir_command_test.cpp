@@ -1,0 +1,169 @@
+// DIR: the interpreter's listing captured, filtered, shown and deleted; paging; the
+// failures of its file steps; an end of the program in the middle of the listing.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "door/session/door_session.h"
+#include "platform/exit_chain.h"
+#include "shell/commands.h"
+#include "shell/shell.h"
+#include "tests/shell/shell_fixture.h"
+
+namespace shell_testing {
+namespace {
+
+bool chained_exit_ran = false;
+void ChainedExit() { chained_exit_ran = true; }
+
+class DirCommandTest : public ShellFixture {
+ protected:
+  DirCommandTest() {
+    words = scratch / "words";
+    listing = scratch / "listing";
+    // Notes its command line and copies the prepared listing to the target of ">".
+    SetComspec(WriteScript("fakecmd",
+                           "echo \"$*\" >> " + words.string() +
+                               "\nprev=\nfor a in \"$@\"; do\n"
+                               "  if [ \"$prev\" = \">\" ]; then cat " + listing.string() + " > \"$a\"; fi\n"
+                               "  prev=$a\ndone\n")
+                   .string());
+    StartRemoteAnsiSession();
+    chained_exit_ran = false;
+  }
+  std::string Ran() const { return fs::exists(words) ? ReadHostFile(words) : ""; }
+  bool CaptureFilesLeft() const { return fs::exists(OnC("vorlask.tmp")) || fs::exists(OnC("vorlask.tm1")); }
+  static std::string Lines(int count) {
+    std::string s;
+    for (int i = 1; i <= count; ++i) s += "line" + std::to_string(i) + "\r\n";
+    return s;
+  }
+  fs::path words;
+  fs::path listing;
+};
+
+TEST_F(DirCommandTest, TheListingIsShownWithoutTheCaptureFileAndDeleted) {
+  const std::string long_line(300, 'L');
+  WriteHostFile(listing,
+                "\r\n Directory of C:\\\r\n\r\n"
+                "NOTES    TXT        12 01-01-26  10:00a\r\n"
+                "VORLASK  TMP         0 01-01-26  10:00a\r\n"
+                "VORLASK.TMP\r\n" +
+                    long_line + "\r\n");
+  shell::DirCommand("DIR");
+  EXPECT_EQ(Ran(), "/c DIR > vorlask.tmp\n");
+  const std::string& out = fossil.output;
+  EXPECT_NE(out.find("\r\n Directory of C:\\\r\n\r\nNOTES    TXT        12 01-01-26  10:00a\r\nVORLASK.TMP\r\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("VORLASK  TMP"), std::string::npos);
+  EXPECT_NE(out.find(std::string(255, 'L') + "\r\n"), std::string::npos);
+  EXPECT_EQ(out.find(std::string(256, 'L')), std::string::npos);
+  EXPECT_EQ(out.find("Press enter"), std::string::npos);
+  EXPECT_EQ(out.substr(out.size() - 2), "\r\n");
+  EXPECT_FALSE(CaptureFilesLeft());
+  EXPECT_EQ(door::session.MorePromptText, "Press enter to continue...");
+}
+
+TEST_F(DirCommandTest, AnEmptyCaptureGivesOneEmptyLine) {
+  WriteHostFile(listing, "");
+  shell::DirCommand("DIR");
+  EXPECT_EQ(fossil.output.find("Unable"), std::string::npos);
+  EXPECT_FALSE(CaptureFilesLeft());
+}
+
+TEST_F(DirCommandTest, SlashPTurnsPagingOnAndOnlyTheFirstIsRemoved) {
+  WriteHostFile(listing, Lines(30));
+  struct {
+    const char* line;
+    const char* interpreter;
+    bool paged;
+  } cases[] = {
+      {"DIR /P", "/c DIR > vorlask.tmp\n", true},
+      {"DIR /P /P", "/c DIR /P > vorlask.tmp\n", true},
+      {"DIR /W/P", "/c DIR /W > vorlask.tmp\n", true},
+      {"DIR /W", "/c DIR /W > vorlask.tmp\n", false},
+  };
+  for (const auto& c : cases) {
+    fs::remove(words);
+    fossil.output.clear();
+    keys.keys.clear();
+    if (c.paged) keys.Type("\r");  // the answer to the More prompt
+    shell::DirCommand(c.line);
+    EXPECT_EQ(Ran(), c.interpreter) << c.line;
+    EXPECT_EQ(fossil.output.find("Press enter to continue...") != std::string::npos, c.paged) << c.line;
+    EXPECT_NE(fossil.output.find("line30\r\n"), std::string::npos) << c.line;
+    EXPECT_TRUE(keys.keys.empty()) << c.line;
+    EXPECT_FALSE(CaptureFilesLeft()) << c.line;
+  }
+}
+
+TEST_F(DirCommandTest, FailedFileStepsReportAndLeaveNothingBehind) {
+  struct {
+    const char* name;
+    const char* comspec;  // "" keeps the fake interpreter
+    bool writes_listing;
+    bool tm1_blocked;     // a directory named vorlask.tm1 stands in the way
+  } cases[] = {
+      {"the interpreter wrote no capture", "", false, false},
+      {"no interpreter at all", "/nowhere/cmd", true, false},
+      {"the listing file cannot be created", "", true, true},
+  };
+  const std::string fake = platform::GetEnv("COMSPEC");
+  for (const auto& c : cases) {
+    SetComspec(*c.comspec ? c.comspec : fake);
+    if (c.writes_listing) {
+      WriteHostFile(listing, "x\r\n");
+    } else {
+      fs::remove(listing);
+    }
+    // A capture left from an earlier run must not be shown as this one's.
+    WriteHostFile(OnC("vorlask.tmp"), "STALE\r\n");
+    if (c.tm1_blocked) fs::create_directory(OnC("vorlask.tm1"));
+    fossil.output.clear();
+    shell::DirCommand("DIR");
+    EXPECT_EQ(fossil.output, "\x1b[0;37mUnable to create listing\r\n\r\n") << c.name;
+    EXPECT_FALSE(fs::exists(OnC("vorlask.tmp"))) << c.name;
+    EXPECT_FALSE(fs::is_regular_file(OnC("vorlask.tm1"))) << c.name;
+    fs::remove(OnC("vorlask.tm1"));
+  }
+}
+
+TEST_F(DirCommandTest, AnEndInTheMiddleOfTheListingStillDeletesBothFiles) {
+  WriteHostFile(listing, Lines(30));
+  platform::SetExitProcedure(ChainedExit);
+  // No key comes for the More prompt: the session ends by inactivity there.
+  EXPECT_EQ(ExitCodeOf([] { shell::DirCommand("DIR /P"); }), 0);
+  EXPECT_NE(fossil.output.find("Press enter to continue..."), std::string::npos);
+  EXPECT_FALSE(CaptureFilesLeft());
+  EXPECT_TRUE(chained_exit_ran);
+}
+
+TEST_F(DirCommandTest, AFinishedListingHandsTheExitProcedureBack) {
+  WriteHostFile(listing, "x\r\n");
+  platform::SetExitProcedure(ChainedExit);
+  shell::DirCommand("DIR");
+  EXPECT_EQ(platform::ExitProcedure(), &ChainedExit);
+  EXPECT_FALSE(chained_exit_ran);
+}
+
+TEST_F(DirCommandTest, TheRealInterpreterListsWithoutTheCaptureFile) {
+  const char* build = std::getenv("VORLASK_BUILD_DIR");
+  const fs::path vcmd = build ? fs::path(build) / "vcmd" / "vcmd" : fs::path();
+  if (vcmd.empty() || !fs::exists(vcmd)) GTEST_SKIP() << "vcmd not built";
+  SetComspec(vcmd.string());
+  WriteHostFile(OnC("notes.txt"), "hello");
+  shell::DirCommand("DIR");
+  const std::string& out = fossil.output;
+  EXPECT_NE(out.find("NOTES    TXT"), std::string::npos) << out;
+  EXPECT_EQ(out.find("VORLASK  TMP"), std::string::npos) << out;
+  EXPECT_EQ(out.find("VORLASK  TM1"), std::string::npos) << out;
+  EXPECT_FALSE(CaptureFilesLeft());
+  fossil.output.clear();
+  shell::DirCommand("DIR /B");
+  EXPECT_NE(fossil.output.find("VORLASK.TMP"), std::string::npos) << fossil.output;
+  EXPECT_FALSE(CaptureFilesLeft());
+}
+
+}  // namespace
+}  // namespace shell_testing

@@ -1,0 +1,131 @@
+// CD, MD, DELTREE, DEL and the drive change on a temporary drive C (with a drive D),
+// and attempts to leave a drive through them.
+#include <gtest/gtest.h>
+
+#include "platform/dos/dos.h"
+#include "shell/commands.h"
+#include "shell/shell.h"
+#include "tests/shell/shell_fixture.h"
+
+namespace shell_testing {
+namespace {
+
+class DirCommandsTest : public ShellFixture {
+ protected:
+  DirCommandsTest() {
+    fs::create_directories(OnC("doors/deep/er/still"));
+    fs::create_directory(OnC("full"));
+    WriteHostFile(OnC("full/keep.txt"), "x");
+    fs::create_directory(OnC("empty"));
+    WriteHostFile(OnC("notes.txt"), "notes");
+    WriteHostFile(OnC("ro.txt"), "read only");
+    fs::permissions(OnC("ro.txt"), fs::perms(0444));
+    fs::create_directory(OnD("games"));
+    StartRemotePlainSession();
+  }
+  // Runs one normalised line in directory start and returns what the caller got.
+  std::string Run(const char* start, const char* line) {
+    EXPECT_EQ(platform::dos::ChangeDirectory(start), platform::dos::kOk) << start;
+    fossil.output.clear();
+    EXPECT_FALSE(shell::DispatchCommand(line));
+    return fossil.output;
+  }
+  // Whether the host working directory is inside drive C's or D's root.
+  bool InsideADrive() const {
+    const std::string cwd = fs::current_path().string();
+    return cwd.rfind(c_root.string(), 0) == 0 || cwd.rfind(d_root.string(), 0) == 0;
+  }
+};
+
+struct CommandCase {
+  const char* name;
+  const char* start;  // current directory before
+  const char* line;   // normalised command line
+  const char* caller;
+  const char* after;  // current directory of the current drive after
+};
+
+TEST_F(DirCommandsTest, CommandsReportAndChangeAsTheTableSays) {
+  const CommandCase cases[] = {
+      {"CD alone shows the directory", "C:\\DOORS", "CD", "C:\\DOORS\r\n\r\n", "C:\\DOORS"},
+      {"CD alone at a root", "C:\\", "CD", "C:\\\r\n\r\n", "C:\\"},
+      {"CD into a subdirectory", "C:\\", "CD DOORS", "", "C:\\DOORS"},
+      {"CD with the word glued on", "C:\\", "CDDOORS", "", "C:\\DOORS"},
+      {"CD .. goes to the parent", "C:\\DOORS\\DEEP", "CD ..", "", "C:\\DOORS"},
+      {"CD .. at a root", "C:\\", "CD ..", "Invalid directory\r\n\r\n", "C:\\"},
+      {"CD \\ to the root", "C:\\DOORS\\DEEP", "CD \\", "", "C:\\"},
+      {"CD with a blank", "C:\\", "CD DOORS DEEP", "Too many parameters\r\n\r\n", "C:\\"},
+      {"CD with trailing blanks trimmed", "C:\\", "CD   DOORS", "", "C:\\DOORS"},
+      {"CD to a missing directory", "C:\\", "CD NOWHERE", "Invalid directory\r\n\r\n", "C:\\"},
+      {"CD to a plain file", "C:\\", "CD NOTES.TXT", "Invalid directory\r\n\r\n", "C:\\"},
+      {"CD to another drive makes it current", "C:\\", "CD D:\\GAMES", "", "D:\\GAMES"},
+      {"MD of a new name", "C:\\", "MD NEWDIR", "\r\n", "C:\\"},
+      {"MD of an existing name", "C:\\", "MD DOORS", "Error creating directory DOORS\r\n\r\n", "C:\\"},
+      {"DELTREE of a directory with files", "C:\\", "DELTREE FULL", "\r\n\r\n", "C:\\"},
+      {"DELTREE of an empty directory", "C:\\", "DELTREE EMPTY", "\r\n", "C:\\"},
+      {"DEL of a file", "C:\\", "DEL NOTES.TXT", "\r\n", "C:\\"},
+      {"DEL of a missing file", "C:\\", "DEL MISSING.TXT", "File not found\r\n\r\n", "C:\\"},
+      {"DEL of a read-only file", "C:\\", "DEL RO.TXT", "File not found\r\n\r\n", "C:\\"},
+      {"DEL of a directory", "C:\\", "DEL EMPTY", "File not found\r\n\r\n", "C:\\"},
+      {"drive change", "C:\\", "D:", "", "D:\\"},
+      {"drive change with a path", "C:\\", "D:\\GAMES", "", "D:\\GAMES"},
+      {"a drive that is not there", "C:\\DOORS", "Q:", "Invalid drive specification\r\n\r\n", "C:\\DOORS"},
+      {"a missing directory on a good drive", "D:\\", "C:\\NOWHERE", "Invalid drive specification\r\n\r\n", "C:\\"},
+  };
+  for (const CommandCase& c : cases) {
+    EXPECT_EQ(Run(c.start, c.line), c.caller) << c.name;
+    EXPECT_EQ(CurrentDosDirectory(), c.after) << c.name;
+    // Every case starts on drive C.
+    ASSERT_EQ(platform::dos::SelectDrive('C'), platform::dos::kOk);
+  }
+}
+
+TEST_F(DirCommandsTest, FileCommandsChangeTheDrive) {
+  Run("C:\\", "MD NEWDIR");
+  EXPECT_TRUE(fs::is_directory(OnC("newdir")));
+  Run("C:\\", "DELTREE FULL");
+  EXPECT_TRUE(fs::exists(OnC("full/keep.txt")));
+  Run("C:\\", "DELTREE EMPTY");
+  EXPECT_FALSE(fs::exists(OnC("empty")));
+  Run("C:\\", "DEL NOTES.TXT");
+  EXPECT_FALSE(fs::exists(OnC("notes.txt")));
+  Run("C:\\", "DEL RO.TXT");
+  EXPECT_TRUE(fs::exists(OnC("ro.txt")));
+}
+
+TEST_F(DirCommandsTest, MdCutsOnlyTheCommandWordAndOneBlank) {
+  // The name keeps its leading blank: either the host gets " new" or the message
+  // names " NEW" after the usual single blank.
+  const std::string out = Run("C:\\", "MD  NEW");
+  EXPECT_TRUE(out == "\r\n" ? fs::is_directory(OnC(" new")) : out == "Error creating directory  NEW\r\n\r\n") << out;
+  EXPECT_FALSE(fs::exists(OnC("new")));
+}
+
+TEST_F(DirCommandsTest, NoCommandLeadsOutOfTheDrive) {
+  const fs::path outside = scratch / "outside";
+  fs::create_directory(outside);
+  fs::create_directory_symlink(outside, OnC("doors/out"));
+  const struct {
+    const char* start;
+    const char* line;
+  } attempts[] = {
+      {"C:\\DOORS\\DEEP\\ER\\STILL", "CD ..\\..\\..\\..\\.."},
+      {"C:\\DOORS\\DEEP\\ER\\STILL", "CD ..\\..\\..\\..\\..\\.."},
+      {"C:\\DOORS", "CD \\..\\.."},
+      {"C:\\DOORS", "C:\\..\\.."},
+      {"C:\\DOORS", "CD OUT"},
+      {"C:\\DOORS", "C:\\DOORS\\OUT"},
+      {"C:\\DOORS", "MD OUT\\MADE"},
+      {"C:\\DOORS", "MD ..\\..\\MADE"},
+  };
+  for (const auto& a : attempts) {
+    Run(a.start, a.line);
+    EXPECT_TRUE(InsideADrive()) << a.line << " left the drive: " << fs::current_path();
+    EXPECT_EQ(CurrentDosDirectory().rfind("C:\\", 0), 0u) << a.line;
+  }
+  EXPECT_TRUE(fs::is_empty(outside));
+  EXPECT_FALSE(fs::exists(c_root.parent_path() / "made"));
+}
+
+}  // namespace
+}  // namespace shell_testing

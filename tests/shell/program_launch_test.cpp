@@ -1,0 +1,125 @@
+// EX and RunExternal: the command line the interpreter gets, the screen put back
+// exactly, the FOSSIL port released only in a remote session, and the refusal of a
+// command line that would be cut.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "door/session/door_session.h"
+#include "shell/commands.h"
+#include "shell/shell.h"
+#include "tests/shell/shell_fixture.h"
+
+namespace shell_testing {
+namespace {
+
+constexpr std::uint8_t kFossilInitialise = 0x04;
+constexpr std::uint8_t kFossilSetRate = 0x00;
+constexpr std::uint8_t kFossilRelease = 0x05;
+
+class ProgramLaunchTest : public ShellFixture {
+ protected:
+  ProgramLaunchTest() {
+    words = scratch / "words";
+    // The interpreter notes its command line and clears the terminal it was given.
+    SetComspec(WriteScript("fakecmd", "echo \"$*\" >> " + words.string() + "\nprintf '\\033[2J'\n").string());
+  }
+  std::string Ran() const { return fs::exists(words) ? ReadHostFile(words) : ""; }
+  // A screen with something in every cell, an odd attribute and cursor.
+  void PaintScreen() {
+    std::uint8_t* video = screen.VideoMemory();
+    for (int i = 0; i < platform::TextScreen::kVideoBytes; ++i) video[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    screen.SetTextAttr(0x1E);
+    screen.GotoXY(17, 9);
+  }
+  fs::path words;
+};
+
+TEST_F(ProgramLaunchTest, ExPassesTheUpperCasedArgumentAfterSlashC) {
+  StartRemotePlainSession();
+  keys.Type("ex edit notes.txt\rexit\r");
+  shell::CommandLoop();
+  EXPECT_EQ(Ran(), "/c EDIT NOTES.TXT\n");
+  EXPECT_EQ(fossil.output, "C:\\>ex edit notes.txt\r\nC:\\>exit\r\n");
+}
+
+TEST_F(ProgramLaunchTest, CommandTailsOfMoreThan126CharactersRunNothing) {
+  StartRemotePlainSession();
+  const std::string fits(123, 'A');  // "/c " + 123 = 126
+  shell::ExecuteCommand(common::Text("EX " + fits));
+  EXPECT_EQ(Ran(), "/c " + fits + "\n");
+  EXPECT_EQ(fossil.output, "");
+
+  fs::remove(words);
+  shell::ExecuteCommand(common::Text("EX " + fits + "B"));
+  EXPECT_EQ(Ran(), "");
+  EXPECT_EQ(fossil.output, "Command line too long\r\n\r\n");
+
+  // DIR: "/c " + line + " > vorlask.tmp" must fit as well; 109 characters do.
+  fossil.output.clear();
+  shell::DirCommand(common::Text("DIR " + std::string(106, 'W')));
+  EXPECT_EQ(Ran(), "");
+  EXPECT_EQ(fossil.output, "Command line too long\r\n\r\n");
+  shell::DirCommand(common::Text("DIR " + std::string(105, 'W')));
+  EXPECT_EQ(Ran(), "/c DIR " + std::string(105, 'W') + " > vorlask.tmp\n");
+}
+
+TEST_F(ProgramLaunchTest, SaveAndRestorePutTheScreenBackExactly) {
+  PaintScreen();
+  std::uint8_t before[platform::TextScreen::kVideoBytes];
+  std::memcpy(before, screen.VideoMemory(), sizeof before);
+  shell::SaveScreen();
+  // What a child that clears the screen leaves behind.
+  screen.SetTextAttr(0x07);
+  screen.ClearWindow();
+  screen.GotoXY(1, 1);
+  shell::RestoreScreen();
+  EXPECT_EQ(std::memcmp(before, screen.VideoMemory(), sizeof before), 0);
+  EXPECT_EQ(screen.TextAttr(), 0x1E);
+  EXPECT_EQ(screen.WhereX(), 17);
+  EXPECT_EQ(screen.WhereY(), 9);
+}
+
+TEST_F(ProgramLaunchTest, ALocalSessionMakesNoFossilCall) {
+  StartLocalAnsiSession();
+  PaintScreen();
+  std::uint8_t before[platform::TextScreen::kVideoBytes];
+  std::memcpy(before, screen.VideoMemory(), sizeof before);
+  fossil.ClearCalls();
+  shell::ExecuteCommand("EX CLS");
+  EXPECT_EQ(Ran(), "/c CLS\n");
+  EXPECT_TRUE(fossil.calls.empty());
+  EXPECT_EQ(std::memcmp(before, screen.VideoMemory(), sizeof before), 0);
+  EXPECT_EQ(screen.TextAttr(), 0x1E);
+  EXPECT_EQ(screen.WhereX(), 17);
+  EXPECT_EQ(screen.WhereY(), 9);
+}
+
+TEST_F(ProgramLaunchTest, ARemoteSessionReleasesThePortAroundTheChild) {
+  StartRemoteAnsiSession();
+  fossil.ClearCalls();
+  fossil.output.clear();
+  shell::ExecuteCommand("EX CLS");
+  EXPECT_EQ(Ran(), "/c CLS\n");
+  std::vector<std::uint8_t> functions;
+  for (const auto& call : fossil.calls) functions.push_back(call.function);
+  const std::vector<std::uint8_t> expected = {kFossilRelease, kFossilInitialise, kFossilSetRate};
+  EXPECT_EQ(functions, expected);
+  EXPECT_EQ(fossil.output, "");
+}
+
+TEST_F(ProgramLaunchTest, AProgramThatCannotStartShowsNothing) {
+  StartRemotePlainSession();
+  PaintScreen();
+  for (const char* comspec : {"", "/nowhere/at/all"}) {
+    SetComspec(comspec);
+    fossil.output.clear();
+    shell::ExecuteCommand("EX DIR");
+    EXPECT_EQ(fossil.output, "") << comspec;
+    EXPECT_EQ(screen.TextAttr(), 0x1E);
+    EXPECT_EQ(screen.WhereX(), 17);
+  }
+}
+
+}  // namespace
+}  // namespace shell_testing

@@ -1,0 +1,110 @@
+#include "tests/shell/shell_fixture.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "door/session/door_session.h"
+#include "platform/dos/dos.h"
+#include "platform/machine.h"
+#include "shell/shell.h"
+
+namespace shell_testing {
+
+namespace {
+
+constexpr std::uint32_t kBeyondInactivity = 3600;
+
+// A fresh directory under the system's temporary directory.
+fs::path MakeTempDir(const char* stem) {
+  std::string pattern = (fs::temp_directory_path() / (std::string(stem) + "XXXXXX")).string();
+  char* made = mkdtemp(pattern.data());
+  EXPECT_NE(made, nullptr) << "mkdtemp " << pattern;
+  return fs::path(pattern);
+}
+
+}  // namespace
+
+bool IdleEndingKeyboard::KeyWaiting() {
+  if (keys.empty() && fossil_.input.empty()) clock_.AdvanceSeconds(kBeyondInactivity);
+  return !keys.empty();
+}
+
+std::uint8_t IdleEndingKeyboard::ReadKey() {
+  if (keys.empty()) return 0;
+  std::uint8_t k = keys.front();
+  keys.pop_front();
+  return k;
+}
+
+ShellFixture::ShellFixture() : keys(clock, fossil) {
+  platform::GetMachine().keyboard = &keys;
+  for (auto& slot : shell::state.CommandHistory) slot.Clear();
+  shell::state.CaptureFilesActive = false;
+  saved_cwd_ = fs::current_path();
+  if (auto comspec = platform::FindEnv("COMSPEC")) {
+    had_comspec_ = true;
+    saved_comspec_ = *comspec;
+  }
+  scratch = MakeTempDir("vorlask-shell-scratch-");
+  c_root = MakeTempDir("vorlask-shell-c-");
+  d_root = MakeTempDir("vorlask-shell-d-");
+  fs::current_path(c_root);
+  std::string error;
+  EXPECT_TRUE(platform::dos::InitDrives("C=" + c_root.string() + ";D=" + d_root.string(), error)) << error;
+  StartLocalAnsiSession();
+}
+
+ShellFixture::~ShellFixture() {
+  fs::current_path(saved_cwd_);
+  if (had_comspec_) {
+    platform::SetEnv("COMSPEC", saved_comspec_);
+  } else {
+    unsetenv("COMSPEC");
+  }
+  for (const fs::path& dir : {scratch, c_root, d_root}) {
+    std::error_code ec;
+    // Read-only entries made by a test must not stop the clean-up.
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+    fs::remove_all(dir, ec);
+  }
+}
+
+void ShellFixture::StartRemotePlainSession() {
+  StartRemoteAnsiSession();
+  door::session.AnsiEnabled = false;
+  door::session.GraphicsMode = 1;
+}
+
+std::string ShellFixture::TakeCallerOutput() {
+  std::string out = fossil.output;
+  fossil.output.clear();
+  return out;
+}
+
+std::string ShellFixture::CurrentDosDirectory() { return platform::dos::CurrentDirectory().Str(); }
+
+void ShellFixture::WriteHostFile(const fs::path& path, const std::string& contents) {
+  std::ofstream out(path, std::ios::binary);
+  out << contents;
+}
+
+std::string ShellFixture::ReadHostFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+fs::path ShellFixture::WriteScript(const std::string& name, const std::string& body) const {
+  fs::path path = scratch / name;
+  WriteHostFile(path, "#!/bin/sh\n" + body);
+  fs::permissions(path, fs::perms::owner_all);
+  return path;
+}
+
+void ShellFixture::SetComspec(const std::string& value) { platform::SetEnv("COMSPEC", value); }
+
+}  // namespace shell_testing
