@@ -1,0 +1,82 @@
+#include "tests/door_session/session_fixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "door/session/door_session.h"
+#include "platform/dos/dos.h"
+#include "platform/machine.h"
+
+namespace door_session_tests {
+
+std::vector<std::string> exit_events;
+
+void RecordPreviousExitProc() { exit_events.push_back("previous"); }
+
+SessionFixture::SessionFixture() {
+  saved_cwd_ = std::filesystem::current_path().string();
+  std::string pattern = (std::filesystem::temp_directory_path() / "vorlask_session_XXXXXX").string();
+  char* made = ::mkdtemp(pattern.data());
+  EXPECT_NE(made, nullptr);
+  dir_ = std::filesystem::canonical(pattern).string();
+  std::filesystem::current_path(dir_);
+  std::string error;
+  EXPECT_TRUE(platform::dos::InitDrives("C=" + dir_, error)) << error;
+  saved_video_ = platform::SetInterruptHandler(platform::kVideoInterrupt, [this](platform::Registers& r) {
+    video_calls_.push_back(r);
+    exit_events.push_back("cursor");
+  });
+  screen.on_bell = [this] { ++bells_; };
+  door::session.ConfigFileName = "vorlask.cfg";
+  exit_events.clear();
+}
+
+SessionFixture::~SessionFixture() {
+  platform::SetInterruptHandler(platform::kVideoInterrupt, saved_video_);
+  std::filesystem::current_path(saved_cwd_);
+  std::string error;
+  platform::dos::InitDrives("", error);
+  std::error_code ec;
+  std::filesystem::remove_all(dir_, ec);
+}
+
+void SessionFixture::WriteFile(const std::string& relative, const std::string& contents) {
+  std::filesystem::path path = std::filesystem::path(dir_) / relative;
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << contents;
+}
+
+void SessionFixture::RemoveFile(const std::string& relative) {
+  std::error_code ec;
+  std::filesystem::remove(std::filesystem::path(dir_) / relative, ec);
+}
+
+std::string SessionFixture::Lines(const std::vector<std::string>& lines, const std::string& line_end) {
+  std::string s;
+  for (const std::string& line : lines) s += line + line_end;
+  return s;
+}
+
+void SessionFixture::WriteConfig(const std::string& drop_type, const std::string& sysop) {
+  WriteFile("vorlask.cfg", Lines({"Vorlask Test BBS", sysop, drop_type, "38400"}));
+}
+
+void SessionFixture::SetParams(std::initializer_list<std::string> params) {
+  platform::GetMachine().params.assign(params.begin(), params.end());
+}
+
+std::string SessionFixture::PlainRow(int row) const {
+  std::string raw = ScreenRow(row);
+  std::string plain;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '|' && i + 2 < raw.size()) {
+      i += 2;
+      continue;
+    }
+    plain.push_back(raw[i]);
+  }
+  return plain;
+}
+
+}  // namespace door_session_tests
