@@ -1,0 +1,197 @@
+// GetKey and its watchers, driven by the fake keyboard, the fake caller and the
+// manual clock; the 1000th-pass release is observed through interrupt 2Fh.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "door/session/door_session.h"
+#include "door/terminal/key_input.h"
+#include "tests/door_terminal/terminal_test_support.h"
+#include "tests/support/door_fixture.h"
+
+namespace {
+
+using door::GetKey;
+using door::KeyAvailable;
+using door::session;
+using terminal_test::ReleaseWatch;
+
+class KeyInput : public testing_support::DoorFixture {
+ protected:
+  void SetUp() override {
+    StartRemoteAnsiSession();
+    session.StatusLineEnabled = false;
+    session.HostIdleAvailable = true;  // releases go through interrupt 2Fh
+  }
+
+  std::uint8_t Key() {
+    std::uint8_t k = 0xEE;
+    GetKey(k);
+    return k;
+  }
+
+  bool ScreenShows(const std::string& text) const {
+    for (int row = 1; row <= 25; ++row) {
+      if (ScreenRow(row).find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(KeyInput, LocalExtendedKeyComesInTwoCallsTheSecondWithoutWaiting) {
+  keyboard.Press(platform::kScanUp);
+  EXPECT_EQ(Key(), 0);
+  EXPECT_TRUE(session.PendingKeyValid);
+  EXPECT_FALSE(KeyAvailable()) << "the pending key does not count as waiting";
+  const std::int32_t stamp = session.LastActivitySeconds;
+  clock.AdvanceSeconds(400);  // past the inactivity limit: the second call must not poll
+  session.LastKeyRemote = true;
+  EXPECT_EQ(Key(), platform::kScanUp);
+  EXPECT_FALSE(session.PendingKeyValid);
+  EXPECT_EQ(session.LastActivitySeconds, stamp);
+  EXPECT_TRUE(session.LastKeyRemote) << "a pending key leaves LastKeyRemote as it was";
+}
+
+TEST_F(KeyInput, CallerBytesArriveOneByOneAsSent) {
+  fossil.Type("\x1b[A");
+  for (char expected : std::string("\x1b[A")) {
+    EXPECT_EQ(Key(), static_cast<std::uint8_t>(expected));
+    EXPECT_TRUE(session.LastKeyRemote);
+  }
+  EXPECT_FALSE(session.PendingKeyValid) << "only local extended keys use the two-call form";
+}
+
+// Regression: a poll that found keys on both sides used to drop the caller's byte
+// and report the local key as the caller's.
+TEST_F(KeyInput, LocalKeyAndCallerByteInOnePollLoseNothing) {
+  fossil.Type("r");
+  keyboard.Type("l");
+  EXPECT_EQ(Key(), 'l');
+  EXPECT_FALSE(session.LastKeyRemote);
+  EXPECT_EQ(fossil.input.size(), 1u) << "the caller's byte stays in the driver";
+  EXPECT_EQ(Key(), 'r');
+  EXPECT_TRUE(session.LastKeyRemote);
+  keyboard.Type("m");
+  EXPECT_EQ(Key(), 'm');
+  EXPECT_FALSE(session.LastKeyRemote);
+}
+
+TEST_F(KeyInput, LocalSessionNeverTouchesTheFossil) {
+  StartLocalAnsiSession();
+  fossil.carrier = false;
+  fossil.Type("r");
+  keyboard.Type("k");
+  EXPECT_TRUE(KeyAvailable());
+  EXPECT_EQ(Key(), 'k');
+  EXPECT_FALSE(session.LastKeyRemote);
+  keyboard.Press(platform::kScanAltH);
+  keyboard.Type("y");
+  EXPECT_EQ(Key(), 'y') << "Alt-H returns no key and the call waits on";
+  EXPECT_EQ(clock.DelayedMs(), 1000u);
+  EXPECT_TRUE(fossil.calls.empty());
+}
+
+TEST_F(KeyInput, CarrierLossWritesTheLocalMessageOnlyAndEndsWithZero) {
+  screen.Write("hello");
+  fossil.carrier = false;
+  fossil.Type("x");
+  EXPECT_EQ(ExitCodeOf([&] { Key(); }), 0);
+  EXPECT_EQ(ScreenRow(1), "hello");
+  EXPECT_EQ(ScreenRow(2), "User Hung up!  Returning to BBS!");
+  EXPECT_EQ(screen.WhereY(), 3);
+  EXPECT_EQ(fossil.output, "");
+  EXPECT_EQ(fossil.CountCalls(0x02), 0) << "no byte is read once the carrier is gone";
+}
+
+TEST_F(KeyInput, AltHDropsDtrPausesAndTheNextPollSeesTheHangUp) {
+  keyboard.Press(platform::kScanAltH);
+  EXPECT_EQ(ExitCodeOf([&] { Key(); }), 0);
+  EXPECT_TRUE(fossil.dtr_dropped);
+  EXPECT_EQ(clock.DelayedMs(), 1000u);
+  EXPECT_TRUE(ScreenShows("User Hung up!  Returning to BBS!"));
+}
+
+TEST_F(KeyInput, AltCRunsTheChatInsideTheCallWhichThenWaitsOn) {
+  keyboard.Press(platform::kScanAltC);
+  keyboard.Type("hi\x1b");  // the chat's keys; ESC ends it
+  fossil.Type("x");         // the key the original caller of GetKey receives
+  EXPECT_EQ(Key(), 'x');
+  EXPECT_TRUE(session.LastKeyRemote);
+  EXPECT_FALSE(session.InChat);
+  EXPECT_TRUE(ScreenShows("You are now in CHAT, ALT-C quits"));
+  EXPECT_TRUE(ScreenShows("Chat with ya later.."));
+}
+
+TEST_F(KeyInput, AltCInsideTheChatRequestsItsEnd) {
+  session.InChat = true;
+  keyboard.Press(platform::kScanAltC);
+  EXPECT_EQ(Key(), '.');
+  EXPECT_TRUE(session.ChatEndRequested);
+  EXPECT_FALSE(session.PendingKeyValid);
+}
+
+TEST_F(KeyInput, AltCWithSysopKeysOffIsAnOrdinaryExtendedKey) {
+  session.SysopKeysEnabled = false;
+  keyboard.Press(platform::kScanAltC);
+  EXPECT_EQ(Key(), 0);
+  EXPECT_EQ(Key(), platform::kScanAltC);
+  EXPECT_FALSE(session.ChatEndRequested);
+}
+
+TEST_F(KeyInput, EveryThousandthPassReleasesWhicheverCallItFallsIn) {
+  ReleaseWatch watch;
+  for (int call = 1; call <= 2000; ++call) {
+    keyboard.Type("a");
+    Key();
+    const int expected = call / 1000;
+    if (call == 999 || call == 1000 || call == 1999 || call == 2000) {
+      EXPECT_EQ(watch.releases, expected) << call;
+    }
+  }
+  EXPECT_EQ(session.PollCounter, 0);
+  // A waiting call counts its empty passes too: the key typed at the release is
+  // found on the pass after it.
+  session.PollCounter = 990;
+  watch.on_release = [&] { keyboard.Type("z"); };
+  EXPECT_EQ(Key(), 'z');
+  EXPECT_EQ(watch.releases, 3);
+  EXPECT_EQ(session.PollCounter, 1);
+}
+
+TEST_F(KeyInput, TheThousandthPassRefreshesTheStatusLine) {
+  session.StatusLineEnabled = true;
+  session.StatusRedrawNeeded = true;
+  session.StartHour = 12;  // the manual clock starts at noon
+  session.UserFullName = "Ann Caller";
+  session.PollCounter = 998;
+  keyboard.Type("a");
+  Key();
+  EXPECT_EQ(ScreenRow(25), "") << "pass 999 draws nothing";
+  keyboard.Type("a");
+  Key();
+  EXPECT_NE(ScreenRow(25).find("Time Left:"), std::string::npos);
+}
+
+TEST_F(KeyInput, InactivityAcrossMidnightEndsAfterExactlyTheLimit) {
+  ReleaseWatch watch;
+  watch.on_release = [&] { clock.AdvanceSeconds(1); };
+  clock.Set(23, 58, 0);
+  EXPECT_EQ(ExitCodeOf([&] { Key(); }), 0);
+  const platform::TimeOfDay now = clock.Now();
+  EXPECT_EQ(now.hour * 3600 + now.minute * 60 + now.second, 180) << "300 seconds after 23:58:00";
+  EXPECT_EQ(fossil.output,
+            "\r\n\x1b[40m\x1b[1;31mNo activity in \x1b[1;36m5\x1b[1;31m minutes - quitting!\r\n");
+  EXPECT_EQ(ScreenRow(2), "No activity in 5 minutes - quitting!");
+  EXPECT_EQ(screen.AttrAt(1, 2), 0x0C);
+  EXPECT_EQ(screen.AttrAt(16, 2), 0x0B);
+}
+
+TEST_F(KeyInput, SecondsSinceActivityWrapsOnceAtMidnight) {
+  clock.Set(23, 59, 50);
+  door::MarkActivity();
+  EXPECT_EQ(session.LastActivitySeconds, 86390);
+  clock.Set(0, 0, 5);
+  EXPECT_EQ(door::SecondsSinceActivity(), 15);
+}
+
+}  // namespace
