@@ -23,8 +23,10 @@ enum DosError : std::uint16_t {
   kTooManyOpenFiles = 4,
   kAccessDenied = 5,
   kInvalidHandle = 6,
+  kNotEnoughMemory = 8,
   kInvalidDrive = 15,
   kCurrentDirectory = 16,
+  kNotSameDevice = 17,
   kNoMoreFiles = 18,
   kWriteProtected = 19,
   kGeneralFailure = 31,
@@ -45,6 +47,15 @@ constexpr std::uint8_t kAttrArchive = 0x20;
 // working directory. False, with a message naming the setting, on a bad setting or
 // a start outside every drive.
 bool InitDrives(std::string_view setting, std::string& error);
+
+// Takes up the current drive and directories a parent door or interpreter passed in
+// the environment (VORLASK_CURDRIVE, VORLASK_CURDIR_<X>), after InitDrives. False
+// when a setting there could not be applied; the others still are.
+bool ApplyInheritedDirectories();
+// The environment entries that hand the drive map in force, the current drive and
+// every drive's current directory to a launched program ("VORLASK_DRIVES=...",
+// "VORLASK_CURDRIVE=C", "VORLASK_CURDIR_C=\doors").
+std::vector<std::string> DirectoryEnvironment();
 
 // The current drive letter ('A' to 'Z').
 char CurrentDrive();
@@ -144,10 +155,13 @@ class File {
 
  private:
   bool Fill();
+  // Hands the pending bytes to the host; the first failure sticks until Close.
+  std::uint16_t Flush();
   int fd_ = -1;
   char buffer_[4096];
   std::size_t pos_ = 0, len_ = 0;
   std::string pending_;  // written bytes not yet handed to the host
+  std::uint16_t write_error_ = kOk;
 };
 
 // Runs a program and waits (4B00h). path resolves through the drive map (a host

@@ -1,0 +1,112 @@
+// Making, removing and renaming directories, deleting files, and the host path
+// of a DOS path.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_names.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/drive_map.h"
+
+namespace platform::dos {
+
+namespace {
+
+constexpr mode_t kNewDirectoryMode = 0777;  // narrowed by the umask
+constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
+
+// Whether host_path is, or holds, the current directory of some drive.
+bool HoldsACurrentDirectory(const std::string& host_path) {
+  char target[PATH_MAX];
+  if (realpath(host_path.c_str(), target) == nullptr) return false;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const Drive* d = DriveOf(letter);
+    char current[PATH_MAX];
+    if (d != nullptr && realpath(HostPath(d->root, d->dir).c_str(), current) != nullptr &&
+        IsInsideRoot(current, target)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The name a new entry gets: the typed name in lower case; kPathNotFound when no
+// entry may have that name.
+std::uint16_t NewName(const Target& t, std::string& host_path) {
+  if (t.wild || !CreatableName(t.name)) return kPathNotFound;
+  host_path = JoinHost(HostPathOf(t.dir), LowerName(t.name));
+  return kOk;
+}
+
+}  // namespace
+
+std::uint16_t ResolvePath(const Text& path, std::string& host_path, bool for_create) {
+  Target t;
+  if (std::uint16_t e = LocateTarget(path, t)) return e;
+  if (t.broken_link) return for_create ? kAccessDenied : kFileNotFound;
+  if (t.exists) {
+    host_path = t.host_path;
+    return kOk;
+  }
+  if (!for_create) return t.wild ? kPathNotFound : kFileNotFound;
+  return NewName(t, host_path);
+}
+
+std::uint16_t MakeDirectory(const Text& path) {
+  Target t;
+  if (std::uint16_t e = LocateTarget(path, t)) return e;
+  if (t.exists) return kAccessDenied;
+  std::string host_path;
+  if (std::uint16_t e = NewName(t, host_path)) return e;
+  return mkdir(host_path.c_str(), kNewDirectoryMode) == 0 ? std::uint16_t{kOk} : DosErrorFromErrno(errno);
+}
+
+std::uint16_t RemoveDirectory(const Text& path) {
+  Target t;
+  if (std::uint16_t e = LocateTarget(path, t)) return e;
+  if (!t.exists || t.wild || t.broken_link) return kPathNotFound;
+  if (t.self && AtRoot(t.dir)) return kAccessDenied;
+  struct stat st {};
+  if (lstat(t.host_path.c_str(), &st) != 0) return kPathNotFound;
+  if (S_ISLNK(st.st_mode)) return kAccessDenied;  // a link to a directory is not one
+  if (!S_ISDIR(st.st_mode)) return kPathNotFound;
+  if (HoldsACurrentDirectory(t.host_path)) return kCurrentDirectory;
+  if (rmdir(t.host_path.c_str()) == 0) return kOk;
+  return errno == ENOENT ? kPathNotFound : kAccessDenied;
+}
+
+std::uint16_t DeleteFile(const Text& path) {
+  Target t;
+  if (std::uint16_t e = LocateTarget(path, t)) return e;
+  if (t.self) return kAccessDenied;
+  if (!t.exists || t.wild || t.broken_link) return kFileNotFound;
+  struct stat st {};
+  if (stat(t.host_path.c_str(), &st) != 0) return kFileNotFound;
+  // Read-only means no write permission bit at all, whoever runs the door.
+  if (S_ISDIR(st.st_mode) || (st.st_mode & kWriteBits) == 0) return kAccessDenied;
+  return unlink(t.host_path.c_str()) == 0 ? std::uint16_t{kOk} : DosErrorFromErrno(errno);
+}
+
+std::uint16_t RenameFile(const Text& from, const Text& to) {
+  Target source, dest;
+  if (std::uint16_t e = LocateTarget(from, source)) return e;
+  if (source.self) return kAccessDenied;
+  if (!source.exists || source.wild || source.broken_link) return kFileNotFound;
+  if (std::uint16_t e = LocateTarget(to, dest)) return e;
+  if (dest.dir.drive != source.dir.drive) return kNotSameDevice;
+  if (dest.self || dest.broken_link) return kAccessDenied;
+  const bool same_entry = dest.exists && dest.host_path == source.host_path;
+  if (dest.exists && !same_entry) return kFileExists;
+  std::string new_path;
+  if (std::uint16_t e = NewName(dest, new_path)) return e;
+  if (new_path == source.host_path) return kOk;
+  if (HoldsACurrentDirectory(source.host_path)) return kCurrentDirectory;
+  return rename(source.host_path.c_str(), new_path.c_str()) == 0 ? std::uint16_t{kOk} : DosErrorFromErrno(errno);
+}
+
+}  // namespace platform::dos

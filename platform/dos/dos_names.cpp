@@ -1,0 +1,226 @@
+#include "platform/dos/dos_names.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <numeric>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace platform::dos {
+
+namespace {
+
+constexpr std::size_t kBaseLength = 8;
+constexpr std::size_t kExtensionLength = 3;
+constexpr std::size_t kAliasBaseLength = 6;
+constexpr std::size_t kFcbLength = kBaseLength + kExtensionLength;
+// Characters DOS refuses in a short name (besides blanks, controls and the dot).
+constexpr const char* kRefusedInShortName = "\"*+,./:;<=>?[\\]|";
+// Characters no name of ours may hold.
+constexpr const char* kRefusedInNewName = "\"*/:<>?\\|";
+
+using FcbForm = std::array<char, kFcbLength>;
+
+char UpperByte(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char LowerByte(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether c may stand in a short name as it is (ASCII only: host names are not CP437).
+bool ShortNameChar(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u > 0x20 && u < 0x7F && std::strchr(kRefusedInShortName, c) == nullptr;
+}
+
+// Whether part (a name or an extension) is 1 to max short-name characters.
+bool ShortPart(std::string_view part, std::size_t max) {
+  if (part.empty() || part.size() > max) return false;
+  return std::all_of(part.begin(), part.end(), ShortNameChar);
+}
+
+// The characters an alias takes from part: blanks and dots dropped, characters DOS
+// refuses replaced by "_", upper-cased, at most max of them.
+std::string AliasPart(std::string_view part, std::size_t max) {
+  std::string out;
+  for (char c : part) {
+    if (out.size() == max) break;
+    if (c == ' ' || c == '.') continue;
+    out += ShortNameChar(c) ? UpperByte(c) : '_';
+  }
+  return out;
+}
+
+// Fills one part of the directory form from pattern text: "*" fills the rest with "?".
+void FillFcbPart(std::string_view text, char* out, std::size_t max) {
+  std::size_t n = 0;
+  for (char c : text) {
+    if (c == '*') {
+      while (n < max) out[n++] = '?';
+      return;
+    }
+    if (n < max) out[n++] = UpperByte(c);
+  }
+}
+
+// The 11-character directory form of a name or pattern with at most one dot.
+FcbForm MakeFcbForm(std::string_view name) {
+  FcbForm form;
+  form.fill(' ');
+  const std::size_t dot = name.find('.');
+  FillFcbPart(name.substr(0, dot), form.data(), kBaseLength);
+  if (dot != std::string_view::npos) FillFcbPart(name.substr(dot + 1), form.data() + kBaseLength, kExtensionLength);
+  return form;
+}
+
+// The directory form of the "." and ".." entries.
+FcbForm DotEntryForm(std::string_view name) {
+  FcbForm form;
+  form.fill(' ');
+  std::copy(name.begin(), name.end(), form.begin());
+  return form;
+}
+
+// 8.3 matching: "?" matches any character, the blank padding included.
+bool FcbMatches(const FcbForm& pattern, const FcbForm& name) {
+  for (std::size_t i = 0; i < kFcbLength; ++i) {
+    if (pattern[i] != '?' && pattern[i] != name[i]) return false;
+  }
+  return true;
+}
+
+// Plain wildcard matching ("*" any run, "?" one character), case ignored.
+bool GlobMatches(std::string_view pattern, std::string_view name) {
+  std::size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = n;
+    } else if (p < pattern.size() && (pattern[p] == '?' || UpperByte(pattern[p]) == UpperByte(name[n]))) {
+      ++p;
+      ++n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+// The parts an alias is made of: up to 6 name and 3 extension characters.
+struct AliasStem {
+  std::string base, ext;
+};
+
+AliasStem MakeAliasStem(std::string_view host_name) {
+  // A dot at the very start (a hidden name) does not begin an extension.
+  std::size_t dot = host_name.rfind('.');
+  if (dot == 0) dot = std::string_view::npos;
+  AliasStem stem{AliasPart(host_name.substr(0, dot), kAliasBaseLength),
+                 dot == std::string_view::npos ? std::string() : AliasPart(host_name.substr(dot + 1), kExtensionLength)};
+  if (stem.base.empty()) stem.base = "_";
+  return stem;
+}
+
+// The alias with sequence number n: LONGFI~1.TXT, LONGF~10.TXT.
+std::string MakeAlias(const AliasStem& stem, unsigned n) {
+  const std::string tail = "~" + std::to_string(n);
+  const std::size_t room = tail.size() < kBaseLength ? kBaseLength - tail.size() : 1;
+  return stem.base.substr(0, room) + tail + (stem.ext.empty() ? "" : "." + stem.ext);
+}
+
+}  // namespace
+
+std::string UpperName(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = UpperByte(c);
+  return out;
+}
+
+std::string LowerName(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = LowerByte(c);
+  return out;
+}
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (UpperByte(a[i]) != UpperByte(b[i])) return false;
+  }
+  return true;
+}
+
+bool FitsShortName(std::string_view host_name) {
+  const std::size_t dot = host_name.find('.');
+  if (dot == std::string_view::npos) return ShortPart(host_name, kBaseLength);
+  return ShortPart(host_name.substr(0, dot), kBaseLength) && ShortPart(host_name.substr(dot + 1), kExtensionLength);
+}
+
+bool CreatableName(std::string_view name) {
+  if (name.empty() || name.front() == ' ' || name.back() == ' ' || name.back() == '.') return false;
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || std::strchr(kRefusedInNewName, c) != nullptr) return false;
+  }
+  return true;
+}
+
+bool HasWildcards(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
+
+std::vector<std::string> ShortNamesFor(const std::vector<std::string>& host_names) {
+  std::vector<std::string> dos(host_names.size());
+  std::vector<std::size_t> order(host_names.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return host_names[a] < host_names[b]; });
+
+  // Names that fit 8.3: one owner per upper-case form, chosen as a lookup chooses
+  // (the exact upper-case name, then the lower-case one, then the first in order).
+  std::unordered_map<std::string, std::size_t> owner;
+  auto rank = [&](std::size_t i, const std::string& upper) {
+    if (host_names[i] == upper) return 0;
+    if (host_names[i] == LowerName(upper)) return 1;
+    return 2;
+  };
+  for (std::size_t i : order) {
+    if (!FitsShortName(host_names[i])) continue;
+    const std::string upper = UpperName(host_names[i]);
+    auto [it, fresh] = owner.emplace(upper, i);
+    if (!fresh && rank(i, upper) < rank(it->second, upper)) it->second = i;
+  }
+  std::unordered_set<std::string> used;
+  for (const auto& [upper, i] : owner) {
+    dos[i] = upper;
+    used.insert(upper);
+  }
+  // Everything else gets the first free alias; the next number to try is kept per
+  // stem so a directory of many similar long names stays linear.
+  std::unordered_map<std::string, unsigned> next_number;
+  for (std::size_t i : order) {
+    if (!dos[i].empty()) continue;
+    const AliasStem stem = MakeAliasStem(host_names[i]);
+    unsigned& n = next_number.try_emplace(stem.base + "." + stem.ext, 1u).first->second;
+    for (;; ++n) {
+      std::string alias = MakeAlias(stem, n);
+      if (used.insert(alias).second) {
+        dos[i] = std::move(alias);
+        ++n;
+        break;
+      }
+    }
+  }
+  return dos;
+}
+
+bool WildcardMatches(std::string_view pattern, std::string_view dos_name, std::string_view host_name) {
+  if (pattern == "*" || pattern == "*.*") return true;
+  const bool dot_entry = dos_name == "." || dos_name == "..";
+  if (pattern == "." || pattern == "..") return dot_entry && pattern == dos_name;
+  if (std::count(pattern.begin(), pattern.end(), '.') <= 1) {
+    const FcbForm name = dot_entry ? DotEntryForm(dos_name) : MakeFcbForm(dos_name);
+    if (FcbMatches(MakeFcbForm(pattern), name)) return true;
+  }
+  return !dot_entry && GlobMatches(pattern, host_name);
+}
+
+}  // namespace platform::dos

@@ -1,0 +1,275 @@
+// The drive map, the current drive and directories, and changing them.
+#include "platform/dos/drive_map.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_names.h"
+#include "platform/dos/dos_path.h"
+
+namespace platform::dos {
+
+namespace {
+
+constexpr const char* kDefaultDrives = "C=/";
+constexpr const char* kCurrentDriveVariable = "VORLASK_CURDRIVE";
+constexpr const char* kCurrentDirVariable = "VORLASK_CURDIR_";
+
+DriveMap& RawDrives() {
+  static DriveMap map;
+  return map;
+}
+
+int DriveIndex(char letter) {
+  const char upper = static_cast<char>(common::UpperChar(static_cast<std::uint8_t>(letter)));
+  return upper >= 'A' && upper <= 'Z' ? upper - 'A' : -1;
+}
+
+// The host names from root down to a path inside it.
+std::vector<std::string> NamesBelow(const std::string& root, const std::string& path) {
+  std::vector<std::string> names;
+  std::size_t pos = root == "/" ? 1 : root.size() + 1;
+  while (pos < path.size()) {
+    std::size_t end = path.find('/', pos);
+    if (end == std::string::npos) end = path.size();
+    if (end > pos) names.push_back(path.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return names;
+}
+
+// Reads one "X=/path" entry into map; false with a message when it is bad.
+bool ParseDriveEntry(std::string_view entry, std::string_view setting, DriveMap& map, std::string& error) {
+  const std::string quoted = "\"" + std::string(entry) + "\" in VORLASK_DRIVES=\"" + std::string(setting) + "\"";
+  if (entry.empty()) {
+    error = "VORLASK_DRIVES: empty entry in \"" + std::string(setting) + "\"";
+    return false;
+  }
+  const int index = entry.size() >= 2 && entry[1] == '=' ? DriveIndex(entry[0]) : -1;
+  if (index < 0) {
+    error = "VORLASK_DRIVES: bad drive letter in " + quoted + " (expected X=/path with X from A to Z)";
+    return false;
+  }
+  Drive& drive = map.drives[static_cast<std::size_t>(index)];
+  if (drive.mapped) {
+    error = "VORLASK_DRIVES: drive " + std::string(1, static_cast<char>('A' + index)) + " is mapped twice in " + quoted;
+    return false;
+  }
+  const std::string path(entry.substr(2));
+  if (path.empty() || path.front() != '/') {
+    error = "VORLASK_DRIVES: the directory in " + quoted + " is not an absolute path";
+    return false;
+  }
+  char real[PATH_MAX];
+  struct stat st {};
+  if (realpath(path.c_str(), real) == nullptr || stat(real, &st) != 0 || !S_ISDIR(st.st_mode)) {
+    error = "VORLASK_DRIVES: the directory " + path + " in " + quoted + " does not exist";
+    return false;
+  }
+  drive.mapped = true;
+  drive.root = real;
+  return true;
+}
+
+// The DOS form of a drive's current directory: "C:\DOORS", the root as "C:\".
+Text DirectoryText(char letter, const Drive& drive) {
+  Text text;
+  text += letter;
+  text += std::string_view(":\\");
+  for (std::size_t i = 0; i < drive.dir.size(); ++i) {
+    if (i) text += '\\';
+    text += std::string_view(UpperName(drive.dir[i]));
+  }
+  return text;
+}
+
+// Takes up one inherited directory ("\doors") for a drive; false when it does not resolve.
+bool ApplyInheritedDirectory(char letter, const char* value) {
+  Location at;
+  const Text path = Text(std::string(1, letter) + ":") + value;
+  if (value[0] != '\\' || LocateDirectory(path, at) != kOk) return false;
+  DriveOf(letter)->dir = std::move(at.names);
+  return true;
+}
+
+}  // namespace
+
+DriveMap& Drives() {
+  DriveMap& map = RawDrives();
+  if (!map.initialised) {
+    std::string ignored;
+    InitDrives(kDefaultDrives, ignored);
+    map.initialised = true;
+  }
+  return map;
+}
+
+Drive* DriveOf(char letter) {
+  const int index = DriveIndex(letter);
+  if (index < 0) return nullptr;
+  Drive& d = Drives().drives[static_cast<std::size_t>(index)];
+  return d.mapped ? &d : nullptr;
+}
+
+std::string JoinHost(const std::string& dir, const std::string& name) {
+  return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+std::string HostPath(const std::string& root, const std::vector<std::string>& names) {
+  std::string path = root;
+  for (const std::string& n : names) path = JoinHost(path, n);
+  return path;
+}
+
+bool IsInsideRoot(const std::string& real, const std::string& root) {
+  if (root == "/") return true;
+  return real.compare(0, root.size(), root) == 0 && (real.size() == root.size() || real[root.size()] == '/');
+}
+
+void FollowCurrentDirectory() {
+  DriveMap& map = Drives();
+  Drive* d = DriveOf(map.current);
+  if (d == nullptr) return;
+  if (chdir(HostPath(d->root, d->dir).c_str()) != 0) {
+    d->dir.clear();
+    (void)chdir(d->root.c_str());
+  }
+}
+
+std::string DrivesSetting() {
+  std::string setting;
+  const DriveMap& map = Drives();
+  for (int i = 0; i < kDriveCount; ++i) {
+    const Drive& d = map.drives[static_cast<std::size_t>(i)];
+    if (!d.mapped) continue;
+    if (!setting.empty()) setting += ';';
+    setting += static_cast<char>('A' + i);
+    setting += '=';
+    setting += d.root;
+  }
+  return setting;
+}
+
+bool InitDrives(std::string_view setting, std::string& error) {
+  const std::string_view effective = setting.empty() ? std::string_view(kDefaultDrives) : setting;
+  DriveMap map;
+  std::size_t pos = 0;
+  while (true) {
+    const std::size_t end = effective.find(';', pos);
+    const std::string_view entry = effective.substr(pos, end == std::string_view::npos ? end : end - pos);
+    if (!ParseDriveEntry(entry, effective, map, error)) return false;
+    if (end == std::string_view::npos) break;
+    pos = end + 1;
+  }
+  char cwd[PATH_MAX];
+  if (getcwd(cwd, sizeof cwd) == nullptr) {
+    error = "VORLASK_DRIVES: the working directory cannot be read";
+    return false;
+  }
+  // The start drive: the deepest root that holds the working directory.
+  int start = -1;
+  for (int i = 0; i < kDriveCount; ++i) {
+    const Drive& d = map.drives[static_cast<std::size_t>(i)];
+    if (d.mapped && IsInsideRoot(cwd, d.root) &&
+        (start < 0 || d.root.size() > map.drives[static_cast<std::size_t>(start)].root.size())) {
+      start = i;
+    }
+  }
+  if (start < 0) {
+    error = "VORLASK_DRIVES: the working directory " + std::string(cwd) + " is outside every mapped drive (" +
+            std::string(effective) + ")";
+    return false;
+  }
+  Drive& current = map.drives[static_cast<std::size_t>(start)];
+  current.dir = NamesBelow(current.root, cwd);
+  map.current = static_cast<char>('A' + start);
+  map.initialised = true;
+  RawDrives() = std::move(map);
+  FollowCurrentDirectory();
+  return true;
+}
+
+bool ApplyInheritedDirectories() {
+  bool all_applied = true;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const std::string name = std::string(kCurrentDirVariable) + letter;
+    const char* value = std::getenv(name.c_str());
+    if (value == nullptr) continue;
+    if (DriveOf(letter) == nullptr || !ApplyInheritedDirectory(letter, value)) all_applied = false;
+  }
+  if (const char* drive = std::getenv(kCurrentDriveVariable)) {
+    if (drive[0] == 0 || drive[1] != 0 || DriveOf(drive[0]) == nullptr) {
+      all_applied = false;
+    } else {
+      Drives().current = static_cast<char>(common::UpperChar(static_cast<std::uint8_t>(drive[0])));
+    }
+  }
+  FollowCurrentDirectory();
+  return all_applied;
+}
+
+std::vector<std::string> DirectoryEnvironment() {
+  std::vector<std::string> env;
+  env.push_back("VORLASK_DRIVES=" + DrivesSetting());
+  env.push_back(std::string(kCurrentDriveVariable) + "=" + CurrentDrive());
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const Drive* d = DriveOf(letter);
+    if (d == nullptr) continue;
+    std::string dir;
+    for (const std::string& n : d->dir) dir += "\\" + n;
+    env.push_back(std::string(kCurrentDirVariable) + letter + "=" + (dir.empty() ? "\\" : dir));
+  }
+  return env;
+}
+
+char CurrentDrive() { return Drives().current; }
+
+std::uint16_t SelectDrive(char letter) {
+  if (DriveOf(letter) == nullptr) return kInvalidDrive;
+  Drives().current = static_cast<char>(common::UpperChar(static_cast<std::uint8_t>(letter)));
+  FollowCurrentDirectory();
+  return kOk;
+}
+
+bool DriveMapped(char letter) { return DriveOf(letter) != nullptr; }
+
+std::string DriveRoot(char letter) {
+  const Drive* d = DriveOf(letter);
+  return d ? d->root : std::string();
+}
+
+Text CurrentDirectory() { return CurrentDirectoryOf(CurrentDrive()); }
+
+Text CurrentDirectoryOf(char letter) {
+  const char upper = static_cast<char>(common::UpperChar(static_cast<std::uint8_t>(letter)));
+  const Drive* d = DriveOf(upper);
+  if (d == nullptr) return Text(std::string(1, upper) + ":\\");
+  return DirectoryText(upper, *d);
+}
+
+std::uint16_t SetCurrentDirectory(const Text& path) {
+  if (path.Empty()) return kPathNotFound;
+  Location at;
+  if (std::uint16_t e = LocateDirectory(path, at)) return e;
+  if (access(HostPathOf(at).c_str(), X_OK) != 0) return kAccessDenied;
+  DriveOf(at.drive)->dir = std::move(at.names);
+  if (at.drive == CurrentDrive()) FollowCurrentDirectory();
+  return kOk;
+}
+
+std::uint16_t ChangeDirectory(const Text& path) {
+  if (path.Empty()) return kOk;
+  if (path[1] == ':') {
+    const char letter = static_cast<char>(common::UpperChar(path[0]));
+    if (SelectDrive(letter) != kOk || CurrentDrive() != letter) return kInvalidDrive;
+    if (path.Length() == 2) return kOk;
+  }
+  return SetCurrentDirectory(path);
+}
+
+}  // namespace platform::dos

@@ -1,0 +1,46 @@
+// The drive map's state: which host directory each drive letter stands for, the
+// current drive, and one current directory per drive (kept as host names from the
+// drive's root, so the host working directory can follow it).
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace platform::dos {
+
+constexpr int kDriveCount = 26;
+
+struct Drive {
+  bool mapped = false;
+  std::string root;               // canonical host directory
+  std::vector<std::string> dir;   // current directory: host names below the root
+};
+
+struct DriveMap {
+  std::array<Drive, kDriveCount> drives;
+  char current = 'C';
+  bool initialised = false;
+};
+
+// The process's drive map; set up with the default "C=/" on first use when
+// InitDrives has not run.
+DriveMap& Drives();
+// The drive for a letter in either case; nullptr when it is not mapped.
+Drive* DriveOf(char letter);
+
+// A host path from a directory and one more name ("/" + name at the host root).
+std::string JoinHost(const std::string& dir, const std::string& name);
+// The host path of names below a drive root.
+std::string HostPath(const std::string& root, const std::vector<std::string>& names);
+// Whether a canonical host path lies in the drive root (or is it).
+bool IsInsideRoot(const std::string& real, const std::string& root);
+
+// Moves the host working directory to the current directory of the current drive;
+// a current directory that has gone is given up for the drive's root.
+void FollowCurrentDirectory();
+
+// The drive map in force as a VORLASK_DRIVES setting ("C=/srv/bbs;D=/srv/files").
+std::string DrivesSetting();
+
+}  // namespace platform::dos

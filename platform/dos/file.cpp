@@ -1,0 +1,174 @@
+// Files opened for byte access and whole-file reads, with DOS error codes.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_names.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/drive_map.h"
+
+namespace platform::dos {
+
+namespace {
+
+constexpr std::uint8_t kCtrlZ = 0x1A;
+constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask
+constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
+constexpr std::size_t kFlushAt = 4096;
+// Whole-file reads serve configuration, drop and capture files; anything bigger
+// than this is refused rather than read into memory.
+constexpr std::size_t kWholeFileLimit = 256u << 20;
+
+// Opens an existing regular file for reading; a pipe or device is refused, so no
+// open or read can hang.
+std::uint16_t OpenExisting(const Text& path, int& fd) {
+  Target t;
+  if (std::uint16_t e = LocateTarget(path, t)) return e;
+  if (t.self) return kAccessDenied;
+  if (!t.exists || t.wild || t.broken_link) return kFileNotFound;
+  fd = open(t.host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return DosErrorFromErrno(errno);
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    fd = -1;
+    return kAccessDenied;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return kOk;
+}
+
+// The host path a new or overwritten file gets; read-only files, directories and
+// anything but a regular file are refused.
+std::uint16_t CreationPath(const Text& path, std::string& host_path) {
+  Target t;
+  if (std::uint16_t e = LocateTarget(path, t)) return e;
+  if (t.self || t.broken_link) return kAccessDenied;
+  if (!t.exists) {
+    if (t.wild || !CreatableName(t.name)) return kPathNotFound;
+    host_path = JoinHost(HostPathOf(t.dir), LowerName(t.name));
+    return kOk;
+  }
+  struct stat st {};
+  if (stat(t.host_path.c_str(), &st) != 0) return DosErrorFromErrno(errno);
+  if (!S_ISREG(st.st_mode) || (st.st_mode & kWriteBits) == 0) return kAccessDenied;
+  host_path = t.host_path;
+  return kOk;
+}
+
+// A write failure as DOS reports it.
+std::uint16_t WriteError(int err) {
+  switch (err) {
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT:
+      return kDiskFull;
+    case EIO:
+      return kGeneralFailure;
+    default:
+      return kAccessDenied;
+  }
+}
+
+}  // namespace
+
+File::~File() { Close(); }
+
+std::uint16_t File::OpenRead(const Text& path) {
+  Close();
+  return OpenExisting(path, fd_);
+}
+
+std::uint16_t File::Create(const Text& path) {
+  Close();
+  std::string host_path;
+  if (std::uint16_t e = CreationPath(path, host_path)) return e;
+  fd_ = open(host_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode);
+  if (fd_ < 0) return DosErrorFromErrno(errno);
+  pending_.reserve(2 * kFlushAt);
+  return kOk;
+}
+
+bool File::Fill() {
+  if (fd_ < 0) return false;
+  pos_ = len_ = 0;
+  ssize_t n;
+  do {
+    n = read(fd_, buffer_, sizeof buffer_);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) return false;
+  len_ = static_cast<std::size_t>(n);
+  return true;
+}
+
+bool File::AtTextEnd() {
+  if (pos_ == len_ && !Fill()) return true;
+  return static_cast<std::uint8_t>(buffer_[pos_]) == kCtrlZ;
+}
+
+int File::ReadByte() {
+  if (pos_ == len_ && !Fill()) return -1;
+  return static_cast<std::uint8_t>(buffer_[pos_++]);
+}
+
+std::uint16_t File::Flush() {
+  std::size_t done = 0;
+  while (write_error_ == kOk && done < pending_.size()) {
+    const ssize_t n = write(fd_, pending_.data() + done, pending_.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno != EINTR) {
+      write_error_ = WriteError(errno);
+    }
+  }
+  pending_.clear();
+  return write_error_;
+}
+
+std::uint16_t File::Write(std::string_view data) {
+  if (fd_ < 0) return kInvalidHandle;
+  if (write_error_ != kOk) return write_error_;
+  pending_.append(data);
+  return pending_.size() >= kFlushAt ? Flush() : std::uint16_t{kOk};
+}
+
+std::uint16_t File::Close() {
+  if (fd_ < 0) return kOk;
+  std::uint16_t result = Flush();
+  if (close(fd_) != 0 && result == kOk && errno != EINTR) result = WriteError(errno);
+  fd_ = -1;
+  pos_ = len_ = 0;
+  pending_.clear();
+  write_error_ = kOk;
+  return result;
+}
+
+std::uint16_t ReadWholeFile(const Text& path, std::string& contents) {
+  contents.clear();
+  int fd = -1;
+  if (std::uint16_t e = OpenExisting(path, fd)) return e;
+  std::uint16_t result = kOk;
+  char chunk[8192];
+  while (true) {
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      result = kGeneralFailure;
+      break;
+    }
+    if (contents.size() + static_cast<std::size_t>(n) > kWholeFileLimit) {
+      result = kNotEnoughMemory;
+      break;
+    }
+    contents.append(chunk, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  if (result != kOk) contents.clear();
+  return result;
+}
+
+}  // namespace platform::dos

@@ -1,0 +1,92 @@
+// Running a program and waiting for it (the 4B00h service): the program found
+// through the drive map, its command tail as words, the door's current drive and
+// directories in its environment, the local terminal (or /dev/null) as its
+// standard streams and the released caller channels as extra descriptors.
+#include <sys/stat.h>
+
+#include "platform/console/local_console.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/drive_map.h"
+#include "platform/fossil/child_channels.h"
+#include "platform/os/process.h"
+
+namespace platform::dos {
+
+namespace {
+
+constexpr std::size_t kMaxTail = 126;
+constexpr int kFirstChannelNumber = 3;  // after the standard streams
+constexpr const char* kPortsVariable = "VORLASK_PORTS";
+
+// The words of a command tail, cut at 126 characters, split on blanks.
+std::vector<std::string> TailWords(const Text& tail) {
+  std::vector<std::string> words;
+  const std::string_view s = tail.View().substr(0, kMaxTail);
+  std::size_t pos = 0;
+  while (pos < s.size()) {
+    if (s[pos] == ' ') {
+      ++pos;
+      continue;
+    }
+    const std::size_t end = std::min(s.find(' ', pos), s.size());
+    words.emplace_back(s.substr(pos, end - pos));
+    pos = end;
+  }
+  return words;
+}
+
+// A released port's entry for the child: its channel becomes fd:number, its options stay.
+std::string ChildPortEntry(const std::string& mapping, int number) {
+  const std::size_t eq = mapping.find('=');
+  const std::string port = mapping.substr(0, eq);
+  std::string options;
+  if (eq != std::string::npos) {
+    const std::size_t comma = mapping.find(',', eq);
+    if (comma != std::string::npos) options = mapping.substr(comma);
+  }
+  return port + "=fd:" + std::to_string(number) + options;
+}
+
+// The host program a 4B00h path names: an existing host absolute path as it is,
+// otherwise the path through the drive map.
+std::uint16_t ProgramPath(const Text& path, std::string& program) {
+  if (path.Empty()) return kFileNotFound;
+  struct stat st {};
+  if (path[0] == '/' && stat(path.Str().c_str(), &st) == 0) {
+    program = path.Str();
+    return kOk;
+  }
+  return ResolvePath(path, program, false);
+}
+
+}  // namespace
+
+std::uint16_t RunProgram(const Text& path, const Text& tail, int& exit_code) {
+  exit_code = 0;
+  os::SpawnRequest request;
+  if (std::uint16_t e = ProgramPath(path, request.program)) return e;
+  request.args = TailWords(tail);
+  request.env_overrides = DirectoryEnvironment();
+  const Drive* d = DriveOf(CurrentDrive());
+  if (d != nullptr) request.working_directory = HostPath(d->root, d->dir);
+
+  const int stdio = console::ChildStdioDescriptor();  // -1: the child gets /dev/null
+  request.stdin_fd = request.stdout_fd = request.stderr_fd = stdio;
+
+  // The door's own port map names descriptors the child does not have: the child
+  // gets a map of the released channels only, or none at all.
+  std::string ports;
+  int number = kFirstChannelNumber;
+  for (const fossil::ChildChannel& channel : fossil::ReleasedChannels()) {
+    request.inherited.emplace_back(channel.descriptor, number);
+    if (!ports.empty()) ports += ';';
+    ports += ChildPortEntry(channel.mapping, number);
+    ++number;
+  }
+  request.env_overrides.push_back(ports.empty() ? std::string(kPortsVariable)
+                                                : std::string(kPortsVariable) + "=" + ports);
+  return os::SpawnAndWait(request, exit_code);
+}
+
+}  // namespace platform::dos

@@ -1,0 +1,88 @@
+// The facts DIR shows about a drive (free bytes, serial number, label) and the
+// lock that keeps two nodes' captures in one directory apart.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_names.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/drive_map.h"
+#include "platform/exit_chain.h"
+
+namespace platform::dos {
+
+namespace {
+
+constexpr const char* kLabelVariable = "VORLASK_LABEL_";
+constexpr std::size_t kLabelLength = 11;
+constexpr long kLockPollNanoseconds = 5'000'000;  // 5 ms between tries while another node holds it
+
+// The host path of a drive's current directory (empty when unmapped).
+std::string CurrentHostDirectory(char drive) {
+  const Drive* d = DriveOf(drive);
+  return d ? HostPath(d->root, d->dir) : std::string();
+}
+
+}  // namespace
+
+std::uint64_t FreeBytes(char drive) {
+  struct statvfs vfs {};
+  const std::string dir = CurrentHostDirectory(drive);
+  if (dir.empty() || statvfs(dir.c_str(), &vfs) != 0) return 0;
+  return static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+}
+
+std::uint32_t VolumeSerial(char drive) {
+  const std::string root = DriveRoot(drive);
+  struct statvfs vfs {};
+  if (root.empty() || statvfs(root.c_str(), &vfs) != 0) return 0;
+  auto id = static_cast<std::uint64_t>(vfs.f_fsid);
+  if (id == 0) {  // some file systems give no id: fall back on the device number
+    struct stat st {};
+    if (stat(root.c_str(), &st) == 0) id = static_cast<std::uint64_t>(st.st_dev);
+  }
+  return static_cast<std::uint32_t>(id ^ (id >> 32));
+}
+
+Text VolumeLabel(char drive) {
+  if (!DriveMapped(drive)) return {};
+  const char upper = static_cast<char>(common::UpperChar(static_cast<std::uint8_t>(drive)));
+  const char* value = std::getenv((std::string(kLabelVariable) + upper).c_str());
+  if (value == nullptr) return {};
+  return Text(UpperName(std::string_view(value).substr(0, kLabelLength)));
+}
+
+CaptureLock::~CaptureLock() { Release(); }
+
+std::uint16_t CaptureLock::Acquire() {
+  Release();
+  const std::string dir = CurrentHostDirectory(CurrentDrive());
+  if (dir.empty()) return kInvalidDrive;
+  fd_ = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) return DosErrorFromErrno(errno);
+  // Try without blocking and sleep briefly between tries, so a hang-up or a
+  // termination request is still seen while another node holds the lock.
+  while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    if ((errno != EWOULDBLOCK && errno != EINTR) || HangupSignalled() || TerminateSignalled()) {
+      Release();
+      return kAccessDenied;
+    }
+    const timespec pause{0, kLockPollNanoseconds};
+    nanosleep(&pause, nullptr);
+  }
+  return kOk;
+}
+
+void CaptureLock::Release() {
+  if (fd_ >= 0) close(fd_);  // closing the only descriptor drops the lock
+  fd_ = -1;
+}
+
+}  // namespace platform::dos

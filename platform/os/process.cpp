@@ -1,0 +1,269 @@
+// Starting host programs: the child gets chosen standard streams and inherited
+// descriptors and nothing else of the door's, default signal handling, an empty
+// signal mask and the door's process group; the door waits, passing on the end
+// signals it is sent.
+#include "platform/os/process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <ctime>
+
+#include "platform/exit_chain.h"
+
+extern char** environ;
+
+namespace platform::os {
+
+namespace {
+
+constexpr std::uint16_t kOk = 0;
+constexpr std::uint16_t kFileNotFound = 2;
+constexpr std::uint16_t kPathNotFound = 3;
+constexpr std::uint16_t kAccessDenied = 5;
+constexpr std::uint16_t kNotEnoughMemory = 8;
+constexpr int kSignalExitBase = 128;
+constexpr int kExecFailedCode = 127;
+// The wait polls the child and the end signals; the pause grows from 100 us to 10 ms
+// so a short program costs no latency and a long one no CPU.
+constexpr long kFirstPauseNanoseconds = 100'000;
+constexpr long kLongestPauseNanoseconds = 10'000'000;
+
+std::uint16_t DosErrorFromExecErrno(int err) {
+  switch (err) {
+    case ENOENT:
+      return kFileNotFound;
+    case ENOTDIR:
+    case ELOOP:
+    case ENAMETOOLONG:
+      return kPathNotFound;
+    case ENOMEM:
+    case E2BIG:
+    case EAGAIN:
+      return kNotEnoughMemory;
+    default:  // EACCES, EPERM, ENOEXEC, ETXTBSY, EISDIR...
+      return kAccessDenied;
+  }
+}
+
+// The child's environment: the door's, with the overrides set ("NAME=value") or
+// removed ("NAME").
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& overrides) {
+  std::vector<std::string> env;
+  for (char** e = environ; e && *e; ++e) env.emplace_back(*e);
+  for (const std::string& o : overrides) {
+    const std::string key = o.substr(0, o.find('='));
+    std::erase_if(env, [&](const std::string& v) { return v.compare(0, key.size() + 1, key + "=") == 0; });
+    if (o.find('=') != std::string::npos) env.push_back(o);
+  }
+  return env;
+}
+
+std::vector<char*> PointersTo(std::vector<std::string>& strings) {
+  std::vector<char*> ptrs;
+  for (std::string& s : strings) ptrs.push_back(s.data());
+  ptrs.push_back(nullptr);
+  return ptrs;
+}
+
+// What the child sets up: each source descriptor lands on its number.
+struct DescriptorPlan {
+  std::vector<std::pair<int, int>> moves;  // (door's descriptor, child's number)
+  int highest = 2;                         // highest child number
+  std::vector<int> lifted;                 // room for the child's copies, sized before fork
+};
+
+// Reports errno to the parent through the status pipe and ends the child.
+[[noreturn]] void FailInChild(int status_fd) {
+  const int err = errno;
+  ssize_t ignored = write(status_fd, &err, sizeof err);
+  (void)ignored;
+  _exit(kExecFailedCode);
+}
+
+// Runs in the child between fork and exec: only async-signal-safe calls.
+[[noreturn]] void StartChild(const SpawnRequest& request, DescriptorPlan& plan, int status_pipe,
+                             char* const* argv, char* const* envp) {
+  if (request.default_signals) {
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+
+  // Lift everything the child keeps above the numbers it will have, then put each on
+  // its number; nothing can overwrite a source that is still needed.
+  const int status_fd = fcntl(status_pipe, F_DUPFD_CLOEXEC, plan.highest + 1);
+  if (status_fd < 0) _exit(kExecFailedCode);
+  int* lifted = plan.lifted.data();
+  const std::size_t count = plan.moves.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    lifted[i] = fcntl(plan.moves[i].first, F_DUPFD_CLOEXEC, plan.highest + 1);
+    if (lifted[i] < 0) FailInChild(status_fd);
+  }
+  for (int fd = 0; fd <= plan.highest; ++fd) close(fd);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (dup2(lifted[i], plan.moves[i].second) < 0) FailInChild(status_fd);
+  }
+  // Everything above the child's numbers closes at exec; the status pipe with it.
+  if (close_range(static_cast<unsigned>(plan.highest + 1), ~0u, CLOSE_RANGE_CLOEXEC) != 0) {
+    const long limit = std::min<long>(sysconf(_SC_OPEN_MAX), 1L << 16);
+    for (int fd = plan.highest + 1; fd < limit; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  if (!request.working_directory.empty() && chdir(request.working_directory.c_str()) != 0) FailInChild(status_fd);
+  execve(request.program.c_str(), argv, envp);
+  FailInChild(status_fd);
+}
+
+// Reads the child's exec failure from the status pipe: 0 when exec succeeded.
+int ExecFailure(int status_read) {
+  int err = 0;
+  ssize_t n;
+  do {
+    n = read(status_read, &err, sizeof err);
+  } while (n < 0 && errno == EINTR);
+  return n == static_cast<ssize_t>(sizeof err) ? err : 0;
+}
+
+int ExitCodeOf(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return kSignalExitBase + WTERMSIG(status);
+  return -1;
+}
+
+}  // namespace
+
+int Spawn(const SpawnRequest& request, std::uint16_t& dos_error) {
+  dos_error = kOk;
+  struct stat st {};
+  if (stat(request.program.c_str(), &st) != 0) {
+    dos_error = DosErrorFromExecErrno(errno);
+    return -1;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    dos_error = kAccessDenied;
+    return -1;
+  }
+  const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+  DescriptorPlan plan;
+  plan.moves = {{request.stdin_fd >= 0 ? request.stdin_fd : null_fd, 0},
+                {request.stdout_fd >= 0 ? request.stdout_fd : null_fd, 1},
+                {request.stderr_fd >= 0 ? request.stderr_fd : null_fd, 2}};
+  for (const auto& [fd, number] : request.inherited) {
+    if (fd < 0 || number < 0) continue;
+    std::erase_if(plan.moves, [n = number](const auto& m) { return m.second == n; });
+    plan.moves.emplace_back(fd, number);
+    plan.highest = std::max(plan.highest, number);
+  }
+  plan.lifted.resize(plan.moves.size());
+  std::vector<std::string> args{request.program};
+  args.insert(args.end(), request.args.begin(), request.args.end());
+  std::vector<std::string> env = ChildEnvironment(request.env_overrides);
+  std::vector<char*> argv = PointersTo(args);
+  std::vector<char*> envp = PointersTo(env);
+
+  int status[2];
+  if (null_fd < 0 || pipe2(status, O_CLOEXEC) != 0) {
+    dos_error = kNotEnoughMemory;
+    if (null_fd >= 0) close(null_fd);
+    return -1;
+  }
+  const pid_t pid = fork();
+  if (pid == 0) StartChild(request, plan, status[1], argv.data(), envp.data());
+  const int fork_errno = errno;
+  close(status[1]);
+  close(null_fd);
+  if (pid < 0) {
+    close(status[0]);
+    dos_error = DosErrorFromExecErrno(fork_errno == EAGAIN ? ENOMEM : fork_errno);
+    return -1;
+  }
+  const int failure = ExecFailure(status[0]);
+  close(status[0]);
+  if (failure != 0) {
+    int ignored;
+    while (waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
+    }
+    dos_error = DosErrorFromExecErrno(failure);
+    return -1;
+  }
+  return pid;
+}
+
+int WaitChild(int pid) {
+  // The end signals already noted belong to the door; those that arrive now are
+  // passed on to the child once each.
+  bool hangup_passed = HangupSignalled();
+  bool terminate_passed = TerminateSignalled();
+  long pause = kFirstPauseNanoseconds;
+  while (true) {
+    int status = 0;
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) return ExitCodeOf(status);
+    if (done < 0 && errno != EINTR) return -1;
+    if (!hangup_passed && HangupSignalled()) {
+      kill(pid, SIGHUP);
+      hangup_passed = true;
+    }
+    if (!terminate_passed && TerminateSignalled()) {
+      kill(pid, SIGTERM);
+      terminate_passed = true;
+    }
+    const timespec wait{0, pause};
+    nanosleep(&wait, nullptr);
+    pause = std::min(pause * 2, kLongestPauseNanoseconds);
+  }
+}
+
+std::uint16_t SpawnAndWait(const SpawnRequest& request, int& exit_code) {
+  exit_code = 0;
+  std::uint16_t dos_error = kOk;
+  const int pid = Spawn(request, dos_error);
+  if (pid < 0) return dos_error;
+  exit_code = WaitChild(pid);
+  return kOk;
+}
+
+int OpenForReading(const std::string& host_path) { return open(host_path.c_str(), O_RDONLY | O_CLOEXEC); }
+
+int OpenForWriting(const std::string& host_path, bool append) {
+  const int mode = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+  return open(host_path.c_str(), mode, 0666);
+}
+
+bool MakePipe(int& read_end, int& write_end) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  read_end = fds[0];
+  write_end = fds[1];
+  return true;
+}
+
+void CloseDescriptor(int fd) {
+  if (fd >= 0) close(fd);
+}
+
+bool WriteAll(int fd, const std::string& data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace platform::os
