@@ -1,0 +1,185 @@
+// COPY: one file or many (wildcards), to a file, to a directory, or to names formed
+// by a wildcard pattern; several sources into one file are joined, as DOS does.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/dos/dos.h"
+#include "vcmd/commands.h"
+#include "vcmd/dir_format.h"
+#include "vcmd/dos_names.h"
+#include "vcmd/messages.h"
+
+namespace vcmd {
+
+namespace dos = platform::dos;
+
+namespace {
+
+constexpr std::uint8_t kFilesOnly = 0;
+constexpr std::size_t kChunk = 4096;
+constexpr int kCountColumns = 9;
+
+enum class CopyTarget { kDirectory, kPattern, kFile };
+
+// Whether a switch is one COPY takes (and ignores: it always copies bytes as they
+// are, verifies nothing more and overwrites without asking).
+bool KnownCopySwitch(const std::string& s) {
+  std::string u = Upper(s);
+  return u == "/Y" || u == "/V" || u == "/B";
+}
+
+// The name a copy of an entry gets: its DOS name when the host name fits 8.3,
+// otherwise the long host name.
+std::string CopyName(const dos::FindData& e) { return EntryName(e) == e.host_name ? e.name.Str() : e.host_name; }
+
+// Whether two DOS paths name the same host file.
+bool SameFile(const std::string& a, const std::string& b) {
+  common::Text ta, tb;
+  std::string ha, hb;
+  if (!ToText(a, ta) || !ToText(b, tb)) return false;
+  if (dos::ResolvePath(ta, ha) != dos::kOk || dos::ResolvePath(tb, hb) != dos::kOk) return false;
+  return ha == hb;
+}
+
+// Opens a source file for reading.
+std::uint16_t OpenSource(const std::string& source, dos::File& in) {
+  common::Text path;
+  return ToText(source, path) ? in.OpenRead(path) : kNoSuchPath;
+}
+
+// Appends every byte of an open source to an open destination; kOk or the
+// destination's write error.
+std::uint16_t CopyBytes(dos::File& in, dos::File& destination) {
+  char chunk[kChunk];
+  std::size_t used = 0;
+  for (int c = in.ReadByte(); c >= 0; c = in.ReadByte()) {
+    chunk[used++] = static_cast<char>(c);
+    if (used == kChunk) {
+      if (std::uint16_t err = destination.Write(std::string_view(chunk, used))) return err;
+      used = 0;
+    }
+  }
+  if (used == 0) return dos::kOk;
+  return destination.Write(std::string_view(chunk, used));
+}
+
+// "        1 file(s) copied"
+void CopiedLine(Output& out, int count) {
+  char line[48];
+  std::snprintf(line, sizeof line, "%*d file(s) copied", kCountColumns, count);
+  out.Line(line);
+}
+
+// Creates the destination file; writes the message when it cannot.
+bool CreateDestination(const std::string& path, dos::File& file, Output& out) {
+  common::Text text;
+  std::uint16_t err = ToText(path, text) ? file.Create(text) : kNoSuchPath;
+  if (err == dos::kOk) return true;
+  out.Line(err == dos::kPathNotFound ? kFileCreationError : MessageFor(err));
+  return false;
+}
+
+// Closes a destination after a failed write and removes what was written of it,
+// so no cut copy is left behind.
+void DiscardDestination(const std::string& path, dos::File& file, std::uint16_t err, Output& out) {
+  out.Line(MessageFor(err));
+  file.Close();
+  common::Text text;
+  if (ToText(path, text)) dos::DeleteFile(text);
+}
+
+}  // namespace
+
+int CopyCommand(Interpreter&, const std::string& rest, Output& out) {
+  Arguments args = ParseArguments(rest);
+  for (const std::string& s : args.switches) {
+    if (!KnownCopySwitch(s)) {
+      out.Line(kInvalidSwitch + s);
+      return 1;
+    }
+  }
+  if (args.params.empty()) {
+    out.Line(kParameterMissing);
+    return 1;
+  }
+  if (args.params.size() > 2) {
+    out.Line(kTooManyParameters + args.params[2]);
+    return 1;
+  }
+  const std::string source = ExpandDirectory(args.params[0]);
+  const bool many = HasWildcards(source);
+  common::Text text;
+  std::vector<dos::FindData> found;
+  std::uint16_t err = ToText(source, text) ? dos::FindAll(text, kFilesOnly, found) : kNoSuchPath;
+  if (err == dos::kInvalidDrive) {
+    out.Line(kInvalidDrive);
+    return 1;
+  }
+  std::erase_if(found, [](const dos::FindData& e) { return (e.attributes & dos::kAttrDirectory) != 0; });
+  if (found.empty()) {
+    out.Line(std::string(kFileNotFound) + " - " + SafeName(Upper(args.params[0])));
+    CopiedLine(out, 0);
+    return 1;
+  }
+
+  std::string src_dir, src_name, dest_dir, dest_name, canonical;
+  SplitPath(source, src_dir, src_name);
+  const std::string dest = args.params.size() > 1 ? args.params[1] : std::string();
+  CopyTarget kind = CopyTarget::kDirectory;
+  if (dest.empty() || CanonicalDirectory(dest, canonical)) {
+    dest_dir = dest;
+  } else {
+    SplitPath(dest, dest_dir, dest_name);
+    kind = HasWildcards(dest_name) ? CopyTarget::kPattern : CopyTarget::kFile;
+  }
+
+  int copied = 0;
+  dos::File joined;  // the one destination when several sources go into one file
+  bool failed = false;
+  for (const dos::FindData& e : found) {
+    const std::string from = JoinPath(src_dir, EntryName(e));
+    const bool join = kind == CopyTarget::kFile && many;
+    std::string to = kind == CopyTarget::kFile ? dest
+                     : kind == CopyTarget::kPattern ? JoinPath(dest_dir, ApplyWildcardName(CopyName(e), dest_name))
+                                                    : JoinPath(dest_dir, CopyName(e));
+    if (SameFile(from, to)) {
+      out.Line(join ? kContentLost : kCopiedOntoItself);
+      failed = true;
+      continue;
+    }
+    if (many) out.Line(SafeName(Upper(src_dir) + CopyName(e)));
+    dos::File in;
+    if (std::uint16_t open_err = OpenSource(from, in)) {
+      out.Line(MessageFor(open_err));
+      failed = true;
+      continue;
+    }
+    dos::File single;
+    dos::File& file = join ? joined : single;
+    if (!file.IsOpen() && !CreateDestination(to, file, out)) {
+      failed = true;
+      if (join) break;
+      continue;
+    }
+    std::uint16_t write_err = CopyBytes(in, file);
+    if (write_err == dos::kOk && !join) write_err = file.Close();
+    if (write_err != dos::kOk) {
+      DiscardDestination(to, file, write_err, out);
+      CopiedLine(out, join ? 0 : copied);
+      return 1;
+    }
+    copied = join ? 1 : copied + 1;
+  }
+  if (joined.IsOpen()) {
+    if (std::uint16_t close_err = joined.Close()) {
+      DiscardDestination(dest, joined, close_err, out);
+      CopiedLine(out, 0);
+      return 1;
+    }
+  }
+  CopiedLine(out, copied);
+  return failed || copied == 0 ? 1 : 0;
+}
+
+}  // namespace vcmd

@@ -1,0 +1,90 @@
+// CD/CHDIR, MD/MKDIR and RD/RMDIR.
+#include <string>
+
+#include "platform/dos/dos.h"
+#include "vcmd/commands.h"
+#include "vcmd/dos_names.h"
+#include "vcmd/messages.h"
+
+namespace vcmd {
+
+namespace dos = platform::dos;
+
+namespace {
+
+// Checks that a command got no switch and at most one parameter, writing the
+// message when it did not; the parameter (or empty) in param.
+bool OneParameter(const std::string& rest, Output& out, std::string& param) {
+  Arguments args = ParseArguments(rest);
+  if (!args.switches.empty()) {
+    out.Line(kInvalidSwitch + args.switches[0]);
+    return false;
+  }
+  if (args.params.size() > 1) {
+    out.Line(kTooManyParameters + args.params[1]);
+    return false;
+  }
+  param = args.params.empty() ? std::string() : args.params[0];
+  return true;
+}
+
+// A parameter that is exactly a drive ("D:").
+bool IsDriveOnly(const std::string& p) { return p.size() == 2 && p[1] == ':'; }
+
+}  // namespace
+
+int ChangeDirCommand(Interpreter&, const std::string& rest, Output& out) {
+  std::string param;
+  if (!OneParameter(rest, out, param)) return 1;
+  if (param.empty() || IsDriveOnly(param)) {
+    char drive = DriveOf(param);
+    if (!dos::DriveMapped(drive)) {
+      out.Line(kInvalidDrive);
+      return 1;
+    }
+    out.Line(dos::CurrentDirectoryOf(drive).View());
+    return 0;
+  }
+  common::Text path;
+  std::uint16_t err = ToText(param, path) ? dos::SetCurrentDirectory(path) : kNoSuchPath;
+  if (err == dos::kOk) return 0;
+  out.Line(err == dos::kInvalidDrive ? kInvalidDrive : kInvalidDirectory);
+  return 1;
+}
+
+int MakeDirCommand(Interpreter&, const std::string& rest, Output& out) {
+  std::string param;
+  if (!OneParameter(rest, out, param)) return 1;
+  if (param.empty()) {
+    out.Line(kParameterMissing);
+    return 1;
+  }
+  common::Text path;
+  std::uint16_t err = ToText(param, path) ? dos::MakeDirectory(path) : kNoSuchPath;
+  if (err == dos::kOk) return 0;
+  out.Line(err == dos::kInvalidDrive ? kInvalidDrive : kUnableToCreateDirectory);
+  return 1;
+}
+
+int RemoveDirCommand(Interpreter&, const std::string& rest, Output& out) {
+  std::string param;
+  if (!OneParameter(rest, out, param)) return 1;
+  if (param.empty()) {
+    out.Line(kParameterMissing);
+    return 1;
+  }
+  common::Text path;
+  std::uint16_t err = ToText(param, path) ? dos::RemoveDirectory(path) : kNoSuchPath;
+  if (err == dos::kOk) return 0;
+  if (err == dos::kInvalidDrive) {
+    out.Line(kInvalidDrive);
+  } else if (err == dos::kCurrentDirectory) {
+    out.Line(kRemoveCurrent + Upper(param));
+  } else {
+    out.Line(kCannotRemoveDirectory);
+    out.Line(kCannotRemoveDirectory2);
+  }
+  return 1;
+}
+
+}  // namespace vcmd

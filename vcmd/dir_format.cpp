@@ -1,0 +1,206 @@
+#include "vcmd/dir_format.h"
+
+#include <cstdio>
+
+namespace vcmd {
+
+namespace {
+
+constexpr const char* kLineEnd = "\r\n";
+constexpr std::size_t kNameColumns = 8;
+constexpr std::size_t kExtColumns = 3;
+constexpr std::size_t kSizeColumns = 13;  // columns 14 to 26
+constexpr std::size_t kCountColumns = 9;
+constexpr std::size_t kBytesColumns = 15;
+constexpr std::size_t kFreeColumns = 32;
+constexpr std::size_t kWideField = 16;
+constexpr std::size_t kWidePerLine = 5;
+constexpr char kReplacement = '_';
+constexpr unsigned char kDelete = 0x7F;
+
+// s padded with blanks on the right to width (a longer s stays whole).
+std::string PadRight(std::string s, std::size_t width) {
+  if (s.size() < width) s.append(width - s.size(), ' ');
+  return s;
+}
+
+// s padded with blanks on the left to width.
+std::string PadLeft(const std::string& s, std::size_t width) {
+  return s.size() < width ? std::string(width - s.size(), ' ') + s : s;
+}
+
+// Two digits with a leading zero.
+std::string TwoDigits(int value) {
+  char buf[4];
+  std::snprintf(buf, sizeof buf, "%02d", value % 100);
+  return buf;
+}
+
+// The name and extension parts of a DOS name; "." and ".." have no extension.
+void SplitDosName(const std::string& dos_name, std::string& name, std::string& ext) {
+  std::size_t dot = dos_name.rfind('.');
+  if (dos_name == "." || dos_name == ".." || dot == std::string::npos || dot == 0) {
+    name = dos_name;
+    ext.clear();
+    return;
+  }
+  name = dos_name.substr(0, dot);
+  ext = dos_name.substr(dot + 1);
+}
+
+// "MM-DD-YY  hh:mmx" with the hour right-aligned in two columns.
+std::string FormatStamp(const DosStamp& s) {
+  int hour12 = s.hour % 12 == 0 ? 12 : s.hour % 12;
+  std::string hour = PadLeft(std::to_string(hour12), 2);
+  return TwoDigits(s.month) + "-" + TwoDigits(s.day) + "-" + TwoDigits(s.year) + "  " + hour + ":" +
+         TwoDigits(s.minute) + (s.hour < 12 ? "a" : "p");
+}
+
+// One entry in the long style.
+std::string LongLine(const DirEntry& e) {
+  std::string name, ext;
+  SplitDosName(SafeName(e.dos_name), name, ext);
+  std::string line = PadRight(name, kNameColumns) + " " + PadRight(ext, kExtColumns) + " ";
+  line += e.directory ? PadRight("<DIR>", kSizeColumns) : PadLeft(GroupThousands(e.size), kSizeColumns);
+  line += " " + FormatStamp(e.stamp);
+  if (IsAlias(e)) line += " " + SafeName(e.host_name);
+  return line + kLineEnd;
+}
+
+// The wide style's rows: five 16-column fields a line, the last field unpadded so
+// that no line reaches the 80th column.
+std::string WideRows(const std::vector<DirEntry>& entries) {
+  std::string out, line;
+  std::size_t in_line = 0;
+  for (const DirEntry& e : entries) {
+    std::string field = SafeName(e.dos_name);
+    if (e.directory) field = "[" + field + "]";
+    if (in_line > 0) line = PadRight(line, in_line * kWideField);
+    line += field;
+    if (++in_line == kWidePerLine) {
+      out += line + kLineEnd;
+      line.clear();
+      in_line = 0;
+    }
+  }
+  if (in_line > 0) out += line + kLineEnd;
+  return out;
+}
+
+// The bare style: one name a line, "." and ".." left out; full paths with /S.
+std::string BareRows(const DirBlock& block, bool recursive) {
+  std::string out;
+  for (const DirEntry& e : block.entries) {
+    if (e.dos_name == "." || e.dos_name == "..") continue;
+    std::string name = SafeName(IsAlias(e) ? e.host_name : e.dos_name);
+    if (recursive) {
+      std::string dir = SafeName(block.directory);
+      if (dir.empty() || dir.back() != '\\') dir += '\\';
+      name = dir + name;
+    }
+    out += name + kLineEnd;
+  }
+  return out;
+}
+
+// "        3 file(s)         54,645 bytes"
+std::string CountLine(std::uint64_t count, std::uint64_t bytes) {
+  return PadLeft(std::to_string(count), kCountColumns) + " file(s)" + PadLeft(GroupThousands(bytes), kBytesColumns) +
+         " bytes" + kLineEnd;
+}
+
+// The empty line, volume, serial number and first directory lines.
+std::string Header(const DirListing& l, const std::string& directory) {
+  std::string out = kLineEnd;
+  out += std::string(" Volume in drive ") + l.drive;
+  out += l.label.empty() ? " has no label" : " is " + SafeName(l.label);
+  out += kLineEnd;
+  char serial[16];
+  std::snprintf(serial, sizeof serial, "%04X-%04X", static_cast<unsigned>(l.serial >> 16),
+                static_cast<unsigned>(l.serial & 0xFFFF));
+  out += std::string(" Volume Serial Number is ") + serial + kLineEnd;
+  out += " Directory of " + SafeName(directory) + kLineEnd + kLineEnd;
+  return out;
+}
+
+// The bytes the files (not the directories) of a block take.
+std::uint64_t FileBytes(const DirBlock& block) {
+  std::uint64_t bytes = 0;
+  for (const DirEntry& e : block.entries)
+    if (!e.directory) bytes += e.size;
+  return bytes;
+}
+
+}  // namespace
+
+std::string GroupThousands(std::uint64_t value) {
+  std::string digits = std::to_string(value), out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+std::string SafeName(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) {
+    auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == kDelete) c = kReplacement;
+  }
+  return out;
+}
+
+bool IsAlias(const DirEntry& entry) {
+  if (entry.host_name.empty()) return false;
+  if (entry.host_name.size() != entry.dos_name.size()) return true;
+  for (std::size_t i = 0; i < entry.host_name.size(); ++i) {
+    char c = entry.host_name[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != entry.dos_name[i]) return true;
+  }
+  return false;
+}
+
+std::string FormatDirListing(const DirListing& l) {
+  std::string out;
+  std::uint64_t total_files = 0, total_bytes = 0;
+  std::size_t blocks_shown = 0;
+  const std::string first_dir = l.blocks.empty() ? std::string() : l.blocks.front().directory;
+  for (const DirBlock& block : l.blocks) {
+    if (block.entries.empty()) continue;
+    if (l.style == DirStyle::kBare) {
+      out += BareRows(block, l.recursive);
+      ++blocks_shown;
+      continue;
+    }
+    if (blocks_shown == 0) {
+      out += Header(l, block.directory);
+    } else {
+      out += std::string(kLineEnd) + " Directory of " + SafeName(block.directory) + kLineEnd + kLineEnd;
+    }
+    ++blocks_shown;
+    if (l.style == DirStyle::kWide) {
+      out += WideRows(block.entries);
+    } else {
+      for (const DirEntry& e : block.entries) out += LongLine(e);
+    }
+    std::uint64_t bytes = FileBytes(block);
+    out += CountLine(block.entries.size(), bytes);
+    total_files += block.entries.size();
+    total_bytes += bytes;
+  }
+  if (blocks_shown == 0) {
+    if (l.style != DirStyle::kBare) out += Header(l, first_dir);
+    return out + "File not found" + kLineEnd;
+  }
+  if (l.style == DirStyle::kBare) return out;
+  if (l.recursive) {
+    out += std::string(kLineEnd) + "Total files listed:" + kLineEnd;
+    out += CountLine(total_files, total_bytes);
+  }
+  out += PadLeft(GroupThousands(l.free_bytes), kFreeColumns) + " bytes free" + kLineEnd;
+  return out;
+}
+
+}  // namespace vcmd

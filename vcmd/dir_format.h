@@ -1,0 +1,69 @@
+// The DIR listing as the DOS of the door's design writes it: a pure function from
+// the listed entries to the text, so the layout is tested without a file system.
+// Every line ends with CR LF.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vcmd {
+
+// A local date and time as DIR shows it.
+struct DosStamp {
+  int year = 1980;  // full year
+  int month = 1;
+  int day = 1;
+  int hour = 0;  // 0 to 23
+  int minute = 0;
+};
+
+// One listed entry.
+struct DirEntry {
+  std::string dos_name;   // "NAME.EXT" upper case ("." and ".." as they are)
+  std::string host_name;  // the host's own name; shown after the time when the
+                          // DOS name is an alias of it
+  bool directory = false;
+  std::uint64_t size = 0;
+  DosStamp stamp;
+};
+
+// The entries of one directory, in the order they are shown.
+struct DirBlock {
+  std::string directory;  // "C:\DOORS", the root as "C:\"
+  std::vector<DirEntry> entries;
+};
+
+enum class DirStyle { kLong, kWide, kBare };
+
+// Everything a listing shows.
+struct DirListing {
+  char drive = 'C';
+  std::string label;  // empty: "has no label"
+  std::uint32_t serial = 0;
+  // The directory searched first, then (with /S) each directory below it; the
+  // first names the directory in the header even when nothing was found.
+  std::vector<DirBlock> blocks;
+  bool recursive = false;        // /S: a header per directory, a total at the end
+  std::uint64_t free_bytes = 0;
+  DirStyle style = DirStyle::kLong;
+};
+
+// The whole listing text. Blocks without entries are left out; when no block has
+// any, the header (except in the bare style) and then "File not found".
+std::string FormatDirListing(const DirListing& listing);
+
+// The number with thousands separators: 54645 gives "54,645".
+std::string GroupThousands(std::uint64_t value);
+
+// A host name made safe for one listing line: control characters (CR and LF
+// included) and DEL become "_", so a name can neither split a line nor send
+// terminal commands.
+std::string SafeName(std::string_view name);
+
+// Whether the DOS name is an alias of a longer or otherwise unfitting host name
+// (the host name upper-cased differs from it).
+bool IsAlias(const DirEntry& entry);
+
+}  // namespace vcmd

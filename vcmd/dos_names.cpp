@@ -1,0 +1,153 @@
+#include "vcmd/dos_names.h"
+
+#include "platform/dos/dos.h"
+#include "vcmd/command_line.h"
+#include "vcmd/messages.h"
+
+namespace vcmd {
+
+namespace dos = platform::dos;
+
+Arguments ParseArguments(std::string_view rest) {
+  Arguments a;
+  for (std::string& w : SplitArguments(rest)) {
+    if (w[0] == '/')
+      a.switches.push_back(std::move(w));
+    else
+      a.params.push_back(std::move(w));
+  }
+  return a;
+}
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+bool HasWildcards(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
+
+void SplitPath(std::string_view path, std::string& directory, std::string& name) {
+  std::size_t cut = path.find_last_of("\\/");
+  if (cut == std::string_view::npos && path.size() >= 2 && path[1] == ':') cut = 1;
+  if (cut == std::string_view::npos) {
+    directory.clear();
+    name = std::string(path);
+    return;
+  }
+  directory = std::string(path.substr(0, cut + 1));
+  name = std::string(path.substr(cut + 1));
+}
+
+std::string JoinPath(std::string_view directory, std::string_view name) {
+  std::string out(directory);
+  if (!out.empty() && out.back() != '\\' && out.back() != '/' && out.back() != ':') out += '\\';
+  return out + std::string(name);
+}
+
+char DriveOf(std::string_view path) {
+  if (path.size() >= 2 && path[1] == ':') return Upper(path.substr(0, 1))[0];
+  return dos::CurrentDrive();
+}
+
+namespace {
+
+// One part (name or extension) of a name under one part of a pattern.
+std::string ApplyPart(std::string_view source, std::string_view pattern) {
+  std::string out;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    char p = pattern[i];
+    if (p == '*') {
+      if (i < source.size()) out += source.substr(i);
+      break;
+    }
+    if (p == '?') {
+      if (i < source.size()) out += source[i];
+      continue;
+    }
+    out += p;
+  }
+  return out;
+}
+
+// Splits a name at its last dot (no dot: no extension).
+void SplitExtension(std::string_view name, std::string_view& base, std::string_view& ext) {
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) {
+    base = name;
+    ext = {};
+    return;
+  }
+  base = name.substr(0, dot);
+  ext = name.substr(dot + 1);
+}
+
+}  // namespace
+
+std::string ApplyWildcardName(std::string_view source, std::string_view pattern) {
+  std::string_view sbase, sext, pbase, pext;
+  if (pattern == "*") pattern = "*.*";  // a lone star keeps the whole name
+  SplitExtension(source, sbase, sext);
+  SplitExtension(pattern, pbase, pext);
+  std::string out = ApplyPart(sbase, pbase);
+  std::string ext = ApplyPart(sext, pext);
+  if (!ext.empty()) out += "." + ext;
+  return out;
+}
+
+bool ToText(std::string_view s, common::Text& text) {
+  if (s.size() > common::Text::kMaxLength) return false;
+  text = common::Text(s);
+  return true;
+}
+
+bool CanonicalDirectory(std::string_view path, std::string& canonical) {
+  char drive = DriveOf(path);
+  if (!dos::DriveMapped(drive)) return false;
+  if (path.empty() || (path.size() == 2 && path[1] == ':')) {
+    canonical = dos::CurrentDirectoryOf(drive).Str();
+    return true;
+  }
+  common::Text target;
+  if (!ToText(path, target)) return false;
+  common::Text saved = dos::CurrentDirectoryOf(drive);
+  if (dos::SetCurrentDirectory(target) != dos::kOk) return false;
+  canonical = dos::CurrentDirectoryOf(drive).Str();
+  dos::SetCurrentDirectory(saved);
+  return true;
+}
+
+std::string EntryName(const dos::FindData& entry) {
+  if (!entry.host_name.empty() && Upper(entry.host_name) == entry.name.View()) return entry.host_name;
+  return entry.name.Str();
+}
+
+std::string ExpandDirectory(std::string_view param) {
+  std::string canonical;
+  if (HasWildcards(param) || !CanonicalDirectory(param, canonical)) return std::string(param);
+  return JoinPath(param, "*.*");
+}
+
+const char* MessageFor(std::uint16_t dos_error) {
+  switch (dos_error) {
+    case dos::kFileNotFound:
+    case dos::kNoMoreFiles:
+      return kFileNotFound;
+    case dos::kPathNotFound:
+      return kPathNotFound;
+    case dos::kAccessDenied:
+    case dos::kWriteProtected:
+      return kAccessDenied;
+    case dos::kInvalidDrive:
+      return kInvalidDrive;
+    case dos::kDiskFull:
+      return kDiskFull;
+    case dos::kFileExists:
+      return kDuplicateOrNotFound;
+    default:
+      return kAccessDenied;
+  }
+}
+
+}  // namespace vcmd

@@ -1,0 +1,31 @@
+#include "vcmd/output.h"
+
+#include <cstring>
+#include <string>
+
+#include "platform/os/process.h"
+
+namespace vcmd {
+
+void Output::Line(std::string_view text) {
+  Write(text);
+  Write("\r\n");
+}
+
+void DescriptorOutput::Write(std::string_view bytes) {
+  if (used_ + bytes.size() > kBufferSize) Flush();
+  if (bytes.size() >= kBufferSize) {
+    if (!failed_ && !platform::os::WriteAll(fd_, std::string(bytes))) failed_ = true;
+    return;
+  }
+  std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
+  used_ += bytes.size();
+}
+
+void DescriptorOutput::Flush() {
+  if (used_ == 0) return;
+  if (!failed_ && !platform::os::WriteAll(fd_, std::string(buffer_, used_))) failed_ = true;
+  used_ = 0;
+}
+
+}  // namespace vcmd

@@ -1,0 +1,60 @@
+// Where a command's output goes: the console, a redirected file, a buffer that
+// feeds a pipe, or nowhere. Every line the interpreter writes ends with CR LF.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vcmd {
+
+class Output {
+ public:
+  virtual ~Output() = default;
+  // Writes bytes as they are.
+  virtual void Write(std::string_view bytes) = 0;
+  // Hands buffered bytes on (before a program writes to the same place).
+  virtual void Flush() {}
+  // Whether a write has failed (a full disk, a closed descriptor).
+  virtual bool Failed() const { return false; }
+  // Writes text and the line end CR LF.
+  void Line(std::string_view text);
+};
+
+// Collects the output in memory (pipes into programs, tests).
+class StringOutput final : public Output {
+ public:
+  void Write(std::string_view bytes) override { text_.append(bytes); }
+  const std::string& Str() const { return text_; }
+  void Clear() { text_.clear(); }
+
+ private:
+  std::string text_;
+};
+
+// Throws the output away (redirection to NUL, a pipe into a command that reads none).
+class NullOutput final : public Output {
+ public:
+  void Write(std::string_view) override {}
+};
+
+// Writes to a host descriptor through a buffer of fixed size; the descriptor is
+// not closed here.
+class DescriptorOutput final : public Output {
+ public:
+  explicit DescriptorOutput(int fd) : fd_(fd) {}
+  ~DescriptorOutput() override { Flush(); }
+  DescriptorOutput(const DescriptorOutput&) = delete;
+  DescriptorOutput& operator=(const DescriptorOutput&) = delete;
+  void Write(std::string_view bytes) override;
+  void Flush() override;
+  bool Failed() const override { return failed_; }
+
+ private:
+  static constexpr std::size_t kBufferSize = 4096;
+  int fd_;
+  bool failed_ = false;
+  std::size_t used_ = 0;
+  char buffer_[kBufferSize];
+};
+
+}  // namespace vcmd

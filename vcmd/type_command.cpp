@@ -1,0 +1,55 @@
+// TYPE: a file's bytes as they are, up to its end or a Ctrl-Z.
+#include <string>
+
+#include "platform/dos/dos.h"
+#include "vcmd/commands.h"
+#include "vcmd/dos_names.h"
+#include "vcmd/messages.h"
+
+namespace vcmd {
+
+namespace dos = platform::dos;
+
+namespace {
+
+constexpr int kCtrlZ = 0x1A;
+constexpr std::size_t kChunk = 4096;
+
+}  // namespace
+
+int TypeCommand(Interpreter&, const std::string& rest, Output& out) {
+  Arguments args = ParseArguments(rest);
+  if (!args.switches.empty()) {
+    out.Line(kInvalidSwitch + args.switches[0]);
+    return 1;
+  }
+  if (args.params.empty()) {
+    out.Line(kParameterMissing);
+    return 1;
+  }
+  if (args.params.size() > 1) {
+    out.Line(kTooManyParameters + args.params[1]);
+    return 1;
+  }
+  common::Text path;
+  dos::File in;
+  std::uint16_t err = HasWildcards(args.params[0]) || !ToText(args.params[0], path) ? kNoSuchFile
+                                                                                   : in.OpenRead(path);
+  if (err != dos::kOk) {
+    out.Line(err == dos::kAccessDenied ? kAccessDenied : err == dos::kInvalidDrive ? kInvalidDrive : kFileNotFound);
+    return 1;
+  }
+  char chunk[kChunk];
+  std::size_t used = 0;
+  for (int c = in.ReadByte(); c >= 0 && c != kCtrlZ; c = in.ReadByte()) {
+    chunk[used++] = static_cast<char>(c);
+    if (used == kChunk) {
+      out.Write(std::string_view(chunk, used));
+      used = 0;
+    }
+  }
+  out.Write(std::string_view(chunk, used));
+  return 0;
+}
+
+}  // namespace vcmd
