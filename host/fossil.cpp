@@ -1,15 +1,93 @@
-// Placeholder: no FOSSIL driver answers yet.
+// The door's nine calls into the FOSSIL driver: each raises interrupt 14h with the
+// function number in AH and the session's port in DX, and reads back only the
+// results it names.
 #include "host/fossil.h"
 
+#include "door/session/door_session.h"
+#include "platform/interrupts.h"
+
 namespace host {
-bool FossilInit() { return false; }
-void FossilDeinit() {}
-void FossilFlushOutput() {}
-void FossilWrite(const common::Text&) {}
-bool FossilCarrier() { return true; }
-bool FossilInputReady() { return false; }
-void FossilReadChar(std::uint8_t& c) { c = 0; }
-void FossilDropDtr() {}
-bool RemoteKey(std::uint8_t&) { return false; }
-std::uint8_t FossilRateCode(std::uint16_t) { return 0x83; }
+
+namespace {
+
+constexpr std::uint8_t kFnSetRate = 0x00;
+constexpr std::uint8_t kFnTransmit = 0x01;
+constexpr std::uint8_t kFnReceive = 0x02;
+constexpr std::uint8_t kFnStatus = 0x03;
+constexpr std::uint8_t kFnInit = 0x04;
+constexpr std::uint8_t kFnDeinit = 0x05;
+constexpr std::uint8_t kFnDtr = 0x06;
+constexpr std::uint8_t kFnFlushOutput = 0x08;
+
+constexpr std::uint16_t kDriverSignature = 0x1954;  // function 04h's answer
+constexpr std::uint16_t kNoControlCFlag = 0x0000;   // BX of function 04h
+constexpr std::uint16_t kDataWaiting = 0x0100;      // line status (AH) bit 0
+constexpr std::uint16_t kCarrierDetect = 0x0080;    // modem status (AL) bit 7
+constexpr std::uint8_t kDtrLow = 0x00;
+
+// Raises interrupt 14h for the session's port and hands back the registers.
+platform::Registers CallFossil(std::uint8_t function, std::uint8_t al = 0, std::uint16_t bx = 0) {
+  platform::Registers r;
+  r.set_ah(function);
+  r.set_al(al);
+  r.bx = bx;
+  r.dx = door::session.ComPort;
+  platform::Interrupt(platform::kFossilInterrupt, r);
+  return r;
+}
+
+// Function 03h: the status word, line status high, modem status low.
+std::uint16_t FossilStatus() { return CallFossil(kFnStatus).ax; }
+
+}  // namespace
+
+std::uint8_t FossilRateCode(std::uint16_t baud_rate) {
+  if (baud_rate >= 57601) return 0x83;
+  switch (baud_rate) {
+    case 300: return 0x43;
+    case 600: return 0x63;
+    case 1200: return 0x83;
+    case 2400: return 0xA3;
+    case 4800: return 0xC3;
+    case 9600: return 0xE3;
+    case 19200: return 0x03;
+    case 38400: return 0x23;
+    case 57600: return 0x43;
+    default: return kNoRateCode;
+  }
+}
+
+bool FossilInit() {
+  if (CallFossil(kFnInit, 0, kNoControlCFlag).ax != kDriverSignature) return false;
+  // A rate the table does not list leaves the driver's rate as it is.
+  std::uint8_t code = FossilRateCode(door::session.BaudRate);
+  if (code != kNoRateCode) CallFossil(kFnSetRate, code);
+  return true;
+}
+
+void FossilDeinit() { CallFossil(kFnDeinit); }
+
+void FossilFlushOutput() { CallFossil(kFnFlushOutput); }
+
+void FossilWrite(const common::Text& s) {
+  for (std::size_t i = 0; i < s.Length(); ++i) CallFossil(kFnTransmit, s[i]);
+}
+
+bool FossilCarrier() { return (FossilStatus() & kCarrierDetect) != 0; }
+
+bool FossilInputReady() { return (FossilStatus() & kDataWaiting) != 0; }
+
+void FossilReadChar(std::uint8_t& c) {
+  c = 0;
+  if (FossilStatus() & kDataWaiting) c = CallFossil(kFnReceive).al();
+}
+
+void FossilDropDtr() { CallFossil(kFnDtr, kDtrLow); }
+
+bool RemoteKey(std::uint8_t& c) {
+  if (!FossilInputReady()) return false;
+  FossilReadChar(c);
+  return true;
+}
+
 }  // namespace host

@@ -27,7 +27,12 @@ void FossilDropDtr();
 // A received byte into c when one waits (true); otherwise false and c untouched.
 bool RemoteKey(std::uint8_t& c);
 
-// The rate code byte function 00h gets for a rate.
+// What FossilRateCode gives for a rate the table does not list (no code has
+// 8N1's low bits 00011 clear): FossilInit then skips function 00h and leaves the
+// driver's rate as it is, as a locked port would keep it.
+constexpr std::uint8_t kNoRateCode = 0x00;
+
+// The rate code byte function 00h gets for a rate, or kNoRateCode.
 std::uint8_t FossilRateCode(std::uint16_t baud_rate);
 
 }  // namespace host

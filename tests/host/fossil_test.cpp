@@ -1,0 +1,120 @@
+// The door's FOSSIL calls against the recording interrupt 14h driver: which
+// functions are raised, in which order, with which registers.
+#include <gtest/gtest.h>
+
+#include "door/session/door_session.h"
+#include "host/fossil.h"
+#include "tests/support/door_fixture.h"
+
+namespace {
+
+using testing_support::DoorFixture;
+
+class FossilTest : public DoorFixture {
+ protected:
+  FossilTest() {
+    StartRemoteAnsiSession();
+    door::session.ComPort = 2;  // COM3: every call must name it
+  }
+  // The AH values of the calls made so far.
+  std::vector<int> Functions() const {
+    std::vector<int> f;
+    for (const auto& c : fossil.calls) f.push_back(c.function);
+    return f;
+  }
+  void ExpectEveryCallOnPort() const {
+    for (const auto& c : fossil.calls) EXPECT_EQ(c.regs.dx, 2) << "function " << int(c.function);
+  }
+};
+
+TEST_F(FossilTest, InitWithoutDriverMakesOneCallAndSetsNoRate) {
+  fossil.present = false;
+  EXPECT_FALSE(host::FossilInit());
+  ASSERT_EQ(Functions(), std::vector<int>{0x04});
+  EXPECT_EQ(fossil.calls[0].regs.bx, 0) << "no control-C flag asked for";
+  ExpectEveryCallOnPort();
+}
+
+TEST_F(FossilTest, InitSendsTheRateCodeOfTheTable) {
+  struct Case {
+    std::uint16_t rate;
+    int code;  // -1: no function 00h
+  } cases[] = {
+      {300, 0x43},   {600, 0x63},   {1200, 0x83},  {2400, 0xA3},  {4800, 0xC3},  {9600, 0xE3},
+      {19200, 0x03}, {38400, 0x23}, {57600, 0x43}, {57601, 0x83}, {65535, 0x83},
+      // Rates the table does not list keep the driver's rate.
+      {49664, -1},   {14400, -1},   {0, -1},       {57599, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    fossil.ClearCalls();
+    door::session.BaudRate = c.rate;
+    EXPECT_TRUE(host::FossilInit());
+    if (c.code < 0) {
+      EXPECT_EQ(Functions(), std::vector<int>{0x04});
+    } else {
+      ASSERT_EQ(Functions(), (std::vector<int>{0x04, 0x00}));
+      EXPECT_EQ(fossil.calls[1].regs.al(), c.code);
+    }
+    ExpectEveryCallOnPort();
+  }
+}
+
+TEST_F(FossilTest, WriteMakesOneTransmitPerByteInOrder) {
+  host::FossilWrite(common::Text(""));
+  EXPECT_TRUE(fossil.calls.empty());
+
+  host::FossilWrite(common::Text(std::string_view("a\r\n\xFF\0z", 6)));
+  EXPECT_EQ(fossil.CountCalls(0x01), 6);
+  EXPECT_EQ(fossil.calls.size(), 6u);
+  EXPECT_EQ(fossil.output, std::string("a\r\n\xFF\0z", 6));
+  ExpectEveryCallOnPort();
+}
+
+TEST_F(FossilTest, ReadCharWithNothingWaitingGivesNulWithoutReceive) {
+  std::uint8_t c = 'x';
+  host::FossilReadChar(c);
+  EXPECT_EQ(c, 0);
+  EXPECT_EQ(Functions(), std::vector<int>{0x03});
+}
+
+TEST_F(FossilTest, RemoteKeyWithNothingWaitingLeavesTheArgument) {
+  std::uint8_t c = 'x';
+  EXPECT_FALSE(host::RemoteKey(c));
+  EXPECT_EQ(c, 'x');
+  EXPECT_EQ(Functions(), std::vector<int>{0x03});
+}
+
+TEST_F(FossilTest, RemoteKeyCostsStatusStatusReceive) {
+  fossil.Type(std::string("q\0", 2));
+  std::uint8_t c = 0;
+  EXPECT_TRUE(host::RemoteKey(c));
+  EXPECT_EQ(c, 'q');
+  EXPECT_EQ(Functions(), (std::vector<int>{0x03, 0x03, 0x02}));
+  // A received NUL is told apart from no byte by the result alone.
+  c = 'x';
+  EXPECT_TRUE(host::RemoteKey(c));
+  EXPECT_EQ(c, 0);
+  ExpectEveryCallOnPort();
+}
+
+TEST_F(FossilTest, StatusBitsAndTheSimpleCalls) {
+  EXPECT_TRUE(host::FossilCarrier());
+  EXPECT_FALSE(host::FossilInputReady());
+  fossil.Type("k");
+  EXPECT_TRUE(host::FossilInputReady());
+  fossil.carrier = false;
+  EXPECT_FALSE(host::FossilCarrier());
+
+  fossil.ClearCalls();
+  host::FossilDropDtr();
+  host::FossilFlushOutput();
+  host::FossilDeinit();
+  ASSERT_EQ(Functions(), (std::vector<int>{0x06, 0x08, 0x05}));
+  EXPECT_EQ(fossil.calls[0].regs.al(), 0) << "DTR lowered";
+  EXPECT_TRUE(fossil.dtr_dropped);
+  EXPECT_TRUE(fossil.released);
+  ExpectEveryCallOnPort();
+}
+
+}  // namespace
