@@ -1,16 +1,13 @@
 #include "platform/speaker.h"
 
-#include <unistd.h>
+#include "platform/console/local_console.h"
 
 namespace platform {
 
-// The bell goes to standard error, which is the sysop's terminal when there is one
-// and never disturbs the screen drawing on standard output.
+// A tone rings the local terminal's bell once; the bell goes out with the screen
+// drawing, so it sounds only on a terminal that shows the door.
 void TerminalSpeaker::Sound(std::uint16_t) { Beep(); }
 
-void TerminalSpeaker::Beep() {
-  const char bell = 7;
-  if (isatty(STDERR_FILENO)) (void)!write(STDERR_FILENO, &bell, 1);
-}
+void TerminalSpeaker::Beep() { console::Bell(); }
 
 }  // namespace platform

@@ -1,23 +1,113 @@
 #include "platform/startup.h"
 
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "platform/console/console_terminal.h"
+#include "platform/console/local_console.h"
+#include "platform/console/terminal_keyboard.h"
+#include "platform/console/video_service.h"
+#include "platform/dos/dos.h"
 #include "platform/exit_chain.h"
+#include "platform/fossil/fossil_driver.h"
 #include "platform/machine.h"
 
 namespace platform {
 
-// Placeholder: a headless console with no keys until the console lands.
+namespace {
+
+constexpr std::uint8_t kLightRed = 0x0C;
+constexpr int kSetUpErrorExitCode = 1;
+
+// The pieces of the real machine, alive for the whole run.
+struct RealMachine {
+  TextScreen screen;
+  SystemClock clock;
+  TerminalSpeaker speaker;
+  std::optional<console::ConsoleTerminal> console;
+  std::optional<console::TerminalKeyboard> keyboard;
+};
+
+RealMachine& TheRealMachine() {
+  static RealMachine machine;
+  return machine;
+}
+
+// A setting the environment holds, empty when unset.
+std::string_view Setting(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::string_view(value) : std::string_view();
+}
+
+// A bad setting: the message on the local screen (drawn, since nothing has decided
+// yet) and on standard error, then the end with exit code 1. Nothing has opened
+// toward the caller at this point.
+[[noreturn]] void SetUpError(const std::string& message) {
+  TextScreen& screen = Screen();
+  screen.SetTextAttr(kLightRed);
+  screen.WriteLine(message);
+  console::Notice(message);
+  Halt(kSetUpErrorExitCode);
+}
+
+// The directory that holds the running program, from /proc/self/exe, else argv[0].
+std::string ProgramDirectory(const char* argv0) {
+  char path[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  std::string program = n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string(argv0 ? argv0 : "");
+  const std::size_t slash = program.rfind('/');
+  return slash == std::string::npos ? std::string() : program.substr(0, slash == 0 ? 1 : slash);
+}
+
+// COMSPEC, when unset, names the command interpreter installed next to the program.
+void DefaultComspec(const char* argv0) {
+  if (FindEnv("COMSPEC")) return;
+  const std::string dir = ProgramDirectory(argv0);
+  if (dir.empty()) return;
+  SetEnv("COMSPEC", dir == "/" ? "/vcmd" : dir + "/vcmd");
+}
+
+// The console: its terminal chosen by VORLASK_CONSOLE, raw mode, the keyboard, and
+// the restoring of the terminal at every end.
+void StartConsole(RealMachine& real) {
+  console::ConsoleDevice device;
+  std::string error;
+  const bool chosen = console::ChooseConsoleDevice(Setting("VORLASK_CONSOLE"), device, error);
+  real.console.emplace(real.screen, real.clock, device, STDERR_FILENO);
+  console::InstallConsole(&*real.console);
+  const char* term = std::getenv("TERM");
+  real.keyboard.emplace(*real.console, real.clock, term ? term : "");
+  GetMachine().keyboard = &*real.keyboard;
+  if (!chosen) SetUpError(error);
+  real.console->Start();
+  AddPlatformCleanup([] { TheRealMachine().console->Finish(); });
+  std::atexit([] { TheRealMachine().console->Finish(); });
+}
+
+}  // namespace
+
 void StartUp(int argc, char** argv) {
-  static TextScreen screen;
-  static FakeKeyboard keyboard;
-  static SystemClock clock;
-  static TerminalSpeaker speaker;
+  RealMachine& real = TheRealMachine();
   Machine& m = GetMachine();
-  m.screen = &screen;
-  m.keyboard = &keyboard;
-  m.clock = &clock;
-  m.speaker = &speaker;
+  m.screen = &real.screen;
+  m.clock = &real.clock;
+  m.speaker = &real.speaker;
+  m.params.clear();
   for (int i = 1; i < argc; ++i) m.params.emplace_back(argv[i]);
+  real.screen.on_bell = [] { Beeper().Beep(); };
   InstallEndSignals();
+  StartConsole(real);
+  console::InstallVideoService();
+
+  std::string error;
+  if (!dos::InitDrives(Setting("VORLASK_DRIVES"), error)) SetUpError(error);
+  if (!fossil::InstallDriver(Setting("VORLASK_PORTS"), error)) SetUpError(error);
+  fossil::InstallHostServices();
+  DefaultComspec(argc > 0 ? argv[0] : nullptr);
 }
 
 }  // namespace platform

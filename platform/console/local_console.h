@@ -17,6 +17,8 @@ void Refresh();
 void RefreshIfDue();
 // Repaints every cell (after a launched program used the terminal, or a resize).
 void RepaintAll();
+// Rings the local terminal's bell (when drawing).
+void Bell();
 
 // The descriptor local keys arrive on, for the idle wait's poll; -1 when headless.
 int InputDescriptor();
@@ -34,7 +36,10 @@ bool Drawing();
 
 // A message the door writes on the local screen only (set-up errors, the hang-up and
 // out-of-time lines): also written to standard error when nothing is drawn and
-// standard error is not the caller's channel.
+// standard error is not the caller's channel. While drawing it is drawn at once.
+// Before the session has decided (a set-up error), the screen is drawn on the
+// console's terminal when there is one, and the line goes to standard error too
+// unless that is the same terminal (it already shows the line) or the caller's.
 void Notice(std::string_view line);
 
 // The FOSSIL driver tells the console which descriptors are (or will be) the
@@ -42,7 +47,8 @@ void Notice(std::string_view line);
 void SetCallerChannelTest(std::function<bool(int fd)> is_caller_channel);
 
 // Line input with echo on the local screen, for the local log-on: Backspace erases,
-// Enter ends, at most max_length characters.
+// Enter ends (and moves to the next line), at most max_length characters; extended
+// keys and other control keys are ignored.
 common::Text ReadLine(std::uint8_t max_length = 255);
 
 }  // namespace platform::console

@@ -1,0 +1,63 @@
+// The console functions the rest of the platform calls, served by the installed
+// console terminal; with none installed they act as a headless console.
+#include "platform/console/local_console.h"
+
+#include <utility>
+
+#include "platform/console/console_terminal.h"
+
+namespace platform::console {
+
+void Refresh() {
+  if (ConsoleTerminal* c = InstalledConsole()) c->Refresh();
+}
+
+void RefreshIfDue() {
+  if (ConsoleTerminal* c = InstalledConsole()) c->RefreshIfDue();
+}
+
+void RepaintAll() {
+  if (ConsoleTerminal* c = InstalledConsole()) c->RepaintAll();
+}
+
+void Bell() {
+  if (ConsoleTerminal* c = InstalledConsole()) c->Bell();
+}
+
+int InputDescriptor() {
+  ConsoleTerminal* c = InstalledConsole();
+  return c ? c->InputDescriptor() : -1;
+}
+
+int ChildStdioDescriptor() {
+  ConsoleTerminal* c = InstalledConsole();
+  return c ? c->ChildStdioDescriptor() : -1;
+}
+
+bool SameTerminal(int fd) {
+  ConsoleTerminal* c = InstalledConsole();
+  return c && c->SameTerminal(fd);
+}
+
+void StartDrawing() {
+  if (ConsoleTerminal* c = InstalledConsole()) c->StartDrawing();
+}
+
+void StopDrawingForGood() {
+  if (ConsoleTerminal* c = InstalledConsole()) c->StopDrawingForGood();
+}
+
+bool Drawing() {
+  ConsoleTerminal* c = InstalledConsole();
+  return c && c->Drawing();
+}
+
+void Notice(std::string_view line) {
+  if (ConsoleTerminal* c = InstalledConsole()) c->Notice(line);
+}
+
+void SetCallerChannelTest(std::function<bool(int fd)> is_caller_channel) {
+  if (ConsoleTerminal* c = InstalledConsole()) c->SetCallerChannelTest(std::move(is_caller_channel));
+}
+
+}  // namespace platform::console

@@ -1,0 +1,76 @@
+#include "platform/console/terminal_keyboard.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+
+#include "platform/exit_chain.h"
+
+namespace platform::console {
+
+namespace {
+// Bytes read from the terminal at a time; each gives at most two key bytes.
+constexpr std::size_t kReadBytes = 128;
+constexpr std::size_t kKeyBytesPerInputByte = 2;
+}  // namespace
+
+TerminalKeyboard::TerminalKeyboard(ConsoleTerminal& console, Clock& clock, const char* term)
+    : console_(console), clock_(clock), decoder_(term) {}
+
+// Moves what the terminal has sent into the decoder, without waiting; the end of
+// the input or an error on it means the terminal is gone.
+void TerminalKeyboard::Pump() {
+  std::array<std::uint8_t, kReadBytes> buffer;
+  for (;;) {
+    const int fd = console_.InputDescriptor();
+    const std::size_t room = decoder_.Room() / kKeyBytesPerInputByte;
+    if (fd < 0 || room == 0) break;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) break;
+    if (!(p.revents & POLLIN)) {
+      if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) console_.Lost();
+      break;
+    }
+    const std::size_t want = std::min(room, buffer.size());
+    const ssize_t n = read(fd, buffer.data(), want);
+    if (n > 0) {
+      decoder_.Feed(buffer.data(), static_cast<std::size_t>(n), clock_.SteadyMs());
+      if (static_cast<std::size_t>(n) < want) break;
+      continue;
+    }
+    if (n < 0 && (errno == EINTR)) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    console_.Lost();
+    break;
+  }
+  decoder_.Tick(clock_.SteadyMs());
+}
+
+bool TerminalKeyboard::KeyWaiting() {
+  ActOnEndSignals();
+  console_.RefreshIfDue();
+  Pump();
+  if (!decoder_.HasKey()) return false;
+  console_.StartDrawing();
+  return true;
+}
+
+std::uint8_t TerminalKeyboard::ReadKey() {
+  console_.StartDrawing();
+  for (;;) {
+    ActOnEndSignals();
+    Pump();
+    if (decoder_.HasKey()) return decoder_.TakeKey();
+    if (HangupSignalled() || console_.IsLost()) Halt(0);
+    console_.Refresh();
+    const int forced = decoder_.MsUntilForced(clock_.SteadyMs());
+    const int timeout = forced >= 0 ? std::min(forced, kIdleWaitMs) : kIdleWaitMs;
+    pollfd p{console_.InputDescriptor(), POLLIN, 0};
+    poll(&p, p.fd >= 0 ? 1 : 0, timeout);
+  }
+}
+
+}  // namespace platform::console

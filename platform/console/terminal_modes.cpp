@@ -1,0 +1,157 @@
+#include "platform/console/terminal_modes.h"
+
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <csignal>
+#include <cstring>
+
+namespace platform::console::terminal {
+
+namespace {
+
+// Signal handlers can reach only plain static data, so what they need to restore the
+// terminal lives here, written before the handlers can run.
+termios g_saved_modes{};
+volatile std::sig_atomic_t g_modes_saved = 0;
+volatile std::sig_atomic_t g_modes_fd = -1;
+volatile std::sig_atomic_t g_resized = 0;
+volatile std::sig_atomic_t g_continued = 0;
+
+constexpr std::size_t kCrashTextBytes = 64;
+std::array<char, kCrashTextBytes> g_crash_text{};
+volatile std::sig_atomic_t g_crash_length = 0;
+volatile std::sig_atomic_t g_crash_fd = -1;
+
+// The signals after which the terminal's modes are restored, and what they did before.
+constexpr std::array<int, 7> kRestoringSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGINT, SIGQUIT};
+std::array<struct sigaction, kRestoringSignals.size()> g_previous{};
+std::array<bool, kRestoringSignals.size()> g_inherited_ignore{};
+bool g_installed = false;
+
+// The restoring part of a crash, async-signal-safe: modes back, crash text out.
+void RestoreForCrash() {
+  if (g_modes_saved) tcsetattr(g_modes_fd, TCSANOW, &g_saved_modes);
+  const auto length = static_cast<std::size_t>(g_crash_length);
+  if (length > 0 && g_crash_fd >= 0) (void)!write(g_crash_fd, g_crash_text.data(), length);
+}
+
+// A crash or interrupt: the terminal is restored, then the signal takes its course.
+// A fault raised by an instruction happens again on return and reaches the previous
+// handler with its real details; a sent signal is raised again.
+void OnRestoringSignal(int sig, siginfo_t* info, void*) {
+  RestoreForCrash();
+  for (std::size_t i = 0; i < kRestoringSignals.size(); ++i) {
+    if (kRestoringSignals[i] == sig) sigaction(sig, &g_previous[i], nullptr);
+  }
+  const bool fault = info && info->si_code > 0 && sig != SIGABRT && sig != SIGINT && sig != SIGQUIT;
+  if (!fault) raise(sig);
+}
+
+void OnResize(int) { g_resized = 1; }
+void OnContinue(int) { g_continued = 1; }
+
+void InstallRestoringHandler(std::size_t i) {
+  struct sigaction sa {};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_SIGINFO | SA_NODEFER;
+  sa.sa_sigaction = OnRestoringSignal;
+  sigaction(kRestoringSignals[i], &sa, nullptr);
+}
+
+}  // namespace
+
+bool IsTerminal(int fd) { return fd >= 0 && isatty(fd) == 1; }
+
+bool EnterRawMode(int fd) {
+  termios modes{};
+  if (tcgetattr(fd, &modes) != 0) return false;
+  if (!g_modes_saved) {
+    g_saved_modes = modes;
+    g_modes_fd = fd;
+    g_modes_saved = 1;
+  }
+  termios raw = g_saved_modes;
+  cfmakeraw(&raw);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return tcsetattr(fd, TCSANOW, &raw) == 0;
+}
+
+void RestoreModes() {
+  if (g_modes_saved) tcsetattr(g_modes_fd, TCSANOW, &g_saved_modes);
+}
+
+bool WindowSize(int fd, int& columns, int& rows) {
+  winsize ws{};
+  if (ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return false;
+  columns = ws.ws_col;
+  rows = ws.ws_row;
+  return true;
+}
+
+bool SameFile(int a, int b) {
+  struct stat sa {}, sb {};
+  if (a < 0 || b < 0 || fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
+  if (S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode)) return sa.st_rdev == sb.st_rdev;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+void InstallTerminalSignals() {
+  if (g_installed) return;
+  g_installed = true;
+  for (std::size_t i = 0; i < kRestoringSignals.size(); ++i) {
+    sigaction(kRestoringSignals[i], nullptr, &g_previous[i]);
+    // An interrupt the door was started with ignored stays ignored.
+    g_inherited_ignore[i] = g_previous[i].sa_handler == SIG_IGN && !(g_previous[i].sa_flags & SA_SIGINFO);
+    if (!g_inherited_ignore[i]) InstallRestoringHandler(i);
+  }
+  struct sigaction sa {};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sa.sa_handler = OnResize;
+  sigaction(SIGWINCH, &sa, nullptr);
+  sa.sa_handler = OnContinue;
+  sigaction(SIGCONT, &sa, nullptr);
+}
+
+void SetInterruptSignalsIgnored(bool ignored) {
+  if (!g_installed) return;
+  for (std::size_t i = 0; i < kRestoringSignals.size(); ++i) {
+    const int sig = kRestoringSignals[i];
+    if ((sig != SIGINT && sig != SIGQUIT) || g_inherited_ignore[i]) continue;
+    if (ignored) {
+      struct sigaction sa {};
+      sigemptyset(&sa.sa_mask);
+      sa.sa_handler = SIG_IGN;
+      sigaction(sig, &sa, nullptr);
+    } else {
+      InstallRestoringHandler(i);
+    }
+  }
+}
+
+bool TakeResized() {
+  if (!g_resized) return false;
+  g_resized = 0;
+  return true;
+}
+
+bool TakeContinued() {
+  if (!g_continued) return false;
+  g_continued = 0;
+  return true;
+}
+
+void SetCrashText(int fd, const char* text, std::size_t length) {
+  g_crash_length = 0;
+  if (length > kCrashTextBytes) length = kCrashTextBytes;
+  if (length > 0) std::memcpy(g_crash_text.data(), text, length);
+  g_crash_fd = fd;
+  g_crash_length = static_cast<std::sig_atomic_t>(length);
+}
+
+}  // namespace platform::console::terminal
