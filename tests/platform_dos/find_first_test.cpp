@@ -1,0 +1,188 @@
+// Find-first: DOS names and aliases, wildcards, attributes, the "." and ".."
+// entries, and the volume facts DIR shows.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_names.h"
+#include "tests/platform_dos/temp_drives.h"
+
+namespace dos = platform::dos;
+using dos_testing::TempDrives;
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(DosNames, WhatFits83) {
+  for (const char* fits : {"README.TXT", "readme.txt", "A", "GAME.EXE", "12345678.123", "LONGFI~1.TXT", "A-B_C!.$$$"}) {
+    EXPECT_TRUE(dos::FitsShortName(fits)) << fits;
+  }
+  for (const char* not_fit : {"", "toolongname.txt", "a.text", "a.b.c", "my file.txt", "a+b.txt", ".profile",
+                              "trail.", "caf\xc3\xa9.txt", "semi;colon", "br[ck]t"}) {
+    EXPECT_FALSE(dos::FitsShortName(not_fit)) << not_fit;
+  }
+}
+
+TEST(DosNames, AliasesAsDos7MakesThem) {
+  const std::vector<std::string> names = {"longfilename.txt", "longfile2.txt", "LONGFI~1.TXT", "readme.txt",
+                                          "README.TXT",       "my file.doc",   ".profile",     "a.b.c",
+                                          "archive.tar.gz",   "name+x.txt",    "notes.txt"};
+  const std::vector<std::string> expected = {"LONGFI~3.TXT", "LONGFI~2.TXT", "LONGFI~1.TXT", "README~1.TXT",
+                                             "README.TXT",   "MYFILE~1.DOC", "PROFIL~1",     "AB~1.C",
+                                             "ARCHIV~1.GZ",  "NAME_X~1.TXT", "NOTES.TXT"};
+  EXPECT_EQ(dos::ShortNamesFor(names), expected);
+
+  std::vector<std::string> many;
+  for (int i = 1; i <= 12; ++i) many.push_back("longname_" + std::to_string(100 + i) + ".txt");
+  const std::vector<std::string> aliases = dos::ShortNamesFor(many);
+  EXPECT_EQ(aliases[0], "LONGNA~1.TXT");
+  EXPECT_EQ(aliases[8], "LONGNA~9.TXT");
+  EXPECT_EQ(aliases[9], "LONGN~10.TXT");  // a longer number leaves room for fewer characters
+  EXPECT_EQ(std::set<std::string>(aliases.begin(), aliases.end()).size(), many.size());
+}
+
+TEST(DosNames, WildcardsOnTheShortAndTheLongName) {
+  struct Case {
+    const char* pattern;
+    const char* dos_name;
+    const char* host_name;
+    bool matches;
+  } cases[] = {
+      {"*.*", "NOTES.TXT", "notes.txt", true},
+      {"*", "NOTES.TXT", "notes.txt", true},
+      {"*.TXT", "NOTES.TXT", "notes.txt", true},
+      {"*.txt", "LONGFI~1.TXT", "longfilename.txt", true},
+      {"*.HTM", "PAGE~1.HTM", "page.html", true},  // 8.3 on the alias
+      {"*.HTML", "PAGE~1.HTM", "page.html", true},  // plain wildcard on the long name
+      {"N?TES.*", "NOTES.TXT", "notes.txt", true},
+      {"NOTES", "NOTES.TXT", "notes.txt", false},
+      {"NOTES.", "NOTES", "notes", true},
+      {"NOTE*.T*", "NOTES.TXT", "notes.txt", true},
+      {"A?C", "ABC", "abc", true},
+      {"A?C", "ABCD", "abcd", false},
+      {"READ*", "README.TXT", "readme.txt", true},
+      {"*LONG*", "LONGFI~1.TXT", "longfilename.txt", true},
+      {"LONGFILENAME.TXT", "LONGFI~1.TXT", "longfilename.txt", true},
+      {"LONGFI~1.TXT", "LONGFI~1.TXT", "longfilename.txt", true},
+      {"*.EXE", "NOTES.TXT", "notes.txt", false},
+      {"*.*", ".", ".", true},
+      {"*", "..", "..", true},
+      {"..", "..", "..", true},
+      {"..", ".", ".", false},
+      {"*.TXT", "..", "..", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(dos::WildcardMatches(c.pattern, c.dos_name, c.host_name), c.matches)
+        << c.pattern << " on " << c.dos_name << " / " << c.host_name;
+  }
+}
+
+class FindFirstTest : public TempDrives {
+ protected:
+  FindFirstTest() {
+    fs::create_directories(c_root_ / "doors");
+    WriteFile(c_root_ / "doors" / "inside.txt");
+    WriteFile(c_root_ / "game.exe", "12345");
+    WriteFile(c_root_ / "notes.txt");
+    WriteFile(c_root_ / "longfilename.txt");
+    WriteFile(c_root_ / ".hidden");
+    WriteFile(c_root_ / "ro.txt");
+    fs::permissions(c_root_ / "ro.txt", fs::perms::owner_read | fs::perms::group_read);
+    mkfifo((c_root_ / "pipe").c_str(), 0666);
+    fs::create_directory_symlink(outside_, c_root_ / "escape");
+  }
+
+  // The DOS names found with their attributes, as "NAME:attr".
+  static std::set<std::string> Found(const char* pattern, std::uint8_t attributes) {
+    std::vector<dos::FindData> found;
+    EXPECT_EQ(dos::FindAll(pattern, attributes, found), dos::kOk) << pattern;
+    std::set<std::string> names;
+    for (const auto& f : found) names.insert(f.name.Str() + ":" + std::to_string(f.attributes));
+    EXPECT_EQ(names.size(), found.size());
+    return names;
+  }
+};
+
+TEST_F(FindFirstTest, AttributesChooseWhatIsListed) {
+  // Plain files always match; hidden, system and directories only when asked.
+  EXPECT_EQ(Found("*.*", 0), (std::set<std::string>{"GAME.EXE:32", "NOTES.TXT:32", "LONGFI~1.TXT:32", "RO.TXT:33"}));
+  EXPECT_EQ(Found("*.*", dos::kAttrDirectory),
+            (std::set<std::string>{"DOORS:16", "GAME.EXE:32", "NOTES.TXT:32", "LONGFI~1.TXT:32", "RO.TXT:33"}));
+  EXPECT_EQ(Found("*", dos::kAttrDirectory | dos::kAttrHidden | dos::kAttrSystem),
+            (std::set<std::string>{"DOORS:16", "GAME.EXE:32", "NOTES.TXT:32", "LONGFI~1.TXT:32", "RO.TXT:33",
+                                   "HIDDEN~1:34", "PIPE:4"}));
+  EXPECT_EQ(Found("*.TXT", 0), (std::set<std::string>{"NOTES.TXT:32", "LONGFI~1.TXT:32", "RO.TXT:33"}));
+}
+
+TEST_F(FindFirstTest, EntryFacts) {
+  dos::FindData found;
+  ASSERT_EQ(dos::FindFirst("game.exe", 0, found), dos::kOk);
+  struct stat st {};
+  ASSERT_EQ(stat((c_root_ / "game.exe").c_str(), &st), 0);
+  EXPECT_EQ(found.name, "GAME.EXE");
+  EXPECT_EQ(found.host_name, "game.exe");
+  EXPECT_EQ(found.size, 5u);
+  EXPECT_EQ(found.modified, st.st_mtime);
+  ASSERT_EQ(dos::FindFirst("LONGFI~1.TXT", 0, found), dos::kOk);
+  EXPECT_EQ(found.host_name, "longfilename.txt");
+}
+
+TEST_F(FindFirstTest, DotEntriesBelowTheRootOnly) {
+  std::vector<dos::FindData> found;
+  ASSERT_EQ(dos::FindAll("DOORS\\*.*", dos::kAttrDirectory, found), dos::kOk);
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_EQ(found[0].name, ".");
+  EXPECT_EQ(found[1].name, "..");
+  EXPECT_EQ(found[0].attributes, dos::kAttrDirectory);
+  EXPECT_EQ(found[2].name, "INSIDE.TXT");
+  ASSERT_EQ(dos::FindAll("DOORS\\*.*", 0, found), dos::kOk);
+  EXPECT_EQ(found.size(), 1u);
+
+  // CD relies on these searches: ".." exists below a root, not in it.
+  dos::FindData one;
+  EXPECT_EQ(dos::FindFirst("DOORS\\..", dos::kAttrDirectory, one), dos::kOk);
+  EXPECT_EQ(one.name, "..");
+  EXPECT_EQ(dos::FindFirst("..", dos::kAttrDirectory, one), dos::kFileNotFound);
+  EXPECT_EQ(dos::FindFirst("DOORS", dos::kAttrDirectory, one), dos::kOk);
+  EXPECT_EQ(dos::FindFirst("C:\\DOORS", dos::kAttrDirectory, one), dos::kOk);
+  EXPECT_EQ(dos::FindFirst("DOORS", 0, one), dos::kFileNotFound);
+  EXPECT_EQ(dos::FindFirst("D*", dos::kAttrDirectory, one), dos::kOk);
+}
+
+TEST_F(FindFirstTest, FailuresAndWhatIsNeverListed) {
+  dos::FindData one;
+  std::vector<dos::FindData> all;
+  EXPECT_EQ(dos::FindFirst("*.XYZ", 0, one), dos::kNoMoreFiles);
+  EXPECT_EQ(dos::FindFirst("NOPE.TXT", 0, one), dos::kFileNotFound);
+  EXPECT_EQ(dos::FindAll("*.XYZ", 0, all), dos::kFileNotFound);
+  EXPECT_EQ(dos::FindAll("NOWHERE\\*.*", 0, all), dos::kPathNotFound);
+  EXPECT_EQ(dos::FindAll("Q:*.*", 0, all), dos::kInvalidDrive);
+  // A symlink that leads off the drive is neither listed nor searchable.
+  EXPECT_EQ(dos::FindFirst("ESCAPE", dos::kAttrDirectory, one), dos::kFileNotFound);
+  EXPECT_EQ(dos::FindAll("ESCAPE\\*.*", 0, all), dos::kPathNotFound);
+}
+
+TEST_F(FindFirstTest, VolumeFacts) {
+  setenv("VORLASK_LABEL_C", "Bbs disk 12345", 1);
+  EXPECT_EQ(dos::VolumeLabel('C'), "BBS DISK 12");
+  EXPECT_EQ(dos::VolumeLabel('D'), "");
+  dos::FindData label;
+  ASSERT_EQ(dos::FindFirst("*.*", dos::kAttrVolume, label), dos::kOk);
+  EXPECT_EQ(label.name, "BBS DISK 12");
+  EXPECT_EQ(label.attributes, dos::kAttrVolume);
+  unsetenv("VORLASK_LABEL_C");
+  EXPECT_EQ(dos::VolumeLabel('C'), "");
+
+  EXPECT_GT(dos::FreeBytes('C'), 0u);
+  EXPECT_EQ(dos::FreeBytes('Q'), 0u);
+  EXPECT_NE(dos::VolumeSerial('C'), 0u);
+  EXPECT_EQ(dos::VolumeSerial('C'), dos::VolumeSerial('D'));  // one host file system
+  EXPECT_EQ(dos::VolumeSerial('Q'), 0u);
+}
+
+}  // namespace

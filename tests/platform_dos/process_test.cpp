@@ -1,0 +1,226 @@
+// Starting host programs (descriptors, signals, exit codes, the end signals
+// passed on), the 4B00h run through the drive map, and the capture lock between
+// two processes.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/dos/dos.h"
+#include "platform/exit_chain.h"
+#include "platform/os/process.h"
+#include "tests/platform_dos/temp_drives.h"
+
+namespace dos = platform::dos;
+namespace os = platform::os;
+using dos_testing::TempDrives;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kShell = "/bin/sh";
+
+class ProcessTest : public TempDrives {
+ protected:
+  // Runs sh -c script with stdout into a file; the file's text, the exit code in code.
+  std::string RunShell(const std::string& script, int& code, os::SpawnRequest request = {}) {
+    const std::string out = (base_ / "out.txt").string();
+    request.program = kShell;
+    request.args = {"-c", script};
+    request.stdout_fd = os::OpenForWriting(out, false);
+    EXPECT_GE(request.stdout_fd, 0);
+    EXPECT_EQ(os::SpawnAndWait(request, code), 0);
+    os::CloseDescriptor(request.stdout_fd);
+    return ReadFile(out);
+  }
+};
+
+TEST_F(ProcessTest, ExitCodesAndStartFailures) {
+  int code = -1;
+  RunShell("exit 7", code);
+  EXPECT_EQ(code, 7);
+  RunShell("kill -9 $$", code);
+  EXPECT_EQ(code, 128 + 9);
+
+  WriteFile(c_root_ / "plain.txt", "not a program");
+  struct Case {
+    std::string program;
+    std::uint16_t error;
+  } cases[] = {
+      {(c_root_ / "missing").string(), 2},
+      {(c_root_ / "nodir" / "missing").string(), 2},
+      {c_root_.string(), 5},
+      {(c_root_ / "plain.txt").string(), 5},
+  };
+  for (const Case& c : cases) {
+    os::SpawnRequest request;
+    request.program = c.program;
+    code = -1;
+    EXPECT_EQ(os::SpawnAndWait(request, code), c.error) << c.program;
+  }
+}
+
+TEST_F(ProcessTest, ChildGetsOnlyTheDescriptorsNamed) {
+  WriteFile(base_ / "in.txt", "from stdin\n");
+  int read_end = -1, write_end = -1;
+  ASSERT_TRUE(os::MakePipe(read_end, write_end));
+  const int stray = dup(write_end);  // an inheritable descriptor the child must not get
+  ASSERT_GE(stray, 0);
+  os::SpawnRequest request;
+  request.stdin_fd = os::OpenForReading((base_ / "in.txt").string());
+  request.inherited = {{write_end, 5}};
+  int code = -1;
+  const std::string out =
+      RunShell("cat; echo via5 >&5; ls /proc/$$/fd", code, request);
+  os::CloseDescriptor(request.stdin_fd);
+  os::CloseDescriptor(write_end);
+  close(stray);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(out, "from stdin\n0\n1\n2\n5\n");
+  char buffer[16] = {};
+  EXPECT_EQ(read(read_end, buffer, sizeof buffer), 5);
+  EXPECT_STREQ(buffer, "via5\n");
+  os::CloseDescriptor(read_end);
+
+  // Without streams the child has /dev/null.
+  request = {};
+  EXPECT_EQ(RunShell("readlink /proc/$$/fd/0; echo x >&2", code, request), "/dev/null\n");
+}
+
+TEST_F(ProcessTest, ChildStartsWithDefaultSignalsInTheDoorsGroup) {
+  struct sigaction ignore {}, old_int {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGINT, &ignore, &old_int);
+  sigset_t block, old_mask;
+  sigemptyset(&block);
+  sigaddset(&block, SIGUSR1);
+  pthread_sigmask(SIG_BLOCK, &block, &old_mask);
+
+  int code = -1;
+  const std::string out = RunShell("grep -E '^Sig(Blk|Ign)' /proc/$$/status; cut -d' ' -f5 /proc/$$/stat", code);
+  pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+  sigaction(SIGINT, &old_int, nullptr);
+  EXPECT_NE(out.find("SigBlk:\t0000000000000000"), std::string::npos) << out;
+  EXPECT_NE(out.find("SigIgn:\t0000000000000000"), std::string::npos) << out;
+  EXPECT_NE(out.find("\n" + std::to_string(getpgrp()) + "\n"), std::string::npos) << out;
+}
+
+// A hang-up arriving while the door waits reaches the child.
+TEST_F(ProcessTest, HangupIsPassedOnToTheChild) {
+  platform::InstallEndSignals();
+  platform::ResetEndSignals();
+  int ready_read = -1, ready_write = -1;
+  ASSERT_TRUE(os::MakePipe(ready_read, ready_write));
+  std::thread hang_up([ready_read] {
+    pollfd p{ready_read, POLLIN, 0};
+    if (poll(&p, 1, 5000) == 1) kill(getpid(), SIGHUP);
+  });
+  os::SpawnRequest request;
+  request.program = kShell;
+  request.args = {"-c", "echo ready >&3; exec sleep 10"};
+  request.inherited = {{ready_write, 3}};
+  int code = -1;
+  EXPECT_EQ(os::SpawnAndWait(request, code), 0);
+  hang_up.join();
+  EXPECT_EQ(code, 128 + SIGHUP);
+  EXPECT_TRUE(platform::HangupSignalled());
+  platform::ResetEndSignals();
+  os::CloseDescriptor(ready_read);
+  os::CloseDescriptor(ready_write);
+}
+
+TEST_F(ProcessTest, RunProgramPassesTheDoorsDirectories) {
+  fs::create_directories(c_root_ / "doors");
+  fs::create_directories(d_root_ / "files");
+  ASSERT_EQ(dos::SetCurrentDirectory("D:\\FILES"), dos::kOk);
+  ASSERT_EQ(dos::ChangeDirectory("C:\\DOORS"), dos::kOk);
+  setenv("VORLASK_FROM_PARENT", "kept", 1);
+  setenv("VORLASK_PORTS", "*=stdio", 1);  // the door's own map means nothing to the child
+
+  int code = -1;
+  EXPECT_EQ(dos::RunProgram(kShell, "-c env>env.txt", code), dos::kOk);
+  EXPECT_EQ(code, 0);
+  unsetenv("VORLASK_FROM_PARENT");
+  unsetenv("VORLASK_PORTS");
+  std::vector<std::string> env;
+  std::istringstream lines(ReadFile(c_root_ / "doors" / "env.txt"));  // written in the door's directory
+  for (std::string line; std::getline(lines, line);) env.push_back(line);
+  auto has = [&](const std::string& entry) { return std::find(env.begin(), env.end(), entry) != env.end(); };
+  EXPECT_TRUE(has("VORLASK_DRIVES=C=" + c_root_.string() + ";D=" + d_root_.string()));
+  EXPECT_TRUE(has("VORLASK_CURDRIVE=C"));
+  EXPECT_TRUE(has("VORLASK_CURDIR_C=\\doors"));
+  EXPECT_TRUE(has("VORLASK_CURDIR_D=\\files"));
+  EXPECT_TRUE(has("VORLASK_FROM_PARENT=kept"));
+  EXPECT_TRUE(std::none_of(env.begin(), env.end(), [](const std::string& e) { return e.rfind("VORLASK_PORTS=", 0) == 0; }));
+}
+
+TEST_F(ProcessTest, RunProgramFindsItThroughTheDriveMapAndPassesTheTailAsWords) {
+  WriteFile(c_root_ / "bin" / "args.sh", "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > args.txt\n");
+  fs::permissions(c_root_ / "bin" / "args.sh", fs::perms::owner_all);
+  int code = -1;
+  const std::string tail = "one  two " + std::string(112, 'a') + " bbbbbbbbbb";  // the 126th character falls in the last word
+  ASSERT_EQ(dos::RunProgram("C:\\BIN\\ARGS.SH", common::Text(tail), code), dos::kOk);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(ReadFile(c_root_ / "args.txt"), "[one]\n[two]\n[" + std::string(112, 'a') + "]\n[bbbb]\n");
+
+  struct Case {
+    const char* path;
+    std::uint16_t error;
+  } cases[] = {{"", dos::kFileNotFound},
+               {"C:\\BIN\\NOPE.EXE", dos::kFileNotFound},
+               {"C:\\NOWHERE\\NOPE.EXE", dos::kPathNotFound},
+               {"C:\\BIN", dos::kAccessDenied},
+               {"Q:\\X.EXE", dos::kInvalidDrive}};
+  for (const Case& c : cases) EXPECT_EQ(dos::RunProgram(c.path, "", code), c.error) << c.path;
+}
+
+// DIR's capture lock: two processes in one directory take turns, a waiting node
+// gives up on a hang-up, and no lock file is left behind.
+TEST_F(ProcessTest, CaptureLockTakesTurnsBetweenProcesses) {
+  int locked[2], release[2];
+  ASSERT_EQ(pipe(locked), 0);
+  ASSERT_EQ(pipe(release), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    dos::CaptureLock lock;
+    char c = lock.Acquire() == dos::kOk ? 'L' : 'F';
+    if (write(locked[1], &c, 1) != 1 || read(release[0], &c, 1) != 1) _exit(2);
+    lock.Release();
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(locked[0], &c, 1), 1);
+  ASSERT_EQ(c, 'L');
+
+  // While the other process holds it, the directory is locked and a hang-up ends the wait.
+  const int probe = open(c_root_.c_str(), O_RDONLY | O_DIRECTORY);
+  EXPECT_NE(flock(probe, LOCK_EX | LOCK_NB), 0);
+  platform::InstallEndSignals();
+  kill(getpid(), SIGHUP);
+  dos::CaptureLock mine;
+  EXPECT_NE(mine.Acquire(), dos::kOk);
+  platform::ResetEndSignals();
+
+  ASSERT_EQ(write(release[1], "r", 1), 1);
+  EXPECT_EQ(mine.Acquire(), dos::kOk);  // waits for the other to let go
+  EXPECT_NE(flock(probe, LOCK_EX | LOCK_NB), 0);
+  mine.Release();
+  EXPECT_EQ(flock(probe, LOCK_EX | LOCK_NB), 0);
+  close(probe);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(fs::is_empty(c_root_));
+  for (int fd : {locked[0], locked[1], release[0], release[1]}) close(fd);
+}
+
+}  // namespace
