@@ -15,4 +15,8 @@ struct ChildChannel {
 // Channels of ports released by function 05h that the child should inherit.
 std::vector<ChildChannel> ReleasedChannels();
 
+// The child's VORLASK_PORTS entry once the channel is descriptor child_descriptor
+// there: the mapping with "fd:N" made "fd:<child_descriptor>", e.g. "COM1=fd:3,raw".
+std::string ChildPortEntry(const ChildChannel& channel, int child_descriptor);
+
 }  // namespace platform::fossil

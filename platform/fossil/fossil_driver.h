@@ -18,4 +18,13 @@ void InstallHostServices();
 // Pushes out pending output and gives up after a few seconds without carrier (exit).
 void ShutdownDriver();
 
+// The driver's time bounds. The defaults serve a real node; tests shorten them.
+struct DriverTimings {
+  int idle_wait_ms = 100;       // longest wait of an idle release
+  int send_timeout_ms = 30000;  // a transmit that makes no progress this long: the carrier is gone
+  int flush_bound_ms = 3000;    // function 08h, 05h and the exit flush give up after this long without progress
+};
+void SetDriverTimings(const DriverTimings& timings);
+const DriverTimings& Timings();
+
 }  // namespace platform::fossil

@@ -1,0 +1,269 @@
+// The FOSSIL driver stand-in: the port map, the open ports, and the interrupt 14h
+// dispatch to them.
+#include "platform/fossil/fossil_driver.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/console/local_console.h"
+#include "platform/exit_chain.h"
+#include "platform/fossil/child_channels.h"
+#include "platform/fossil/descriptors.h"
+#include "platform/fossil/idle_release.h"
+#include "platform/fossil/port.h"
+#include "platform/fossil/port_map.h"
+#include "platform/interrupts.h"
+#include "platform/machine.h"
+
+namespace platform::fossil {
+
+namespace {
+
+constexpr std::uint8_t kFnSetRate = 0x00;
+constexpr std::uint8_t kFnTransmit = 0x01;
+constexpr std::uint8_t kFnReceive = 0x02;
+constexpr std::uint8_t kFnStatus = 0x03;
+constexpr std::uint8_t kFnInit = 0x04;
+constexpr std::uint8_t kFnDeinit = 0x05;
+constexpr std::uint8_t kFnDtr = 0x06;
+constexpr std::uint8_t kFnFlushOutput = 0x08;
+
+constexpr std::uint16_t kDriverSignature = 0x1954;
+constexpr std::uint16_t kDriverInfo = 0x0508;  // BH revision 5, BL the highest function served
+constexpr std::uint16_t kNotAnswered = 0x0000;
+constexpr std::uint16_t kReceiveTimedOut = 0x8000;
+
+// The most descriptors one idle wait watches (ports' channels and the keyboard).
+constexpr std::size_t kMaxWaitEntries = 16;
+
+class Driver {
+ public:
+  // Interrupt 14h: AH the function, DX the port.
+  void Handle(Registers& r);
+  // The 1680h release.
+  void IdleRelease();
+  // Takes the port map; ports open later.
+  void Install(PortMap map);
+  // Flushes and closes every open port.
+  void Shutdown();
+  // Whether fd is (or will be) the caller's channel.
+  bool IsCallerChannel(int fd) const;
+  std::vector<ChildChannel> Released() const;
+
+  DriverTimings timings;
+
+ private:
+  Port* FindOpen(std::uint32_t number);
+  bool Init(std::uint32_t number);
+
+  PortMap map_;
+  std::vector<std::unique_ptr<Port>> ports_;  // ports opened since the install
+  std::vector<std::uint32_t> port_numbers_;   // their numbers, in the same order
+  std::vector<int> caller_descriptors_;       // descriptors the map names
+  std::vector<FileId> caller_files_;          // the files behind them and the device paths
+};
+
+Driver& TheDriver() {
+  static Driver driver;
+  return driver;
+}
+
+// The message for a port that cannot open, shown where the sysop sees it.
+std::string PortProblem(std::uint32_t number, const std::string& reason) {
+  return "VORLASK_PORTS: COM" + std::to_string(number + 1) + ": " + reason;
+}
+
+void Driver::Install(PortMap map) {
+  Shutdown();
+  map_ = std::move(map);
+  caller_descriptors_.clear();
+  caller_files_.clear();
+  auto add_descriptor = [this](int fd) {
+    caller_descriptors_.push_back(fd);
+    if (FileId id = IdOfDescriptor(fd); id.Known()) caller_files_.push_back(id);
+  };
+  auto add_spec = [&](const PortSpec& spec) {
+    switch (spec.kind) {
+      case ChannelKind::kStdio:
+        add_descriptor(STDIN_FILENO);
+        add_descriptor(STDOUT_FILENO);
+        break;
+      case ChannelKind::kDescriptor:
+        add_descriptor(spec.descriptor);
+        break;
+      case ChannelKind::kDevice:
+        if (FileId id = IdOfPath(spec.device); id.Known()) caller_files_.push_back(id);
+        break;
+    }
+  };
+  if (map_.every_port) add_spec(*map_.every_port);
+  for (const auto& [number, spec] : map_.ports) add_spec(spec);
+}
+
+bool Driver::IsCallerChannel(int fd) const {
+  for (int d : caller_descriptors_)
+    if (d == fd) return true;
+  for (const auto& p : ports_)
+    if (p->Uses(fd)) return true;
+  // Another descriptor for the same file (standard error on the caller's pty).
+  FileId id = IdOfDescriptor(fd);
+  if (!id.Known()) return false;
+  for (const FileId& f : caller_files_)
+    if (f == id) return true;
+  return false;
+}
+
+void Driver::Shutdown() {
+  for (auto& p : ports_) p->Close();
+  ports_.clear();
+  port_numbers_.clear();
+}
+
+Port* Driver::FindOpen(std::uint32_t number) {
+  for (std::size_t i = 0; i < ports_.size(); ++i)
+    if (port_numbers_[i] == number) return ports_[i].get();
+  return nullptr;
+}
+
+bool Driver::Init(std::uint32_t number) {
+  if (Port* p = FindOpen(number)) {
+    p->Retake();
+    return true;
+  }
+  const PortSpec* spec = map_.Find(number);
+  if (!spec) return false;
+  auto port = std::make_unique<Port>(number, *spec);
+  std::string reason;
+  if (!port->Open(reason)) {
+    console::Notice(PortProblem(number, reason));
+    return false;
+  }
+  // The console now knows whether the caller shares its terminal.
+  if (port->OnConsoleTerminal()) {
+    console::StopDrawingForGood();
+  } else {
+    console::StartDrawing();
+  }
+  ports_.push_back(std::move(port));
+  port_numbers_.push_back(number);
+  return true;
+}
+
+void Driver::Handle(Registers& r) {
+  std::uint32_t number = r.dx;
+  if (r.ah() == kFnStatus) ActOnEndSignals();  // a safe point: the door is polling
+  if (r.ah() == kFnInit) {
+    if (Init(number)) {
+      r.ax = kDriverSignature;
+      r.bx = kDriverInfo;
+    } else {
+      r.ax = kNotAnswered;
+    }
+    return;
+  }
+  Port* p = FindOpen(number);
+  switch (r.ah()) {
+    case kFnSetRate:
+      r.ax = p ? p->SetRate(r.al()) : kNotAnswered;
+      break;
+    case kFnTransmit:
+      r.ax = p ? p->Transmit(r.al()) : kNotAnswered;
+      break;
+    case kFnReceive:
+      r.ax = p ? p->Receive() : kReceiveTimedOut;
+      break;
+    case kFnStatus:
+      r.ax = p ? p->Status() : kNotAnswered;
+      break;
+    case kFnDeinit:
+      if (p) p->Release();
+      break;
+    case kFnDtr:
+      if (p) p->SetDtr(r.al() != 0);
+      break;
+    case kFnFlushOutput:
+      if (p) p->FlushOutput();
+      break;
+    default:
+      break;  // functions the door and its children do not use
+  }
+}
+
+void Driver::IdleRelease() {
+  bool busy = HangupSignalled();
+  for (auto& p : ports_) {
+    if (p->Released()) continue;
+    p->PushNow();
+    // Anything since the last release (or a key already waiting): no wait at all.
+    if (p->TakeActivity() || p->InputWaiting() || !p->Carrier()) busy = true;
+  }
+  console::Refresh();
+  Keyboard* keys = GetMachine().keyboard;
+  if (keys && keys->KeyWaiting()) busy = true;
+  if (!busy) {
+    pollfd entries[kMaxWaitEntries];
+    std::size_t first[kMaxWaitEntries];
+    std::size_t counts[kMaxWaitEntries];
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < ports_.size() && i < kMaxWaitEntries && n + 3 <= kMaxWaitEntries; ++i) {
+      first[i] = n;
+      counts[i] = ports_[i]->AddPollEntries(entries + n);
+      n += counts[i];
+    }
+    int keyboard_fd = console::InputDescriptor();
+    if (keyboard_fd >= 0) entries[n++] = {keyboard_fd, POLLIN, 0};
+    if (poll(entries, n, timings.idle_wait_ms) > 0) {
+      for (std::size_t i = 0; i < ports_.size() && i < kMaxWaitEntries; ++i) ports_[i]->OnPollResult(entries + first[i], counts[i]);
+    }
+  }
+  ActOnEndSignals();
+}
+
+std::vector<ChildChannel> Driver::Released() const {
+  std::vector<ChildChannel> channels;
+  for (const auto& p : ports_) {
+    if (!p->Released()) continue;
+    int fd = p->ChildDescriptor();
+    if (fd >= 0) channels.push_back({fd, p->ChildMapping()});
+  }
+  return channels;
+}
+
+}  // namespace
+
+bool InstallDriver(std::string_view ports_setting, std::string& error) {
+  PortMap map;
+  if (!ParsePortMap(ports_setting, map, error)) return false;
+  Driver& d = TheDriver();
+  d.Install(std::move(map));
+  SetInterruptHandler(kFossilInterrupt, [&d](Registers& r) { d.Handle(r); });
+  console::SetCallerChannelTest([&d](int fd) { return d.IsCallerChannel(fd); });
+  static bool cleanup_added = false;
+  if (!cleanup_added) {
+    AddPlatformCleanup(ShutdownDriver);
+    cleanup_added = true;
+  }
+  return true;
+}
+
+void ShutdownDriver() { TheDriver().Shutdown(); }
+
+void SetDriverTimings(const DriverTimings& timings) { TheDriver().timings = timings; }
+
+const DriverTimings& Timings() { return TheDriver().timings; }
+
+void IdleRelease() { TheDriver().IdleRelease(); }
+
+std::vector<ChildChannel> ReleasedChannels() { return TheDriver().Released(); }
+
+std::string ChildPortEntry(const ChildChannel& channel, int child_descriptor) {
+  std::string entry = channel.mapping;
+  std::size_t at = entry.find("fd:N");
+  if (at != std::string::npos) entry.replace(at, 4, "fd:" + std::to_string(child_descriptor));
+  return entry;
+}
+
+}  // namespace platform::fossil

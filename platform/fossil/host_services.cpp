@@ -1,0 +1,75 @@
+// The multitasker services behind interrupts 15h, 21h and 2Fh. Linux is a
+// multitasking host that takes a voluntary release: no DESQview, Windows enhanced
+// mode present, DOS version 7, and the 1680h release waits briefly for input.
+#include <utility>
+
+#include "platform/fossil/fossil_driver.h"
+#include "platform/fossil/idle_release.h"
+#include "platform/interrupts.h"
+
+namespace platform::fossil {
+
+namespace {
+
+constexpr std::uint16_t kDesqviewRelease = 0x1000;  // 15h
+constexpr std::uint16_t kDesqviewTest = 0x2B01;     // 21h
+constexpr std::uint8_t kDesqviewAbsent = 0xFF;
+constexpr std::uint8_t kGetDosVersion = 0x30;       // 21h AH
+constexpr std::uint16_t kDosVersion7 = 0x0007;      // AL major 7, AH minor 0
+constexpr std::uint16_t kWindowsTest = 0x1600;      // 2Fh
+constexpr std::uint16_t kWindowsEnhanced4 = 0x0004; // AL 04h: enhanced mode, version 4
+constexpr std::uint16_t kHostRelease = 0x1680;      // 2Fh
+constexpr std::uint16_t kReleased = 0x0000;         // AL 00h: the call is supported
+
+// Installs handler for vector, passing calls it does not serve to what was there.
+void Install(std::uint8_t vector, bool (*handler)(Registers&)) {
+  InterruptHandler previous = SetInterruptHandler(vector, nullptr);
+  SetInterruptHandler(vector, [handler, previous = std::move(previous)](Registers& r) {
+    if (!handler(r) && previous) previous(r);
+  });
+}
+
+// 15h AX=1000h: DESQview's release; nobody asks it here, and nothing happens.
+bool System(Registers& r) { return r.ax == kDesqviewRelease; }
+
+// 21h: the DESQview test gets "not present"; the DOS version is 7.
+bool Dos(Registers& r) {
+  if (r.ax == kDesqviewTest) {
+    r.set_al(kDesqviewAbsent);
+    return true;
+  }
+  if (r.ah() == kGetDosVersion) {
+    r.ax = kDosVersion7;
+    r.bx = 0;
+    r.cx = 0;
+    return true;
+  }
+  return false;
+}
+
+// 2Fh: Windows enhanced mode is present, and its release is the idle wait.
+bool Multiplex(Registers& r) {
+  if (r.ax == kWindowsTest) {
+    r.ax = kWindowsEnhanced4;
+    return true;
+  }
+  if (r.ax == kHostRelease) {
+    IdleRelease();
+    r.ax = kReleased;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void InstallHostServices() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  Install(kSystemInterrupt, System);
+  Install(kDosInterrupt, Dos);
+  Install(kMultiplexInterrupt, Multiplex);
+}
+
+}  // namespace platform::fossil

@@ -1,0 +1,456 @@
+#include "platform/fossil/port.h"
+
+#include <libtelnet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <utility>
+
+#include "platform/console/local_console.h"
+#include "platform/exit_chain.h"
+#include "platform/fossil/descriptors.h"
+#include "platform/fossil/fossil_driver.h"
+
+namespace platform::fossil {
+
+namespace {
+
+// Status word bits of functions 00h-03h.
+constexpr std::uint16_t kDataReady = 0x0100;        // line status bit 0
+constexpr std::uint16_t kTxRoom = 0x2000;           // line status bit 5: the buffer takes a byte
+constexpr std::uint16_t kTxEmpty = 0x4000;          // line status bit 6: nothing queued
+constexpr std::uint16_t kAlwaysSet = 0x0008;        // modem status bit 3, set by every driver
+constexpr std::uint16_t kCarrierDetect = 0x0080;    // modem status bit 7
+constexpr std::uint16_t kReceiveTimedOut = 0x8000;  // function 02h without a byte
+
+// A status call looks at the channel itself at most this often, so the status
+// can be asked before every byte of a large display without a system call each.
+constexpr std::uint64_t kInputCheckUs = 2000;
+// Queued output goes out at a status call that follows another status call (the
+// door is waiting for a key), or once it has waited this long.
+constexpr std::uint64_t kPushDelayUs = 20000;
+// Each wait inside a blocking call is cut into slices this long, to notice signals.
+constexpr int kWaitSliceMs = 100;
+// A flush wait after SIGTERM: the door must be gone soon.
+constexpr int kTerminatingBoundMs = 1000;
+// Lowering DTR first lets queued output (a goodbye) out for this long.
+constexpr int kDtrFlushMs = 250;
+// Polling interval while the kernel still holds output for a terminal line.
+constexpr int kDrainPollMs = 10;
+
+constexpr std::uint8_t kCR = 0x0D;
+constexpr std::uint8_t kLF = 0x0A;
+constexpr std::uint8_t kNUL = 0x00;
+constexpr std::uint8_t kIAC = 0xFF;
+
+// What the door offers and accepts: it echoes and suppresses go-ahead; the caller
+// may suppress go-ahead too. Every other option is refused (WONT/DONT).
+const telnet_telopt_t kTelnetOptions[] = {
+    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {-1, 0, 0},
+};
+
+// Microseconds on the steady clock.
+std::uint64_t NowUs() {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+}
+
+// Whether a read or write error means the line is gone (rather than "try again").
+bool TransientError(int error_number) { return error_number == EAGAIN || error_number == EWOULDBLOCK || error_number == EINTR; }
+
+// A bound, cut short once SIGTERM has arrived.
+int EffectiveBound(int bound_ms) { return TerminateSignalled() ? std::min(bound_ms, kTerminatingBoundMs) : bound_ms; }
+
+// Sleeps briefly (the kernel's output queue has no readiness to wait on).
+void Nap(int ms) { poll(nullptr, 0, ms); }
+
+}  // namespace
+
+Port::Port(std::uint32_t number, const PortSpec& spec) : number_(number), spec_(spec) {}
+
+Port::~Port() { Close(); }
+
+bool Port::Open(std::string& reason) {
+  switch (spec_.kind) {
+    case ChannelKind::kStdio:
+      read_fd_ = STDIN_FILENO;
+      write_fd_ = STDOUT_FILENO;
+      break;
+    case ChannelKind::kDescriptor:
+      read_fd_ = write_fd_ = spec_.descriptor;
+      break;
+    case ChannelKind::kDevice:
+      read_fd_ = write_fd_ = OpenDevice(spec_.device, reason);
+      if (read_fd_ < 0) {
+        reason = "cannot open " + spec_.device + ": " + reason;
+        return false;
+      }
+      owns_fd_ = true;
+      break;
+  }
+  saved_read_flags_ = DescriptorFlags(read_fd_);
+  saved_write_flags_ = DescriptorFlags(write_fd_);
+  if (saved_read_flags_ < 0 || saved_write_flags_ < 0) {
+    reason = spec_.kind == ChannelKind::kStdio ? "standard input or output is not open"
+                                               : "descriptor " + std::to_string(spec_.descriptor) + " is not open";
+    return false;
+  }
+  // A device is handed back in blocking mode, however it was opened.
+  if (owns_fd_) saved_read_flags_ = saved_write_flags_ = Blocking(saved_read_flags_);
+
+  console_terminal_ = console::SameTerminal(read_fd_) || console::SameTerminal(write_fd_);
+  is_line_ = IsTerminalLine(read_fd_);
+  // The console keeps its own terminal's modes; any other line is ours to set.
+  if (is_line_ && !console_terminal_) SaveLine(read_fd_, saved_line_);
+  modem_lines_ = is_line_ && ReadCarrierDetect(read_fd_, dcd_);
+  is_socket_ = IsSocket(read_fd_) || IsSocket(write_fd_);
+  bool telnet = spec_.protocol == Protocol::kTelnet || (spec_.protocol == Protocol::kAuto && is_socket_ && !PeerIsLocal(read_fd_));
+  if (is_socket_) {
+    ConfigureSocket(read_fd_, Timings().send_timeout_ms);
+    if (write_fd_ != read_fd_) ConfigureSocket(write_fd_, Timings().send_timeout_ms);
+  }
+  open_ = true;
+  TakeChannel();
+  if (telnet) {
+    telnet_ = telnet_init(kTelnetOptions, OnTelnetEvent, 0, this);
+    if (telnet_) {
+      // Character mode for a plain telnet client: the door echoes, no go-aheads.
+      telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
+      telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
+    }
+  }
+  PushNow();
+  return true;
+}
+
+void Port::TakeChannel() {
+  SetDescriptorFlags(read_fd_, NonBlocking(saved_read_flags_));
+  if (write_fd_ != read_fd_) SetDescriptorFlags(write_fd_, NonBlocking(saved_write_flags_));
+  if (is_line_ && !console_terminal_) {
+    // Only a device the driver opened gets a rate; an inherited line keeps the BBS's.
+    SetRaw8N1(read_fd_, spec_.kind == ChannelKind::kDevice ? spec_.locked_rate : 0);
+  }
+  last_input_check_us_ = 0;
+  last_progress_us_ = NowUs();
+}
+
+void Port::GiveChannel() {
+  if (is_line_ && !console_terminal_) RestoreLine(read_fd_, saved_line_);
+  SetDescriptorFlags(read_fd_, saved_read_flags_);
+  if (write_fd_ != read_fd_) SetDescriptorFlags(write_fd_, saved_write_flags_);
+}
+
+void Port::Retake() {
+  if (!open_ || !released_) return;
+  released_ = false;
+  TakeChannel();
+}
+
+void Port::Release() {
+  if (!open_ || released_) return;
+  FlushOutput();
+  GiveChannel();
+  released_ = true;
+}
+
+void Port::Close() {
+  if (!open_) return;
+  if (!released_) {
+    FlushOutput();
+    GiveChannel();
+  }
+  if (telnet_) telnet_free(telnet_);
+  telnet_ = nullptr;
+  if (owns_fd_) CloseDevice(read_fd_);
+  open_ = false;
+  released_ = false;
+}
+
+std::uint16_t Port::StatusWord() const {
+  std::uint16_t s = kAlwaysSet;
+  if (rx_count_ > 0) s |= kDataReady;
+  if (TxRoom() >= kMaxEncoded || tx_begin_ > 0) s |= kTxRoom;
+  if (TxEmpty()) s |= kTxEmpty;
+  if (Carrier()) s |= kCarrierDetect;
+  return s;
+}
+
+bool Port::Carrier() const { return open_ && !hung_up_ && (!modem_lines_ || dcd_); }
+
+std::uint16_t Port::SetRate(std::uint8_t code) {
+  if (open_ && !released_ && modem_lines_ && spec_.kind == ChannelKind::kDevice && spec_.locked_rate == 0) {
+    SetRaw8N1(read_fd_, RateOfCode(code));
+  }
+  return StatusWord();
+}
+
+std::uint16_t Port::Status() {
+  if (!open_ || released_) return StatusWord();
+  if (!hung_up_ && HangupSignalled()) HangUp();
+  std::uint64_t now = NowUs();
+  if (!hung_up_ && now - last_input_check_us_ >= kInputCheckUs) {
+    last_input_check_us_ = now;
+    ReadInput();
+    if (modem_lines_) ReadCarrierDetect(read_fd_, dcd_);
+  }
+  if (!TxEmpty() && (last_call_status_ || now - pending_since_us_ >= kPushDelayUs)) PushNow();
+  last_call_status_ = true;
+  return StatusWord();
+}
+
+std::uint16_t Port::Transmit(std::uint8_t byte) {
+  last_call_status_ = false;
+  if (!open_ || released_ || hung_up_) return StatusWord();
+  activity_ = true;
+  std::uint8_t wire[kMaxEncoded];
+  std::uint8_t glyph[3];
+  std::size_t glyph_length = 1;
+  glyph[0] = byte;
+  if (spec_.utf8) glyph_length = Cp437ToUtf8(byte, glyph);
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < glyph_length; ++i) {
+    wire[n++] = glyph[i];
+    if (telnet_ && glyph[i] == kIAC) wire[n++] = kIAC;  // a data byte FFh is sent doubled
+  }
+  QueueWire(wire, n);
+  return StatusWord();
+}
+
+void Port::QueueWire(const std::uint8_t* data, std::size_t n) {
+  if (hung_up_) return;
+  if (TxRoom() < n && tx_begin_ > 0) {
+    std::memmove(tx_.data(), tx_.data() + tx_begin_, tx_end_ - tx_begin_);
+    tx_end_ -= tx_begin_;
+    tx_begin_ = 0;
+  }
+  // A full buffer: wait until the channel has taken it, or declare the line dead.
+  if (TxRoom() < n && !PushUntilSent(Timings().send_timeout_ms, true)) return;
+  if (TxEmpty()) pending_since_us_ = NowUs();
+  std::memcpy(tx_.data() + tx_end_, data, n);
+  tx_end_ += n;
+}
+
+void Port::PushNow() {
+  if (!open_ || released_) return;
+  while (!TxEmpty() && !hung_up_) {
+    const std::uint8_t* p = tx_.data() + tx_begin_;
+    std::size_t n = tx_end_ - tx_begin_;
+    ssize_t w = is_socket_ ? send(write_fd_, p, n, MSG_NOSIGNAL) : write(write_fd_, p, n);
+    if (w > 0) {
+      tx_begin_ += static_cast<std::size_t>(w);
+      last_progress_us_ = NowUs();
+      continue;
+    }
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && TransientError(errno)) break;
+    HangUp();  // EPIPE, ECONNRESET, EIO: the caller is gone
+  }
+  if (TxEmpty()) tx_begin_ = tx_end_ = 0;
+}
+
+bool Port::PushUntilSent(int bound_ms, bool hang_up_at_bound) {
+  last_progress_us_ = NowUs();
+  while (true) {
+    PushNow();
+    if (hung_up_) return false;
+    if (TxEmpty()) return true;
+    if (HangupSignalled()) {
+      HangUp();
+      return false;
+    }
+    std::uint64_t idle_ms = (NowUs() - last_progress_us_) / 1000;
+    int bound = EffectiveBound(bound_ms);
+    if (idle_ms >= static_cast<std::uint64_t>(bound)) {
+      // No progress for the whole bound: a peer that never reads.
+      if (hang_up_at_bound) {
+        HangUp();
+      } else {
+        tx_begin_ = tx_end_ = 0;
+      }
+      return false;
+    }
+    pollfd p{write_fd_, POLLOUT, 0};
+    int wait = std::min(kWaitSliceMs, bound - static_cast<int>(idle_ms));
+    if (poll(&p, 1, wait) > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+      HangUp();
+      return false;
+    }
+  }
+}
+
+void Port::DrainKernelQueue(int bound_ms) {
+  int queued = KernelOutputQueued(write_fd_);
+  std::uint64_t last_change = NowUs();
+  while (queued > 0 && Carrier()) {
+    if ((NowUs() - last_change) / 1000 >= static_cast<std::uint64_t>(EffectiveBound(bound_ms))) return;
+    Nap(kDrainPollMs);
+    int now_queued = KernelOutputQueued(write_fd_);
+    if (now_queued < queued) last_change = NowUs();
+    queued = now_queued;
+  }
+}
+
+void Port::FlushOutput() {
+  if (!open_ || released_) return;
+  if (!Carrier()) {
+    tx_begin_ = tx_end_ = 0;  // nobody to send it to
+    return;
+  }
+  if (PushUntilSent(Timings().flush_bound_ms, false) && is_line_) DrainKernelQueue(Timings().flush_bound_ms);
+}
+
+std::uint16_t Port::Receive() {
+  if (!open_ || released_) return kReceiveTimedOut;
+  // Receive with wait: push what is queued (the prompt), then wait for a byte.
+  while (rx_count_ == 0 && !hung_up_) {
+    if (HangupSignalled() || TerminateSignalled()) break;
+    PushNow();
+    pollfd entries[2];
+    std::size_t n = AddPollEntries(entries);
+    poll(entries, n, kWaitSliceMs);
+    OnPollResult(entries, n);
+  }
+  if (rx_count_ == 0) return kReceiveTimedOut;
+  activity_ = true;
+  std::uint8_t b = rx_[rx_head_];
+  rx_head_ = (rx_head_ + 1) % kRxSize;
+  --rx_count_;
+  return b;
+}
+
+void Port::SetDtr(bool high) {
+  if (!open_ || released_) return;
+  if (high) {
+    if (modem_lines_) fossil::SetDtr(read_fd_, true);
+    return;
+  }
+  // A modem hangs up on DTR low, so what was queued before goes out first.
+  if (Carrier()) PushUntilSent(kDtrFlushMs, false);
+  if (modem_lines_ && fossil::SetDtr(read_fd_, false)) return;  // DCD drops as the modem hangs up
+  if (is_socket_) {
+    ShutdownSocket(read_fd_);
+    if (write_fd_ != read_fd_) ShutdownSocket(write_fd_);
+  }
+  HangUp();
+}
+
+bool Port::TakeActivity() { return std::exchange(activity_, false); }
+
+std::size_t Port::AddPollEntries(pollfd* entries) {
+  if (!open_ || released_ || hung_up_) return 0;
+  std::size_t n = 0;
+  short read_events = rx_count_ < kRxSize ? POLLIN : 0;
+  short write_events = TxEmpty() ? 0 : POLLOUT;
+  if (read_fd_ == write_fd_) {
+    if (read_events | write_events) entries[n++] = {read_fd_, static_cast<short>(read_events | write_events), 0};
+  } else {
+    if (read_events) entries[n++] = {read_fd_, read_events, 0};
+    if (write_events) entries[n++] = {write_fd_, write_events, 0};
+  }
+  return n;
+}
+
+void Port::OnPollResult(const pollfd* entries, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    short r = entries[i].revents;
+    if (r == 0) continue;
+    if (entries[i].fd == read_fd_ && (r & (POLLIN | POLLHUP | POLLERR))) {
+      // Read first: a peer may send its last bytes and close at once.
+      last_input_check_us_ = NowUs();
+      ReadInput();
+      if (r & (POLLHUP | POLLERR)) HangUp();
+    }
+    if (entries[i].fd == write_fd_ && (r & POLLOUT)) PushNow();
+    if (r & POLLNVAL) HangUp();
+  }
+}
+
+void Port::ReadInput() {
+  std::size_t room = std::min(kRxSize - rx_count_, scratch_.size());
+  if (room == 0 || hung_up_) return;
+  ssize_t n = read(read_fd_, scratch_.data(), room);
+  if (n > 0) {
+    activity_ = true;
+    TakeWire(scratch_.data(), static_cast<std::size_t>(n));
+  } else if (n == 0 || !TransientError(errno)) {
+    HangUp();  // end of file, EIO from a hung-up line, ECONNRESET
+  }
+}
+
+void Port::TakeWire(const std::uint8_t* data, std::size_t n) {
+  if (telnet_) {
+    telnet_recv(telnet_, reinterpret_cast<const char*>(data), n);
+  } else {
+    TakeData(data, n);
+  }
+}
+
+void Port::TakeData(const std::uint8_t* data, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint8_t b = data[i];
+    if (telnet_) {
+      // The client's Enter, CR LF or CR NUL, arrives as one CR.
+      if (cr_seen_) {
+        cr_seen_ = false;
+        if (b == kLF || b == kNUL) continue;
+      }
+      cr_seen_ = b == kCR;
+    }
+    if (spec_.utf8) {
+      std::uint8_t chars[2];
+      std::size_t k = utf8_in_.Feed(b, chars);
+      for (std::size_t j = 0; j < k; ++j) PutReceived(chars[j]);
+    } else {
+      PutReceived(b);
+    }
+  }
+}
+
+void Port::PutReceived(std::uint8_t byte) {
+  if (rx_count_ == kRxSize) return;  // cannot happen: a read never takes more than the room
+  rx_[(rx_head_ + rx_count_) % kRxSize] = byte;
+  ++rx_count_;
+}
+
+void Port::HangUp() {
+  hung_up_ = true;
+  tx_begin_ = tx_end_ = 0;  // output to a dropped line is lost
+}
+
+void Port::OnTelnetEvent(telnet_t*, telnet_event_t* event, void* user) {
+  Port* port = static_cast<Port*>(user);
+  switch (event->type) {
+    case TELNET_EV_DATA:
+      port->TakeData(reinterpret_cast<const std::uint8_t*>(event->data.buffer), event->data.size);
+      break;
+    case TELNET_EV_SEND:
+      port->QueueWire(reinterpret_cast<const std::uint8_t*>(event->data.buffer), event->data.size);
+      break;
+    case TELNET_EV_ERROR:
+      port->HangUp();  // the protocol state is lost; nothing sensible can follow
+      break;
+    default:
+      break;  // negotiations are answered by the option table; commands are dropped
+  }
+}
+
+int Port::ChildDescriptor() const {
+  if (!open_) return -1;
+  if (read_fd_ == write_fd_) return read_fd_;
+  // Standard input and output as one descriptor: only when both are one file open for both.
+  return OpenForReadAndWrite(saved_read_flags_) && IdOfDescriptor(read_fd_) == IdOfDescriptor(write_fd_) ? read_fd_ : -1;
+}
+
+std::string Port::ChildMapping() const {
+  std::string m = "COM" + std::to_string(number_ + 1) + "=fd:N," + (telnet_ ? "telnet" : "raw");
+  if (spec_.utf8) m += ",utf8";
+  return m;
+}
+
+}  // namespace platform::fossil

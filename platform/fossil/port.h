@@ -1,0 +1,119 @@
+// One open FOSSIL port: the descriptors of its channel, the receive and transmit
+// buffers, telnet and UTF-8 translation, and the carrier.
+#pragma once
+
+#include <poll.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/fossil/cp437_utf8.h"
+#include "platform/fossil/port_map.h"
+#include "platform/fossil/serial_line.h"
+
+struct telnet_t;
+union telnet_event_t;
+
+namespace platform::fossil {
+
+class Port {
+ public:
+  Port(std::uint32_t number, const PortSpec& spec);
+  ~Port();
+  Port(const Port&) = delete;
+  Port& operator=(const Port&) = delete;
+
+  // Opens the channel (the first function 04h); false with the reason.
+  bool Open(std::string& reason);
+  // Function 04h on a released port: reads the channel again.
+  void Retake();
+  // Function 05h: pushes out pending output, stops reading, puts the channel's
+  // modes back so a launched program may use it.
+  void Release();
+  // The end of the program: bounded flush, modes put back, own descriptors closed.
+  void Close();
+
+  std::uint16_t SetRate(std::uint8_t code);  // 00h
+  std::uint16_t Transmit(std::uint8_t byte);  // 01h: queue, waiting only while the buffer is full
+  std::uint16_t Receive();                    // 02h: a byte, waiting for one
+  std::uint16_t Status();                     // 03h: data waiting (AH bit 0), carrier (AL bit 7)
+  void SetDtr(bool high);                     // 06h
+  void FlushOutput();                         // 08h: bounded wait until queued output is sent
+
+  // The idle release's view of the port.
+  bool Released() const { return released_; }
+  bool Carrier() const;
+  bool InputWaiting() const { return rx_count_ > 0; }
+  // Whether anything was written or read since the last call.
+  bool TakeActivity();
+  // Writes what the kernel takes now, without waiting.
+  void PushNow();
+  // The descriptors to wait on (at most 2 entries): input with room, output pending.
+  std::size_t AddPollEntries(pollfd* entries);
+  // Acts on what the wait found.
+  void OnPollResult(const pollfd* entries, std::size_t count);
+
+  // Whether the channel is the local console's own terminal.
+  bool OnConsoleTerminal() const { return console_terminal_; }
+  // A launched program's view of a released port: one descriptor and its entry.
+  int ChildDescriptor() const;
+  std::string ChildMapping() const;
+  // Whether fd is one of this port's descriptors.
+  bool Uses(int fd) const { return open_ && (fd == read_fd_ || fd == write_fd_); }
+
+ private:
+  static constexpr std::size_t kRxSize = 4096;
+  static constexpr std::size_t kTxSize = 32768;
+  static constexpr std::size_t kMaxEncoded = 6;  // one byte as UTF-8 (3), each IAC doubled
+
+  void TakeChannel();
+  void GiveChannel();
+  void ReadInput();
+  void TakeWire(const std::uint8_t* data, std::size_t n);
+  void TakeData(const std::uint8_t* data, std::size_t n);
+  void PutReceived(std::uint8_t byte);
+  void QueueWire(const std::uint8_t* data, std::size_t n);
+  bool PushUntilSent(int bound_ms, bool hang_up_at_bound);
+  void DrainKernelQueue(int bound_ms);
+  void HangUp();
+  std::size_t TxRoom() const { return kTxSize - tx_end_; }
+  bool TxEmpty() const { return tx_begin_ == tx_end_; }
+  std::uint16_t StatusWord() const;
+  static void OnTelnetEvent(telnet_t* telnet, telnet_event_t* event, void* user);
+
+  std::uint32_t number_;
+  PortSpec spec_;
+  int read_fd_ = -1;
+  int write_fd_ = -1;
+  bool owns_fd_ = false;  // a device the driver opened
+  int saved_read_flags_ = -1;
+  int saved_write_flags_ = -1;
+  SavedLine saved_line_;
+  bool open_ = false;
+  bool released_ = false;
+  bool is_line_ = false;       // a terminal line
+  bool modem_lines_ = false;   // a serial line with DCD and DTR
+  bool dcd_ = true;
+  bool is_socket_ = false;
+  bool console_terminal_ = false;
+  bool hung_up_ = false;
+  bool activity_ = false;
+  bool last_call_status_ = false;  // the previous call was a status call: the door is polling
+  bool cr_seen_ = false;           // telnet: a CR came; a LF or NUL after it is dropped
+  telnet_t* telnet_ = nullptr;
+  Utf8ToCp437 utf8_in_;
+  std::uint64_t last_input_check_us_ = 0;
+  std::uint64_t pending_since_us_ = 0;  // when the oldest unsent byte was queued
+  std::uint64_t last_progress_us_ = 0;
+
+  std::array<std::uint8_t, kRxSize> rx_{};
+  std::size_t rx_head_ = 0;
+  std::size_t rx_count_ = 0;
+  std::array<std::uint8_t, kTxSize> tx_{};
+  std::size_t tx_begin_ = 0;
+  std::size_t tx_end_ = 0;
+  std::array<std::uint8_t, kRxSize> scratch_{};
+};
+
+}  // namespace platform::fossil

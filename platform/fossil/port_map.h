@@ -1,0 +1,50 @@
+// The FOSSIL port map (the VORLASK_PORTS setting): which channel and which options
+// each COM port uses.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace platform::fossil {
+
+enum class ChannelKind {
+  kStdio,       // read standard input, write standard output
+  kDescriptor,  // an inherited descriptor: socket, pipe or pty
+  kDevice,      // a serial device path the driver opens itself
+};
+
+enum class Protocol {
+  kAuto,    // sockets: telnet unless the peer is local; everything else raw
+  kRaw,     // bytes pass exactly as sent
+  kTelnet,  // IAC escaped out, commands stripped in
+};
+
+struct PortSpec {
+  ChannelKind kind = ChannelKind::kStdio;
+  int descriptor = -1;            // kDescriptor
+  std::string device;             // kDevice
+  Protocol protocol = Protocol::kAuto;
+  bool utf8 = false;              // the caller's terminal speaks UTF-8, not CP437
+  std::uint32_t locked_rate = 0;  // kDevice: keep this rate whatever function 00h asks; 0 none
+};
+
+struct PortMap {
+  std::optional<PortSpec> every_port;                      // the "*" entry
+  std::vector<std::pair<std::uint32_t, PortSpec>> ports;   // port number (0 = COM1) and channel
+
+  // The channel of a port: its own entry, else the "*" entry, else none.
+  const PortSpec* Find(std::uint32_t port) const;
+};
+
+// The highest COM number a port map can name: FOSSIL ports are DX values 0-FFFFh.
+constexpr std::uint32_t kMaxComNumber = 0x10000;
+
+// Reads a VORLASK_PORTS setting; empty means every port on standard input/output.
+// False with a message naming the setting and the entry for a bad entry.
+bool ParsePortMap(std::string_view setting, PortMap& map, std::string& error);
+
+}  // namespace platform::fossil

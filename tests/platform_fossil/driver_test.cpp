@@ -1,0 +1,218 @@
+// The FOSSIL driver on real channels: bytes both ways through 01h/02h/03h with
+// buffering, carrier loss, release and retake, the bounded waits, DTR and a pty.
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "platform/exit_chain.h"
+#include "platform/fossil/child_channels.h"
+#include "tests/platform_fossil/driver_harness.h"
+
+namespace {
+
+using fossil_test::DriverTest;
+using fossil_test::kDataReady;
+using fossil_test::NowMs;
+using fossil_test::SleepMs;
+
+TEST_F(DriverTest, OnlyMappedPortsAnswer) {
+  MapCom1("", ";COM3=/nonexistent/ttyS9");
+  EXPECT_FALSE(Init(1)) << "COM2 is not in the map";
+  EXPECT_FALSE(Init(2)) << "a device that cannot open does not answer";
+  EXPECT_EQ(Status(), 0) << "a port never opened reports nothing";
+  platform::Registers r = Fossil(0x04);
+  EXPECT_EQ(r.ax, 0x1954);
+}
+
+TEST_F(DriverTest, OutputIsBufferedUntilTheDoorPolls) {
+  MapCom1();
+  ASSERT_TRUE(Init());
+  Send("hello");
+  EXPECT_EQ(CallerReceiveNow(), "") << "no system call per byte";
+  Status();  // the first status call follows output: a display asking between bytes
+  Status();  // the second in a row: the door waits for a key, out it goes
+  EXPECT_EQ(CallerReceive(5), "hello");
+}
+
+TEST_F(DriverTest, LargeOutputArrivesWholeAndInOrder) {
+  MapCom1();
+  ASSERT_TRUE(Init());
+  std::string text;
+  for (int i = 0; i < 60000; ++i) text.push_back(static_cast<char>('A' + i % 26));
+  Send(text);
+  Fossil(0x08);
+  EXPECT_EQ(CallerReceive(text.size()), text);
+}
+
+TEST_F(DriverTest, RawInputArrivesExactlyAsSent) {
+  MapCom1();
+  ASSERT_TRUE(Init());
+  EXPECT_EQ(Status() & kDataReady, 0);
+  const std::string bytes("a\r\n\xFF\xFB\x01\r\0z", 9);
+  CallerSend(bytes);
+  EXPECT_EQ(DoorReceive(bytes.size()), bytes);
+  EXPECT_EQ(Status() & kDataReady, 0);
+}
+
+TEST_F(DriverTest, CarrierLostWhenTheCallerCloses) {
+  MapCom1();
+  ASSERT_TRUE(Init());
+  EXPECT_TRUE(Carrier());
+  CallerSend("bye");
+  CallerClose();
+  EXPECT_TRUE(CarrierGoneWithin(200));
+  // What came before the hang-up is still there to read; output is dropped.
+  EXPECT_EQ(DoorReceive(3), "bye");
+  Send("lost");
+  std::int64_t start = NowMs();
+  Fossil(0x08);
+  EXPECT_LT(NowMs() - start, 50) << "no flush wait without carrier";
+}
+
+TEST_F(DriverTest, EndOfInputIsCarrierLoss) {
+  MapCom1();
+  ASSERT_TRUE(Init());
+  shutdown(caller_fd, SHUT_WR);
+  EXPECT_TRUE(CarrierGoneWithin(200));
+}
+
+TEST_F(DriverTest, HangupSignalIsCarrierLossAndTerminateEndsTheProgram) {
+  MapCom1();
+  ASSERT_TRUE(Init());
+  platform::InstallEndSignals();
+  std::raise(SIGHUP);
+  EXPECT_FALSE(Carrier());
+  std::raise(SIGTERM);
+  EXPECT_EQ(ExitCodeOf([&] { Status(); }), 0) << "a status call is a safe point for SIGTERM";
+}
+
+TEST_F(DriverTest, DtrDropSendsWhatWasQueuedThenHangsUp) {
+  MapCom1();
+  ASSERT_TRUE(Init());
+  Send("goodbye");
+  Fossil(0x06, 0);
+  EXPECT_FALSE(Carrier());
+  EXPECT_EQ(CallerReceive(100), "goodbye") << "then end of file for the caller";
+}
+
+TEST_F(DriverTest, ReleaseHandsTheChannelOverAndInitTakesItBack) {
+  MapCom1(",utf8");
+  ASSERT_TRUE(Init());
+  EXPECT_TRUE(platform::fossil::ReleasedChannels().empty());
+  Send("before");
+  Fossil(0x05);
+  EXPECT_EQ(CallerReceive(6), "before") << "release pushes pending output";
+  EXPECT_EQ(fcntl(door_fd, F_GETFL) & O_NONBLOCK, 0) << "the child gets a blocking descriptor";
+
+  auto channels = platform::fossil::ReleasedChannels();
+  ASSERT_EQ(channels.size(), 1u);
+  EXPECT_EQ(channels[0].descriptor, door_fd);
+  EXPECT_EQ(platform::fossil::ChildPortEntry(channels[0], 3), "COM1=fd:3,raw,utf8");
+
+  // While released the driver does not read: the child would get these bytes.
+  CallerSend("k");
+  SleepMs(5);
+  EXPECT_EQ(Status() & kDataReady, 0);
+  char b = 0;
+  ASSERT_EQ(read(door_fd, &b, 1), 1);
+  EXPECT_EQ(b, 'k');
+
+  ASSERT_TRUE(Init());
+  EXPECT_TRUE(platform::fossil::ReleasedChannels().empty());
+  EXPECT_NE(fcntl(door_fd, F_GETFL) & O_NONBLOCK, 0);
+  CallerSend("m");
+  EXPECT_EQ(DoorReceive(1), "m");
+}
+
+// Shrinks the socket buffers so a caller that does not read fills them quickly.
+void ShrinkBuffers(int door_fd, int caller_fd) {
+  int small = 4096;
+  setsockopt(door_fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  setsockopt(caller_fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+}
+
+TEST_F(DriverTest, ACallerThatNeverReadsCannotHangTheDoor) {
+  MapCom1();
+  ShrinkBuffers(door_fd, caller_fd);
+  ASSERT_TRUE(Init());
+  std::int64_t start = NowMs();
+  Send(std::string(200000, 'x'));  // far more than the buffers hold
+  std::int64_t took = NowMs() - start;
+  EXPECT_GE(took, timings.send_timeout_ms - 20);
+  EXPECT_LT(took, timings.send_timeout_ms + 300);
+  EXPECT_FALSE(Carrier()) << "after the send timeout the carrier is gone";
+}
+
+TEST_F(DriverTest, FlushGivesUpAfterItsBound) {
+  MapCom1();
+  ShrinkBuffers(door_fd, caller_fd);
+  ASSERT_TRUE(Init());
+  Send(std::string(20000, 'y'));  // fits the driver's buffer, not the socket's
+  std::int64_t start = NowMs();
+  Fossil(0x08);
+  std::int64_t took = NowMs() - start;
+  EXPECT_GE(took, timings.flush_bound_ms - 20);
+  EXPECT_LT(took, timings.flush_bound_ms + 200);
+  EXPECT_TRUE(Carrier()) << "a stalled flush is not a hang-up by itself";
+  // The driver's buffer was given up: the next flush has nothing to wait for.
+  start = NowMs();
+  Fossil(0x08);
+  EXPECT_LT(NowMs() - start, 50);
+}
+
+TEST_F(DriverTest, ShutdownFlushIsBoundedToo) {
+  MapCom1();
+  ShrinkBuffers(door_fd, caller_fd);
+  ASSERT_TRUE(Init());
+  Send(std::string(20000, 'z'));
+  std::int64_t start = NowMs();
+  platform::fossil::ShutdownDriver();
+  EXPECT_LT(NowMs() - start, timings.flush_bound_ms + 200);
+  EXPECT_EQ(fcntl(door_fd, F_GETFL) & O_NONBLOCK, 0) << "the descriptor's mode is put back";
+}
+
+TEST_F(DriverTest, PtySlaveByPathWorksAndItsHangUpIsCarrierLoss) {
+  int master = -1, slave = -1;
+  char name[256];
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  close(slave);  // the driver opens the slave by its path
+  Install(std::string("COM2=") + name);
+  ASSERT_TRUE(Init(1));
+  Fossil(0x00, 0xE3, 1);  // a rate on a line without modem lines changes nothing
+
+  platform::Registers r;
+  const std::string typed("dir\r");
+  ASSERT_EQ(write(master, typed.data(), typed.size()), 4);
+  std::string got;
+  for (std::int64_t end = NowMs() + 500; got.size() < 4 && NowMs() < end;) {
+    r.set_ah(0x03);
+    r.dx = 1;
+    platform::Interrupt(platform::kFossilInterrupt, r);
+    if (r.ax & kDataReady) {
+      r.set_ah(0x02);
+      platform::Interrupt(platform::kFossilInterrupt, r);
+      got.push_back(static_cast<char>(r.al()));
+    } else {
+      SleepMs(1);
+    }
+  }
+  EXPECT_EQ(got, "dir\r") << "raw mode: no line editing, CR unchanged";
+
+  for (char c : std::string("ok\n")) Fossil(0x01, static_cast<std::uint8_t>(c), 1);
+  Fossil(0x08, 0, 1);
+  char buf[16] = {};
+  SleepMs(5);
+  ssize_t n = read(master, buf, sizeof buf);
+  EXPECT_EQ(std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0), "ok\n") << "no output processing either";
+
+  close(master);
+  bool gone = false;
+  for (std::int64_t end = NowMs() + 300; !gone && NowMs() < end; SleepMs(1)) gone = !(Fossil(0x03, 0, 1).ax & fossil_test::kCarrier);
+  EXPECT_TRUE(gone);
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+// The multitasker services and the idle release: the answers the door's detection
+// gets, a release that returns at once after activity, and one that waits, bounded,
+// when the node is idle, ending early when a byte arrives.
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "door/session/door_session.h"
+#include "host/multitasker.h"
+#include "tests/platform_fossil/driver_harness.h"
+
+namespace {
+
+using fossil_test::DriverTest;
+using fossil_test::kDataReady;
+using fossil_test::NowMs;
+using fossil_test::SleepMs;
+
+class IdleReleaseTest : public DriverTest {
+ protected:
+  IdleReleaseTest() { platform::fossil::InstallHostServices(); }
+  // 2Fh AX=1680h; how long it took in milliseconds.
+  std::int64_t Release() {
+    platform::Registers r;
+    r.ax = 0x1680;
+    std::int64_t start = NowMs();
+    platform::Interrupt(platform::kMultiplexInterrupt, r);
+    return NowMs() - start;
+  }
+};
+
+TEST_F(IdleReleaseTest, HostAnswersAsWindowsEnhancedModeOnDos7) {
+  platform::Registers r;
+  r.ax = 0x2B01;
+  r.cx = 0x4445;
+  r.dx = 0x5351;
+  platform::Interrupt(platform::kDosInterrupt, r);
+  EXPECT_EQ(r.al(), 0xFF) << "no DESQview";
+  r = {};
+  r.ax = 0x1600;
+  platform::Interrupt(platform::kMultiplexInterrupt, r);
+  EXPECT_EQ(r.al(), 0x04);
+  r = {};
+  r.ax = 0x3000;
+  platform::Interrupt(platform::kDosInterrupt, r);
+  EXPECT_EQ(r.al(), 7);
+  r = {};
+  r.ax = 0x1000;
+  platform::Interrupt(platform::kSystemInterrupt, r);
+  EXPECT_EQ(r.ax, 0x1000) << "the DESQview release does nothing";
+
+  host::DetectMultitasker();
+  EXPECT_FALSE(door::session.DesqviewPresent);
+  EXPECT_TRUE(door::session.HostIdleAvailable);
+}
+
+TEST_F(IdleReleaseTest, ReturnsAtOnceAfterActivityAndWaitsWhenIdle) {
+  MapCom1();
+  ASSERT_TRUE(Init());
+  Send("prompt>");
+  EXPECT_LT(Release(), 15) << "output since the last release: no wait";
+  EXPECT_EQ(CallerReceiveNow(), "prompt>") << "and the output was pushed out";
+
+  std::int64_t idle = Release();
+  EXPECT_GE(idle, timings.idle_wait_ms - 5);
+  EXPECT_LT(idle, timings.idle_wait_ms + 40);
+
+  // A key read since the last release counts as activity too.
+  CallerSend("k");
+  EXPECT_LT(Release(), 15) << "the byte ends the wait at once";
+  EXPECT_NE(Status() & kDataReady, 0) << "and is already in the receive buffer";
+  Fossil(0x02);
+  EXPECT_LT(Release(), 15);
+}
+
+TEST_F(IdleReleaseTest, AnIdleWaitEndsWhenTheCallerTypes) {
+  timings.idle_wait_ms = 800;
+  MapCom1();
+  ASSERT_TRUE(Init());
+  std::thread typist([this] {
+    SleepMs(40);
+    CallerSend("x");
+  });
+  std::int64_t took = Release();
+  typist.join();
+  EXPECT_GE(took, 30);
+  EXPECT_LT(took, 200);
+  EXPECT_EQ(DoorReceive(1, 10), "x");
+}
+
+TEST_F(IdleReleaseTest, ALocalKeyWaitingMeansNoWait) {
+  Install("COM1=stdio");  // mapped, never opened: a local session
+  EXPECT_GE(Release(), timings.idle_wait_ms - 5);
+  keyboard.Type("a");
+  EXPECT_LT(Release(), 15);
+}
+
+TEST_F(IdleReleaseTest, CarrierLossEndsTheWaitAtOnce) {
+  timings.idle_wait_ms = 800;
+  MapCom1();
+  ASSERT_TRUE(Init());
+  std::thread hangup([this] {
+    SleepMs(30);
+    shutdown(caller_fd, SHUT_RDWR);
+  });
+  std::int64_t took = Release();
+  hangup.join();
+  EXPECT_LT(took, 200);
+  EXPECT_FALSE(Carrier());
+}
+
+}  // namespace

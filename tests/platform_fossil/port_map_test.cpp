@@ -1,0 +1,112 @@
+// The VORLASK_PORTS parser: the entries a sysop writes, and the bad ones, each of
+// which must be refused with a message naming the setting and the entry.
+#include <gtest/gtest.h>
+
+#include "platform/fossil/fossil_driver.h"
+#include "platform/fossil/port_map.h"
+
+namespace {
+
+using platform::fossil::ChannelKind;
+using platform::fossil::ParsePortMap;
+using platform::fossil::PortMap;
+using platform::fossil::PortSpec;
+using platform::fossil::Protocol;
+
+TEST(PortMapTest, EmptySettingPutsEveryPortOnStandardIo) {
+  for (const char* setting : {"", "  ", ";"}) {
+    PortMap map;
+    std::string error;
+    ASSERT_TRUE(ParsePortMap(setting, map, error)) << setting;
+    for (std::uint32_t port : {0u, 1u, 65535u}) {
+      const PortSpec* spec = map.Find(port);
+      ASSERT_NE(spec, nullptr);
+      EXPECT_EQ(spec->kind, ChannelKind::kStdio);
+      EXPECT_EQ(spec->protocol, Protocol::kAuto);
+    }
+  }
+}
+
+TEST(PortMapTest, GoodEntries) {
+  PortMap map;
+  std::string error;
+  ASSERT_TRUE(ParsePortMap("com2 = fd:7 , Telnet , UTF8 ;*=stdio,raw; COM3=/dev/ttyUSB0,locked=115200;", map, error)) << error;
+
+  const PortSpec* com2 = map.Find(1);
+  ASSERT_NE(com2, nullptr);
+  EXPECT_EQ(com2->kind, ChannelKind::kDescriptor);
+  EXPECT_EQ(com2->descriptor, 7);
+  EXPECT_EQ(com2->protocol, Protocol::kTelnet);
+  EXPECT_TRUE(com2->utf8);
+
+  const PortSpec* com3 = map.Find(2);
+  ASSERT_NE(com3, nullptr);
+  EXPECT_EQ(com3->kind, ChannelKind::kDevice);
+  EXPECT_EQ(com3->device, "/dev/ttyUSB0");
+  EXPECT_EQ(com3->locked_rate, 115200u);
+  EXPECT_EQ(com3->protocol, Protocol::kAuto);
+
+  // Every other port falls back to the * entry.
+  for (std::uint32_t port : {0u, 9u}) {
+    const PortSpec* other = map.Find(port);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->kind, ChannelKind::kStdio);
+    EXPECT_EQ(other->protocol, Protocol::kRaw);
+  }
+}
+
+TEST(PortMapTest, OnlyListedPortsWithoutAStar) {
+  PortMap map;
+  std::string error;
+  ASSERT_TRUE(ParsePortMap("COM1=fd:3", map, error));
+  EXPECT_NE(map.Find(0), nullptr);
+  EXPECT_EQ(map.Find(1), nullptr);
+  ASSERT_TRUE(ParsePortMap("COM65536=stdio", map, error));
+  EXPECT_NE(map.Find(65535), nullptr);
+}
+
+TEST(PortMapTest, BadEntriesAreRefusedByName) {
+  struct Case {
+    const char* setting;
+    const char* entry;   // the entry the message must quote
+    const char* reason;  // a part of the reason
+  } cases[] = {
+      {"COM1", "COM1", "expected COMn=CHANNEL"},
+      {"COM0=stdio", "COM0=stdio", "COM1 to COM65536"},
+      {"COM65537=stdio", "COM65537=stdio", "COM1 to COM65536"},
+      {"COMx=stdio", "COMx=stdio", "COM1 to COM65536"},
+      {"LPT1=stdio", "LPT1=stdio", "COM1 to COM65536"},
+      {"COM1=", "COM1=", "no channel"},
+      {"COM1=serial", "COM1=serial", "unknown channel \"serial\""},
+      {"COM1=dev/ttyS0", "COM1=dev/ttyS0", "unknown channel"},
+      {"COM1=fd:", "COM1=fd:", "unknown channel"},
+      {"COM1=fd:-1", "COM1=fd:-1", "descriptor number"},
+      {"COM1=fd:3x", "COM1=fd:3x", "descriptor number"},
+      {"COM1=stdio,fast", "COM1=stdio,fast", "unknown option \"fast\""},
+      {"COM1=stdio,", "COM1=stdio,", "unknown option"},
+      {"COM1=fd:3,telnet,raw", "COM1=fd:3,telnet,raw", "exclude each other"},
+      {"COM1=stdio,locked=38400", "COM1=stdio,locked=38400", "serial device paths only"},
+      {"COM1=/dev/ttyS0,locked=12345", "COM1=/dev/ttyS0,locked=12345", "serial rate"},
+      {"COM1=/dev/ttyS0,locked=", "COM1=/dev/ttyS0,locked=", "unknown option"},
+      {"COM1=fd:3;com1=fd:4", "com1=fd:4", "mapped twice"},
+      {"*=stdio;*=fd:3", "*=fd:3", "* is mapped twice"},
+      {"COM1=fd:3;COM2=bogus", "COM2=bogus", "unknown channel"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    PortMap map;
+    std::string error;
+    EXPECT_FALSE(ParsePortMap(c.setting, map, error));
+    EXPECT_NE(error.find("VORLASK_PORTS"), std::string::npos) << error;
+    EXPECT_NE(error.find(std::string("\"") + c.entry + "\""), std::string::npos) << error;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+}
+
+TEST(PortMapTest, InstallDriverRefusesABadSetting) {
+  std::string error;
+  EXPECT_FALSE(platform::fossil::InstallDriver("COM1=modem", error));
+  EXPECT_NE(error.find("VORLASK_PORTS: bad entry \"COM1=modem\""), std::string::npos) << error;
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+// Telnet and UTF-8 on a port: IAC doubled out, commands stripped in and refused
+// politely, Enter as one CR, CP437 to UTF-8 and back; every input is also fed cut
+// at each byte offset, since both are stateful parsers.
+#include <unistd.h>
+
+#include "tests/platform_fossil/driver_harness.h"
+
+namespace {
+
+using fossil_test::DriverTest;
+using fossil_test::SleepMs;
+
+const std::string kIAC = "\xFF";
+const std::string kWILL = "\xFB", kWONT = "\xFC", kDO = "\xFD", kDONT = "\xFE";
+const std::string kSB = "\xFA", kSE = "\xF0", kNOP = "\xF1";
+const std::string kECHO = "\x01", kSGA = "\x03", kTTYPE = "\x18", kNAWS = "\x1F";
+
+class TelnetTest : public DriverTest {
+ protected:
+  // Opens COM1 with the options and takes the offer the driver makes at init.
+  std::string OpenAndTakeOffer(const std::string& options) {
+    MapCom1(options);
+    EXPECT_TRUE(Init());
+    return options.find("telnet") == std::string::npos ? CallerReceiveNow() : CallerReceive(6, 200);
+  }
+  // Ends this channel, so the next case starts on a fresh one.
+  void CloseChannel() {
+    platform::fossil::ShutdownDriver();
+    close(door_fd);
+    close(caller_fd);
+    door_fd = caller_fd = -1;
+  }
+  // Sends input cut at offset cut (whole when cut is 0), collecting what the door
+  // reads, until expected_length bytes have come.
+  std::string FeedCut(const std::string& input, std::size_t cut, std::size_t expected_length) {
+    if (cut > 0) {
+      CallerSend(input.substr(0, cut));
+      SleepMs(3);
+      Status();  // the driver takes the first part on its own
+      CallerSend(input.substr(cut));
+    } else {
+      CallerSend(input);
+    }
+    return DoorReceive(expected_length, 300);
+  }
+};
+
+TEST_F(TelnetTest, OffersEchoAndSuppressGoAheadAtInit) {
+  EXPECT_EQ(OpenAndTakeOffer(",telnet"), kIAC + kWILL + kECHO + kIAC + kWILL + kSGA);
+}
+
+TEST_F(TelnetTest, DataByteFFIsDoubledOnOutput) {
+  OpenAndTakeOffer(",telnet");
+  Send("a\xFF" "b");
+  Fossil(0x08);
+  EXPECT_EQ(CallerReceive(4), "a" + kIAC + kIAC + "b");
+}
+
+TEST_F(TelnetTest, CommandsAreStrippedAndUnknownOptionsRefused) {
+  const std::string input = "a" + kIAC + kDO + kECHO +                       // the answer to our offer
+                            "b" + kIAC + kWILL + kNAWS +                     // refused: DONT
+                            kIAC + kSB + kNAWS + std::string("\0\x50\0\x19", 4) + kIAC + kSE +
+                            "c" + kIAC + kNOP + kIAC + kIAC +                // a data FFh
+                            kIAC + kDO + kTTYPE +                            // refused: WONT
+                            "d\r\n" "e" + std::string("\r\0", 2) + "f\rg";
+  const std::string expected = "abc\xFF" "d\re\rf\rg";
+  for (std::size_t cut = 0; cut < input.size(); ++cut) {
+    SCOPED_TRACE("cut at " + std::to_string(cut));
+    OpenAndTakeOffer(",telnet");
+    EXPECT_EQ(FeedCut(input, cut, expected.size()), expected);
+    Fossil(0x08);
+    EXPECT_EQ(CallerReceive(6, 100), kIAC + kDONT + kNAWS + kIAC + kWONT + kTTYPE);
+    CloseChannel();
+  }
+}
+
+TEST_F(TelnetTest, RawChannelOffersNothing) {
+  EXPECT_EQ(OpenAndTakeOffer(""), "") << "a local socket defaults to raw";
+}
+
+TEST_F(TelnetTest, Utf8OutputShowsCp437AndLeavesAnsiAlone) {
+  OpenAndTakeOffer(",utf8");
+  Send("A\xB0\xC4\x1B[1;33m\x80\xFF\r\n");
+  Fossil(0x08);
+  const std::string expected = "A\u2591\u2500\x1B[1;33m\u00C7\u00A0\r\n";
+  EXPECT_EQ(CallerReceive(expected.size()), expected);
+}
+
+TEST_F(TelnetTest, Utf8InputBecomesCp437) {
+  // é, ─, a character CP437 lacks (☺), an ESC sequence, a stray byte, a broken sequence.
+  const std::string input = "\u00E9\u2500\u263Ax\x1B[A\xFF\xE2\x94y\u03B2";
+  const std::string expected = "\x82\xC4?x\x1B[A??y\xE1";
+  for (std::size_t cut = 0; cut < input.size(); ++cut) {
+    SCOPED_TRACE("cut at " + std::to_string(cut));
+    OpenAndTakeOffer(",utf8");
+    EXPECT_EQ(FeedCut(input, cut, expected.size()), expected);
+    CloseChannel();
+  }
+}
+
+TEST_F(TelnetTest, TelnetAndUtf8Together) {
+  EXPECT_EQ(OpenAndTakeOffer(",telnet,utf8").size(), 6u);
+  Send("\xDB\xFF");
+  Fossil(0x08);
+  EXPECT_EQ(CallerReceive(5), "\u2588\u00A0") << "UTF-8 never holds FFh, so nothing is doubled";
+  CallerSend("\u00FC\r\n");
+  EXPECT_EQ(DoorReceive(2), "\x81\r");
+}
+
+}  // namespace
