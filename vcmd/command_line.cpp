@@ -71,9 +71,11 @@ CommandWord SplitCommandWord(std::string_view command) {
   std::size_t i = 0;
   while (i < command.size() && IsBlank(command[i])) ++i;
   std::size_t start = i;
+  // A word that starts with "/" is a path ("/usr/bin/prog"), not a switch.
+  const bool slash_path = i < command.size() && command[i] == '/';
   while (i < command.size()) {
     char c = command[i];
-    if (IsDelimiter(c) || c == '+' || (c == '/' && i > start)) break;
+    if (IsDelimiter(c) || c == '+' || (c == '/' && !slash_path)) break;
     ++i;
   }
   return CommandWord{std::string(command.substr(start, i - start)), std::string(command.substr(i))};

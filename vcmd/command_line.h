@@ -30,7 +30,8 @@ struct CommandWord {
 };
 
 // The first word of a command: it ends at a blank, tab, ",", ";", "=", "+" or at a
-// "/" that is not its first character ("DIR/W" is DIR with /W).
+// "/" ("DIR/W" is DIR with /W), except that a word starting with "/" is a path and
+// keeps its slashes.
 CommandWord SplitCommandWord(std::string_view command);
 
 // Arguments of an internal command: words separated by blanks, tabs, ",", ";" or

@@ -1,0 +1,95 @@
+// The built vcmd binary on a temporary drive: what the door relies on (/c, the
+// capture redirection, the capture file in the listing), file commands seen
+// through DIR, and programs: not found, exit codes, arguments, pipes, PATH.
+#include <gtest/gtest.h>
+
+#include "tests/vcmd/temp_drive.h"
+
+namespace vcmd_test {
+namespace {
+
+TEST(VcmdBinary, CaptureRedirectionListsTheCaptureFile) {
+  TempDrive drive;
+  drive.Write("doors/vorlask/vorlask.cfg", "x");
+  RunResult r = RunVcmd(drive, "DIR  > vorlask.tmp");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "");
+  std::string listing = drive.Read("vorlask.tmp");
+  EXPECT_EQ(listing.substr(0, 2), "\r\n");
+  EXPECT_NE(listing.find("\r\nVORLASK  TMP             0 "), std::string::npos) << listing;
+  EXPECT_NE(listing.find("\r\nDOORS        <DIR>         "), std::string::npos) << listing;
+  EXPECT_NE(listing.find(" Directory of C:\\\r\n"), std::string::npos);
+  EXPECT_NE(listing.find(" bytes free\r\n"), std::string::npos);
+}
+
+TEST(VcmdBinary, CopyDeleteAndDirSeeEachOther) {
+  TempDrive drive;
+  drive.Write("a.txt", "alpha");
+  drive.Write("b.txt", "beta");
+  drive.Write("keep.doc", "k");
+  EXPECT_EQ(RunVcmd(drive, "COPY A.TXT C.TXT").out, "        1 file(s) copied\r\n");
+  RunResult dir = RunVcmd(drive, "DIR C.TXT");
+  EXPECT_NE(dir.out.find("\r\nC        TXT             5 "), std::string::npos) << dir.out;
+  EXPECT_NE(dir.out.find("        1 file(s)              5 bytes\r\n"), std::string::npos) << dir.out;
+  EXPECT_EQ(RunVcmd(drive, "DEL *.TXT").code, 0);
+  EXPECT_EQ(RunVcmd(drive, "DIR /B").out, "KEEP.DOC\r\n");
+  RunResult none = RunVcmd(drive, "DIR *.TXT");
+  EXPECT_NE(none.code, 0);
+  EXPECT_NE(none.out.find("\r\nFile not found\r\n"), std::string::npos);
+}
+
+TEST(VcmdBinary, MissingProgram) {
+  TempDrive drive;
+  RunResult r = RunVcmd(drive, "NOSUCHPROGRAM arg");
+  EXPECT_EQ(r.out, "Bad command or file name\r\n");
+  EXPECT_NE(r.code, 0);
+}
+
+TEST(VcmdBinary, ProgramsGetArgumentsAndPassOnTheirExitCode) {
+  TempDrive drive;
+  drive.Write("quits", "#!/bin/sh\nexit 7\n", true);
+  drive.Write("show", "#!/bin/sh\necho \"$@\"\n", true);
+  drive.Write("upper", "#!/bin/sh\ntr a-z A-Z\n", true);
+  EXPECT_EQ(RunVcmd(drive, "QUITS").code, 7);  // found whatever the case
+  EXPECT_EQ(RunVcmd(drive, "show one /two").out, "one /two\n");
+  EXPECT_EQ(RunVcmd(drive, "show x > out.txt").out, "");
+  EXPECT_EQ(drive.Read("out.txt"), "x\n");
+  // Internal command into a program, and program into program.
+  EXPECT_EQ(RunVcmd(drive, "ECHO hello | UPPER").out, "HELLO\r\n");
+  EXPECT_EQ(RunVcmd(drive, "SHOW abc | UPPER | UPPER > up.txt").code, 0);
+  EXPECT_EQ(drive.Read("up.txt"), "ABC\n");
+  // The last command's code is the line's.
+  EXPECT_EQ(RunVcmd(drive, "SHOW x | QUITS").code, 7);
+}
+
+TEST(VcmdBinary, ProgramsFoundAlongPathHostOrDos) {
+  TempDrive drive;
+  drive.Write("bin/tool", "#!/bin/sh\necho tool\n", true);
+  drive.Write("dosbin/other", "#!/bin/sh\necho other\n", true);
+  drive.Write("bin/notexec", "#!/bin/sh\necho no\n");
+  std::string path = "PATH=/nonexistent:" + drive.root() + "/bin";
+  EXPECT_EQ(RunVcmd(drive, "TOOL", path).out, "tool\n");
+  EXPECT_EQ(RunVcmd(drive, "NOTEXEC", path).out, "Bad command or file name\r\n");
+  EXPECT_EQ(RunVcmd(drive, "OTHER", "'PATH=C:\\DOSBIN;C:\\BIN'").out, "other\n");
+}
+
+TEST(VcmdBinary, TakesUpTheDirectoriesTheDoorHandsOn) {
+  TempDrive drive;
+  drive.MakeDir("doors/vorlask");
+  drive.Write("doors/vorlask/here", "#!/bin/sh\npwd\nprintf '%s\\n' \"$VORLASK_CURDIR_C\"\n", true);
+  std::string env = "VORLASK_CURDRIVE=C 'VORLASK_CURDIR_C=\\doors\\vorlask'";
+  EXPECT_EQ(RunVcmd(drive, "CD", env).out, "C:\\DOORS\\VORLASK\r\n");
+  EXPECT_EQ(RunVcmd(drive, "HERE", env).out, drive.root() + "/doors/vorlask\n\\doors\\vorlask\n");
+}
+
+TEST(VcmdBinary, InteractivePromptUntilExit) {
+  TempDrive drive;
+  drive.MakeDir("sub");
+  drive.Write("in.txt", "CD SUB\r\nECHO hi\r\nEXIT 4\r\nECHO never\r\n");
+  RunResult r = RunVcmdInteractive(drive, "in.txt");
+  EXPECT_EQ(r.out, "C:\\>\r\nC:\\SUB>hi\r\n\r\nC:\\SUB>");
+  EXPECT_EQ(r.code, 4);
+}
+
+}  // namespace
+}  // namespace vcmd_test

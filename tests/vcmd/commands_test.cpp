@@ -1,0 +1,273 @@
+// The internal commands and the line runner, in process on a temporary drive C.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/dos/dos.h"
+#include "tests/vcmd/temp_drive.h"
+#include "vcmd/interpreter.h"
+
+namespace vcmd {
+namespace {
+
+class Commands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(platform::dos::InitDrives("C=" + drive.root(), error)) << error;
+    in.console = &out;
+  }
+
+  // Runs a line; its output (code in last_code).
+  std::string Run(const std::string& line) {
+    out.Clear();
+    last_code = RunLine(in, line);
+    return out.Str();
+  }
+
+  // The names a bare listing gives, one a line.
+  std::vector<std::string> Bare(const std::string& line) {
+    std::vector<std::string> names;
+    std::string text = Run(line);
+    for (std::size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+      names.push_back(text.substr(start, end - start));
+    return names;
+  }
+
+  vcmd_test::TempDrive drive;
+  StringOutput out;
+  Interpreter in;
+  int last_code = 0;
+};
+
+TEST_F(Commands, DirectoryCommands) {
+  struct Step {
+    const char* line;
+    const char* output;
+    int code;
+  } steps[] = {
+      {"MD SUB", "", 0},
+      {"MD SUB", "Unable to create directory\r\n", 1},
+      {"MD", "Required parameter missing\r\n", 1},
+      {"CD SUB", "", 0},
+      {"CD", "C:\\SUB\r\n", 0},
+      {"RD \\SUB", "Attempt to remove current directory - \\SUB\r\n", 1},
+      {"CD..", "", 0},
+      {"CD", "C:\\\r\n", 0},
+      {"CD NOPE", "Invalid directory\r\n", 1},
+      {"CD Q:\\", "Invalid drive specification\r\n", 1},
+      {"CD A B", "Too many parameters - B\r\n", 1},
+      {"RD NOPE", "Invalid path, not directory,\r\nor directory not empty\r\n", 1},
+      {"RD SUB", "", 0},
+      {"CD /X", "Invalid switch - /X\r\n", 1},
+  };
+  for (const Step& s : steps) {
+    EXPECT_EQ(Run(s.line), s.output) << s.line;
+    EXPECT_EQ(last_code, s.code) << s.line;
+  }
+  EXPECT_FALSE(drive.Exists("sub"));
+}
+
+TEST_F(Commands, EchoForms) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"ECHO", "ECHO is on\r\n"},        {"ECHO.", "\r\n"},       {"ECHO.x", "x\r\n"},
+      {"ECHO hello  world", "hello  world\r\n"}, {"ECHO OFF", ""},  {"ECHO", "ECHO is off\r\n"},
+      {"ECHO on", ""},                   {"ECHO", "ECHO is on\r\n"},
+  };
+  for (const auto& [line, output] : cases) EXPECT_EQ(Run(line), output) << line;
+}
+
+TEST_F(Commands, SetListsSetsAndRemoves) {
+  in.environment = {"PATH=/bin"};
+  EXPECT_EQ(Run("SET vcmd_test_var=a b"), "");
+  EXPECT_EQ(Run("SET"), "PATH=/bin\r\nVCMD_TEST_VAR=a b\r\n");
+  EXPECT_STREQ(std::getenv("VCMD_TEST_VAR"), "a b");  // programs started later see it
+  EXPECT_EQ(Run("SET VCMD_TEST_VAR="), "");
+  EXPECT_EQ(Run("SET"), "PATH=/bin\r\n");
+  EXPECT_EQ(in.removed, std::vector<std::string>{"VCMD_TEST_VAR"});
+  EXPECT_EQ(Run("SET NOEQUALS"), "Syntax error\r\n");
+  EXPECT_EQ(last_code, 1);
+}
+
+TEST_F(Commands, VerClsExit) {
+  EXPECT_EQ(Run("VER"), "\r\nVorlask Command Interpreter Version 1.00\r\n\r\n");
+  EXPECT_EQ(Run("CLS"), "\x1b[2J\x1b[H");
+  EXPECT_EQ(Run("EXIT X"), "Invalid parameter - X\r\n");
+  EXPECT_FALSE(in.exit_requested);
+  Run("EXIT 3");
+  EXPECT_TRUE(in.exit_requested);
+  EXPECT_EQ(last_code, 3);
+}
+
+TEST_F(Commands, DeleteWithWildcards) {
+  drive.Write("a.txt", "a");
+  drive.Write("b.txt", "b");
+  drive.Write("c.doc", "c");
+  drive.Write("ro.txt", "r");
+  drive.MakeReadOnly("ro.txt");
+  drive.Write("docs/x.doc", "x");
+  EXPECT_EQ(Run("DEL *.TXT"), "Access denied\r\n");  // the read-only one stays
+  EXPECT_EQ(last_code, 1);
+  EXPECT_FALSE(drive.Exists("a.txt"));
+  EXPECT_FALSE(drive.Exists("b.txt"));
+  EXPECT_TRUE(drive.Exists("ro.txt"));
+  EXPECT_TRUE(drive.Exists("c.doc"));
+  EXPECT_EQ(Run("DEL B.TXT"), "File not found\r\n");
+  // A directory stands for the files in it.
+  EXPECT_EQ(Run("ERASE DOCS"), "");
+  EXPECT_FALSE(drive.Exists("docs/x.doc"));
+  EXPECT_TRUE(drive.Exists("docs"));
+  EXPECT_EQ(Run("DEL"), "Required parameter missing\r\n");
+}
+
+TEST_F(Commands, RenameWithWildcardsAndDuplicates) {
+  drive.Write("a.txt", "a");
+  drive.Write("b.txt", "b");
+  drive.Write("keep.bak", "k");
+  EXPECT_EQ(Run("REN A.TXT C.TXT"), "");
+  EXPECT_EQ(drive.Read("c.txt"), "a");
+  EXPECT_EQ(Run("REN *.TXT *.DAT"), "");
+  EXPECT_TRUE(drive.Exists("b.dat"));
+  EXPECT_TRUE(drive.Exists("c.dat"));
+  const std::pair<const char*, const char*> failures[] = {
+      {"REN B.DAT KEEP.BAK", "Duplicate file name or file not found\r\n"},
+      {"REN NOPE.TXT X.TXT", "Duplicate file name or file not found\r\n"},
+      {"REN B.DAT SUB\\X.DAT", "Invalid parameter - SUB\\X.DAT\r\n"},
+      {"REN B.DAT", "Required parameter missing\r\n"},
+  };
+  for (const auto& [line, output] : failures) {
+    EXPECT_EQ(Run(line), output) << line;
+    EXPECT_EQ(last_code, 1) << line;
+  }
+  EXPECT_EQ(drive.Read("keep.bak"), "k");
+  EXPECT_EQ(drive.Read("b.dat"), "b");
+}
+
+TEST_F(Commands, CopyFilesPatternsDirectoriesAndJoins) {
+  drive.Write("a.txt", "alpha");
+  drive.Write("b.txt", "beta");
+  drive.MakeDir("sub");
+  EXPECT_EQ(Run("COPY A.TXT C.TXT"), "        1 file(s) copied\r\n");
+  EXPECT_EQ(drive.Read("c.txt"), "alpha");
+  EXPECT_EQ(Run("COPY A.TXT *.BAK"), "        1 file(s) copied\r\n");
+  EXPECT_EQ(drive.Read("a.bak"), "alpha");
+  EXPECT_EQ(Run("DEL C.TXT"), "");
+  std::string listed = Run("COPY *.TXT SUB");
+  EXPECT_NE(listed.find("A.TXT\r\n"), std::string::npos);
+  EXPECT_NE(listed.find("B.TXT\r\n"), std::string::npos);
+  EXPECT_NE(listed.find("        2 file(s) copied\r\n"), std::string::npos);
+  EXPECT_EQ(drive.Read("sub/b.txt"), "beta");
+  // Several sources into one file are joined.
+  Run("COPY SUB\\*.TXT ALL.DAT");
+  std::string joined = drive.Read("all.dat");
+  EXPECT_TRUE(joined == "alphabeta" || joined == "betaalpha") << joined;
+  // No destination: into the current directory.
+  drive.Write("sub/only.txt", "o");
+  EXPECT_EQ(Run("COPY SUB\\ONLY.TXT"), "        1 file(s) copied\r\n");
+  EXPECT_EQ(drive.Read("only.txt"), "o");
+}
+
+TEST_F(Commands, CopyFailuresLoseNothing) {
+  drive.Write("a.txt", "alpha");
+  drive.Write("ro.txt", "old");
+  drive.MakeReadOnly("ro.txt");
+  const std::pair<const char*, const char*> cases[] = {
+      {"COPY A.TXT A.TXT", "File cannot be copied onto itself\r\n        0 file(s) copied\r\n"},
+      {"COPY NOPE.TXT X.TXT", "File not found - NOPE.TXT\r\n        0 file(s) copied\r\n"},
+      {"COPY A.TXT RO.TXT", "Access denied\r\n        0 file(s) copied\r\n"},
+      {"COPY A.TXT NODIR\\X.TXT", "File creation error\r\n        0 file(s) copied\r\n"},
+      {"COPY A.TXT B.TXT /Q", "Invalid switch - /Q\r\n"},
+      {"COPY", "Required parameter missing\r\n"},
+  };
+  for (const auto& [line, output] : cases) {
+    EXPECT_EQ(Run(line), output) << line;
+    EXPECT_EQ(last_code, 1) << line;
+  }
+  EXPECT_EQ(drive.Read("a.txt"), "alpha");
+  EXPECT_EQ(drive.Read("ro.txt"), "old");
+}
+
+TEST_F(Commands, TypeStopsAtCtrlZ) {
+  drive.Write("t.txt", "one\r\ntwo\x1a" "after");
+  EXPECT_EQ(Run("TYPE T.TXT"), "one\r\ntwo");
+  EXPECT_EQ(Run("TYPE NOPE.TXT"), "File not found\r\n");
+  EXPECT_EQ(last_code, 1);
+  EXPECT_EQ(Run("TYPE"), "Required parameter missing\r\n");
+}
+
+TEST_F(Commands, DirFiltersSortsAndRefusesBadSwitches) {
+  drive.Write("big.txt", std::string(300, 'x'));
+  drive.Write("small.txt", "x");
+  drive.Write("mid.doc", std::string(20, 'x'));
+  drive.Write(".secret", "s");
+  drive.MakeDir("zdir");
+  EXPECT_EQ(Bare("DIR /B /O:-S /A:-D-H"), (std::vector<std::string>{"BIG.TXT", "MID.DOC", "SMALL.TXT"}));
+  EXPECT_EQ(Bare("DIR /B /ON"), (std::vector<std::string>{"BIG.TXT", "MID.DOC", "SMALL.TXT", "ZDIR"}));
+  EXPECT_EQ(Bare("DIR /B /O"), (std::vector<std::string>{"ZDIR", "BIG.TXT", "MID.DOC", "SMALL.TXT"}));
+  EXPECT_EQ(Bare("DIR /B /A:H"), (std::vector<std::string>{".secret"}));
+  // An attribute list replaces the default that hides hidden entries.
+  std::vector<std::string> all_files = Bare("DIR /B /A:-D");
+  EXPECT_EQ(all_files.size(), 4u);
+  EXPECT_NE(std::find(all_files.begin(), all_files.end(), ".secret"), all_files.end());
+  EXPECT_EQ(Bare("DIR /B /O:EN /A:-D-H"), (std::vector<std::string>{"MID.DOC", "BIG.TXT", "SMALL.TXT"}));
+  // A name without extension means every extension.
+  EXPECT_EQ(Bare("DIR /B SMALL"), (std::vector<std::string>{"SMALL.TXT"}));
+  EXPECT_EQ(Bare("dir/b/a:d zdir"), (std::vector<std::string>{}));  // only "." and ".."
+  const std::pair<const char*, const char*> failures[] = {
+      {"DIR /Z", "Invalid switch - /Z\r\n"},
+      {"DIR /A:Q", "Parameter format not correct - :Q\r\n"},
+      {"DIR /O:X", "Parameter format not correct - :X\r\n"},
+      {"DIR A B", "Too many parameters - B\r\n"},
+      {"DIR Q:", "Invalid drive specification\r\n"},
+      {"DIR NOPE\\*.*", "Invalid directory\r\n"},
+      {"DIR /B NOPE.*", "File not found\r\n"},
+  };
+  for (const auto& [line, output] : failures) {
+    EXPECT_EQ(Run(line), output) << line;
+    EXPECT_EQ(last_code, 1) << line;
+  }
+  // The door may pass one /P on: it is taken and changes nothing.
+  EXPECT_EQ(Run("DIR /P /B SMALL.TXT"), "SMALL.TXT\r\n");
+}
+
+TEST_F(Commands, DirRecursesIntoSubdirectories) {
+  drive.Write("a.txt", "1");
+  drive.Write("sub/deeper/b.txt", "22");
+  drive.Write("sub/c.doc", "333");
+  EXPECT_EQ(Bare("DIR /S /B *.TXT"), (std::vector<std::string>{"C:\\A.TXT", "C:\\SUB\\DEEPER\\B.TXT"}));
+  std::string text = Run("DIR /S *.TXT");
+  EXPECT_NE(text.find(" Directory of C:\\SUB\\DEEPER\r\n"), std::string::npos);
+  EXPECT_EQ(text.find(" Directory of C:\\SUB\r\n"), std::string::npos);  // nothing matched there
+  EXPECT_NE(text.find("Total files listed:\r\n        2 file(s)              3 bytes\r\n"), std::string::npos);
+}
+
+TEST_F(Commands, RedirectionsAndPipesBetweenInternalCommands) {
+  struct Step {
+    const char* line;
+    const char* output;
+    int code;
+  } steps[] = {
+      {"ECHO one > out.txt", "", 0},
+      {"ECHO two>>OUT.TXT", "", 0},
+      {"ECHO x | ECHO y", "y\r\n", 0},  // an internal command reads no input
+      {"ECHO x < nope.txt", "File not found\r\n", 1},
+      {"ECHO x > nul", "", 0},
+      {"ECHO x > nodir\\f.txt", "File creation error\r\n", 1},
+      {"ECHO x > Q:f.txt", "Invalid drive specification\r\n", 1},
+      {"DIR >", "Syntax error\r\n", 1},
+      {"NOSUCHPROG /x", "Bad command or file name\r\n", 1},
+      {"NOSUCHPROG > err.txt", "", 1},
+      {"   ", "", 1},  // a blank line keeps the last code
+  };
+  for (const Step& s : steps) {
+    EXPECT_EQ(Run(s.line), s.output) << s.line;
+    EXPECT_EQ(last_code, s.code) << s.line;
+  }
+  EXPECT_EQ(drive.Read("out.txt"), "one\r\ntwo\r\n");
+  EXPECT_EQ(drive.Read("err.txt"), "Bad command or file name\r\n");
+  EXPECT_FALSE(drive.Exists("nul"));
+}
+
+}  // namespace
+}  // namespace vcmd

@@ -1,0 +1,103 @@
+#include "tests/vcmd/temp_drive.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace vcmd_test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// s as one single-quoted shell word.
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+}  // namespace
+
+TempDrive::TempDrive() {
+  char templ[] = "/tmp/vcmd-test-XXXXXX";
+  const char* p = mkdtemp(templ);
+  root_ = p ? p : "/tmp";
+  previous_cwd_ = fs::current_path().string();
+  fs::current_path(root_);
+}
+
+TempDrive::~TempDrive() {
+  std::error_code ec;
+  fs::current_path(previous_cwd_, ec);
+  for (auto it = fs::recursive_directory_iterator(root_, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+  }
+  fs::remove_all(root_, ec);
+}
+
+void TempDrive::Write(const std::string& relative, const std::string& contents, bool executable) const {
+  fs::path p = fs::path(root_) / relative;
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << contents;
+  if (executable) fs::permissions(p, fs::perms::owner_exec, fs::perm_options::add);
+}
+
+void TempDrive::MakeDir(const std::string& relative) const { fs::create_directories(fs::path(root_) / relative); }
+
+void TempDrive::MakeReadOnly(const std::string& relative) const {
+  fs::permissions(fs::path(root_) / relative, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+}
+
+bool TempDrive::Exists(const std::string& relative) const { return fs::exists(fs::path(root_) / relative); }
+
+std::string TempDrive::Read(const std::string& relative) const {
+  std::ifstream in(fs::path(root_) / relative, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+namespace {
+
+// The start of a shell command that runs the binary in the drive's root.
+std::string Invocation(const TempDrive& drive, const std::string& env) {
+  const char* build = std::getenv("VORLASK_BUILD_DIR");
+  std::string binary = std::string(build ? build : ".") + "/vcmd/vcmd";
+  return "cd " + Quote(drive.root()) + " && env VORLASK_DRIVES=" + Quote("C=" + drive.root()) + " " + env + " " +
+         Quote(binary);
+}
+
+// Runs a shell command; its output and exit code.
+RunResult RunShell(const std::string& command) {
+  RunResult r;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return r;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) r.out.append(buf, n);
+  int status = pclose(pipe);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+}  // namespace
+
+RunResult RunVcmd(const TempDrive& drive, const std::string& line, const std::string& env) {
+  std::string command = Invocation(drive, env) + " /c";
+  std::istringstream words(line);
+  for (std::string w; words >> w;) command += " " + Quote(w);
+  return RunShell(command + " 2>&1 </dev/null");
+}
+
+RunResult RunVcmdInteractive(const TempDrive& drive, const std::string& input) {
+  return RunShell(Invocation(drive, "") + " 2>&1 <" + Quote(input));
+}
+
+}  // namespace vcmd_test

@@ -1,0 +1,45 @@
+// Test support for the interpreter: a temporary directory mapped as drive C, and a
+// run of the built vcmd binary on it.
+#pragma once
+
+#include <string>
+
+namespace vcmd_test {
+
+// A temporary directory, removed with its contents at the end; the process works
+// in it while the object lives.
+class TempDrive {
+ public:
+  TempDrive();
+  ~TempDrive();
+  TempDrive(const TempDrive&) = delete;
+  TempDrive& operator=(const TempDrive&) = delete;
+
+  const std::string& root() const { return root_; }
+  // Writes a file relative to the root, making folders on the way.
+  void Write(const std::string& relative, const std::string& contents, bool executable = false) const;
+  void MakeDir(const std::string& relative) const;
+  void MakeReadOnly(const std::string& relative) const;
+  bool Exists(const std::string& relative) const;
+  std::string Read(const std::string& relative) const;
+
+ private:
+  std::string root_;
+  std::string previous_cwd_;
+};
+
+struct RunResult {
+  int code = -1;
+  std::string out;  // standard output and standard error
+};
+
+// Runs "vcmd /c LINE" (the line's blank-separated words as separate arguments, as
+// the door passes them) in the drive's root with VORLASK_DRIVES=C=root; env holds
+// further "NAME=value" settings separated by blanks.
+RunResult RunVcmd(const TempDrive& drive, const std::string& line, const std::string& env = "");
+
+// Runs vcmd without /c in the drive's root, its standard input the file at
+// input (relative to the root).
+RunResult RunVcmdInteractive(const TempDrive& drive, const std::string& input);
+
+}  // namespace vcmd_test
