@@ -33,7 +33,8 @@ void RunExternal(const Text& path, const Text& command_line) {
   if (!door::session.LocalMode) host::FossilDeinit();
   platform::HandBackVectors();
   int exit_code = 0;
-  platform::dos::RunProgram(path, command_line.Copy(0, kMaxCommandTail), exit_code);
+  const ProgramRunner run = state.RunProgram != nullptr ? state.RunProgram : platform::dos::RunProgram;
+  run(path, command_line.Copy(0, kMaxCommandTail), exit_code);
   platform::TakeOverVectors();
   if (!door::session.LocalMode) host::FossilInit();
   RestoreScreen();

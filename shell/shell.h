@@ -12,6 +12,9 @@ namespace shell {
 
 using common::Text;
 
+// Runs a program and waits for it, as the platform's 4B00h service does.
+using ProgramRunner = std::uint16_t (*)(const Text& path, const Text& tail, int& exit_code);
+
 // The shell's own state: the command history, slot 15 the newest line.
 struct ShellState {
   static constexpr int kHistorySlots = 15;
@@ -20,6 +23,9 @@ struct ShellState {
   // of the program in the middle of the listing still deletes them.
   bool CaptureFilesActive = false;
   platform::ExitProc CaptureSavedExitProc = nullptr;
+  // The program runner RunExternal uses; nullptr means the platform's own. Tests put
+  // in one that records the command line or acts as the child.
+  ProgramRunner RunProgram = nullptr;
 };
 extern ShellState state;
 

@@ -132,3 +132,30 @@ TEST_F(CommandLoopTest, PromptShowsTheCurrentDirectoryInColourSeven) {
 
 }  // namespace
 }  // namespace shell_testing
+
+namespace shell_testing {
+namespace {
+
+class ShellMainTest : public ShellFixture {};
+
+TEST_F(ShellMainTest, StartsTheSessionShowsTheBannerAndEndsWithZeroOnExit) {
+  WriteHostFile(OnC("vorlask.cfg"), "Test BBS\r\nJohn Sysop\r\nLOCAL\r\n38400\r\n");
+  keys.Type("\r");        // the local log-on's name prompt
+  keys.Type("exit\r");
+  EXPECT_EQ(ExitCodeOf([] { shell::ShellMain(); }), 0);
+  EXPECT_EQ(door::session.ConfigFileName, "vorlask.cfg");
+  EXPECT_EQ(door::session.StatusForeground, 15);
+  EXPECT_EQ(door::session.StatusBackground, 4);
+  EXPECT_TRUE(door::session.StatusLineEnabled);
+  bool banner = false, prompt = false;
+  for (int row = 1; row <= 24; ++row) {
+    banner = banner || ScreenRow(row) == "Vorlask v1.0";
+    prompt = prompt || ScreenRow(row) == "C:\\>exit";
+  }
+  EXPECT_TRUE(banner);
+  EXPECT_TRUE(prompt);
+  EXPECT_EQ(screen.AttrAt(1, 25), 0x4F);  // the status line in white on red
+}
+
+}  // namespace
+}  // namespace shell_testing

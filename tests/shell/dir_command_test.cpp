@@ -73,27 +73,29 @@ TEST_F(DirCommandTest, AnEmptyCaptureGivesOneEmptyLine) {
 }
 
 TEST_F(DirCommandTest, SlashPTurnsPagingOnAndOnlyTheFirstIsRemoved) {
-  WriteHostFile(listing, Lines(30));
+  UseFakeChild();
+  FakeChild::act = [] { WriteHostFile(fs::current_path() / "vorlask.tmp", Lines(30)); };
   struct {
     const char* line;
-    const char* interpreter;
+    const char* tail;  // exactly as the interpreter gets it
     bool paged;
   } cases[] = {
-      {"DIR /P", "/c DIR > vorlask.tmp\n", true},
-      {"DIR /P /P", "/c DIR /P > vorlask.tmp\n", true},
-      {"DIR /W/P", "/c DIR /W > vorlask.tmp\n", true},
-      {"DIR /W", "/c DIR /W > vorlask.tmp\n", false},
+      {"DIR", "/c DIR > vorlask.tmp", false},
+      {"DIR /W", "/c DIR /W > vorlask.tmp", false},
+      {"DIR /P", "/c DIR  > vorlask.tmp", true},
+      {"DIR /P /P", "/c DIR  /P > vorlask.tmp", true},
+      {"DIR *.TXT/P/W", "/c DIR *.TXT/W > vorlask.tmp", true},
   };
   for (const auto& c : cases) {
-    fs::remove(words);
+    FakeChild::runs.clear();
     fossil.output.clear();
-    keys.keys.clear();
-    if (c.paged) keys.Type("\r");  // the answer to the More prompt
+    if (c.paged) keys.AnswerPrompt("Press enter to continue...", "\r");
     shell::DirCommand(c.line);
-    EXPECT_EQ(Ran(), c.interpreter) << c.line;
+    ASSERT_EQ(FakeChild::runs.size(), 1u) << c.line;
+    EXPECT_EQ(FakeChild::runs[0].tail, c.tail) << c.line;
     EXPECT_EQ(fossil.output.find("Press enter to continue...") != std::string::npos, c.paged) << c.line;
     EXPECT_NE(fossil.output.find("line30\r\n"), std::string::npos) << c.line;
-    EXPECT_TRUE(keys.keys.empty()) << c.line;
+    EXPECT_TRUE(keys.AllAnswered()) << c.line;
     EXPECT_FALSE(CaptureFilesLeft()) << c.line;
   }
 }
@@ -110,13 +112,10 @@ TEST_F(DirCommandTest, FailedFileStepsReportAndLeaveNothingBehind) {
       {"the listing file cannot be created", "", true, true},
   };
   const std::string fake = platform::GetEnv("COMSPEC");
+  const std::string silent = WriteScript("silent", "exit 0\n").string();
+  WriteHostFile(listing, "x\r\n");
   for (const auto& c : cases) {
-    SetComspec(*c.comspec ? c.comspec : fake);
-    if (c.writes_listing) {
-      WriteHostFile(listing, "x\r\n");
-    } else {
-      fs::remove(listing);
-    }
+    SetComspec(*c.comspec ? c.comspec : c.writes_listing ? fake : silent);
     // A capture left from an earlier run must not be shown as this one's.
     WriteHostFile(OnC("vorlask.tmp"), "STALE\r\n");
     if (c.tm1_blocked) fs::create_directory(OnC("vorlask.tm1"));
@@ -145,6 +144,17 @@ TEST_F(DirCommandTest, AFinishedListingHandsTheExitProcedureBack) {
   shell::DirCommand("DIR");
   EXPECT_EQ(platform::ExitProcedure(), &ChainedExit);
   EXPECT_FALSE(chained_exit_ran);
+}
+
+TEST_F(DirCommandTest, TheDirectoryIsLockedWhileTheInterpreterRuns) {
+  if (std::system("flock -V > /dev/null 2>&1") != 0) GTEST_SKIP() << "no flock(1)";
+  // Another node's lock attempt on the directory, made from inside the capture.
+  SetComspec(WriteScript("lockcheck", "if flock -n . true; then echo free; else echo held; fi >> " +
+                                          words.string() + "\nfor a; do t=$a; done\necho x > \"$t\"\n")
+                 .string());
+  shell::DirCommand("DIR");
+  EXPECT_EQ(Ran(), "held\n");
+  EXPECT_EQ(std::system(("flock -n " + c_root.string() + " true").c_str()), 0);
 }
 
 TEST_F(DirCommandTest, TheRealInterpreterListsWithoutTheCaptureFile) {

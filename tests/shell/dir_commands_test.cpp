@@ -23,8 +23,11 @@ class DirCommandsTest : public ShellFixture {
     fs::create_directory(OnD("games"));
     StartRemotePlainSession();
   }
-  // Runs one normalised line in directory start and returns what the caller got.
+  // Runs one normalised line in directory start (both drives at their roots
+  // otherwise) and returns what the caller got.
   std::string Run(const char* start, const char* line) {
+    EXPECT_EQ(platform::dos::ChangeDirectory("D:\\"), platform::dos::kOk);
+    EXPECT_EQ(platform::dos::ChangeDirectory("C:\\"), platform::dos::kOk);
     EXPECT_EQ(platform::dos::ChangeDirectory(start), platform::dos::kOk) << start;
     fossil.output.clear();
     EXPECT_FALSE(shell::DispatchCommand(line));
@@ -61,6 +64,8 @@ TEST_F(DirCommandsTest, CommandsReportAndChangeAsTheTableSays) {
       {"CD to another drive makes it current", "C:\\", "CD D:\\GAMES", "", "D:\\GAMES"},
       {"MD of a new name", "C:\\", "MD NEWDIR", "\r\n", "C:\\"},
       {"MD of an existing name", "C:\\", "MD DOORS", "Error creating directory DOORS\r\n\r\n", "C:\\"},
+      // Only the word and one blank are cut: the name keeps its leading blank.
+      {"MD with two blanks", "C:\\", "MD  NEW", "Error creating directory  NEW\r\n\r\n", "C:\\"},
       {"DELTREE of a directory with files", "C:\\", "DELTREE FULL", "\r\n\r\n", "C:\\"},
       {"DELTREE of an empty directory", "C:\\", "DELTREE EMPTY", "\r\n", "C:\\"},
       {"DEL of a file", "C:\\", "DEL NOTES.TXT", "\r\n", "C:\\"},
@@ -75,8 +80,6 @@ TEST_F(DirCommandsTest, CommandsReportAndChangeAsTheTableSays) {
   for (const CommandCase& c : cases) {
     EXPECT_EQ(Run(c.start, c.line), c.caller) << c.name;
     EXPECT_EQ(CurrentDosDirectory(), c.after) << c.name;
-    // Every case starts on drive C.
-    ASSERT_EQ(platform::dos::SelectDrive('C'), platform::dos::kOk);
   }
 }
 
@@ -91,14 +94,6 @@ TEST_F(DirCommandsTest, FileCommandsChangeTheDrive) {
   EXPECT_FALSE(fs::exists(OnC("notes.txt")));
   Run("C:\\", "DEL RO.TXT");
   EXPECT_TRUE(fs::exists(OnC("ro.txt")));
-}
-
-TEST_F(DirCommandsTest, MdCutsOnlyTheCommandWordAndOneBlank) {
-  // The name keeps its leading blank: either the host gets " new" or the message
-  // names " NEW" after the usual single blank.
-  const std::string out = Run("C:\\", "MD  NEW");
-  EXPECT_TRUE(out == "\r\n" ? fs::is_directory(OnC(" new")) : out == "Error creating directory  NEW\r\n\r\n") << out;
-  EXPECT_FALSE(fs::exists(OnC("new")));
 }
 
 TEST_F(DirCommandsTest, NoCommandLeadsOutOfTheDrive) {

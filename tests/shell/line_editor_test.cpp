@@ -126,6 +126,15 @@ TEST_F(LineEditorTest, PlainEchoOfALongRecallIsComplete) {
   EXPECT_EQ(fossil.output, std::string(200, 'a') + Repeat("\b \b", 200) + "short\r\n");
 }
 
+TEST_F(LineEditorTest, WithoutAnsiBackspaceStillErasesAfterTheEchoWrapped) {
+  // From column 50, 40 characters wrap the local cursor to column 10 of the next row,
+  // left of the start column.
+  StartRemotePlainSession();
+  screen.GotoXY(50, 3);
+  keys.Type(std::string(40, 'x') + "\b\b\r");
+  EXPECT_EQ(Read(), std::string(38, 'x'));
+}
+
 TEST_F(LineEditorTest, WithAnsiTheLineIsRedrawnBeforeEveryKey) {
   StartRemoteAnsiSession();
   screen.GotoXY(5, 3);

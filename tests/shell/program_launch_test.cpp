@@ -64,48 +64,61 @@ TEST_F(ProgramLaunchTest, CommandTailsOfMoreThan126CharactersRunNothing) {
   EXPECT_EQ(Ran(), "/c DIR " + std::string(105, 'W') + " > vorlask.tmp\n");
 }
 
-TEST_F(ProgramLaunchTest, SaveAndRestorePutTheScreenBackExactly) {
-  PaintScreen();
-  std::uint8_t before[platform::TextScreen::kVideoBytes];
-  std::memcpy(before, screen.VideoMemory(), sizeof before);
-  shell::SaveScreen();
-  // What a child that clears the screen leaves behind.
-  screen.SetTextAttr(0x07);
-  screen.ClearWindow();
-  screen.GotoXY(1, 1);
-  shell::RestoreScreen();
-  EXPECT_EQ(std::memcmp(before, screen.VideoMemory(), sizeof before), 0);
-  EXPECT_EQ(screen.TextAttr(), 0x1E);
-  EXPECT_EQ(screen.WhereX(), 17);
-  EXPECT_EQ(screen.WhereY(), 9);
+TEST_F(ProgramLaunchTest, AChildThatClearsTheScreenFindsItPutBackExactly) {
+  UseFakeChild();
+  SetComspec("C:\\COMMAND.COM");
+  FakeChild::act = [this] {
+    screen.SetTextAttr(0x07);
+    screen.ClearWindow();
+    screen.Write("child output");
+  };
+  for (bool remote : {false, true}) {
+    if (remote) {
+      StartRemoteAnsiSession();
+    } else {
+      StartLocalAnsiSession();
+    }
+    PaintScreen();
+    std::uint8_t before[platform::TextScreen::kVideoBytes];
+    std::memcpy(before, screen.VideoMemory(), sizeof before);
+    fossil.output.clear();
+    FakeChild::runs.clear();
+    shell::ExecuteCommand("EX CLS");
+    ASSERT_EQ(FakeChild::runs.size(), 1u);
+    EXPECT_EQ(FakeChild::runs[0].path, "C:\\COMMAND.COM");
+    EXPECT_EQ(FakeChild::runs[0].tail, "/c CLS");
+    EXPECT_EQ(std::memcmp(before, screen.VideoMemory(), sizeof before), 0) << remote;
+    EXPECT_EQ(screen.TextAttr(), 0x1E);
+    EXPECT_EQ(screen.WhereX(), 17);
+    EXPECT_EQ(screen.WhereY(), 9);
+    EXPECT_EQ(fossil.output, "") << "nothing goes to the caller";
+  }
 }
 
-TEST_F(ProgramLaunchTest, ALocalSessionMakesNoFossilCall) {
+TEST_F(ProgramLaunchTest, ThePortIsReleasedForTheChildOnlyInARemoteSession) {
+  UseFakeChild();
+  bool released_in_child = false;
+  std::size_t calls_before_child = 0;
+  FakeChild::act = [&] {
+    released_in_child = fossil.released;
+    calls_before_child = fossil.calls.size();
+  };
   StartLocalAnsiSession();
-  PaintScreen();
-  std::uint8_t before[platform::TextScreen::kVideoBytes];
-  std::memcpy(before, screen.VideoMemory(), sizeof before);
   fossil.ClearCalls();
   shell::ExecuteCommand("EX CLS");
-  EXPECT_EQ(Ran(), "/c CLS\n");
   EXPECT_TRUE(fossil.calls.empty());
-  EXPECT_EQ(std::memcmp(before, screen.VideoMemory(), sizeof before), 0);
-  EXPECT_EQ(screen.TextAttr(), 0x1E);
-  EXPECT_EQ(screen.WhereX(), 17);
-  EXPECT_EQ(screen.WhereY(), 9);
-}
+  EXPECT_FALSE(released_in_child);
 
-TEST_F(ProgramLaunchTest, ARemoteSessionReleasesThePortAroundTheChild) {
   StartRemoteAnsiSession();
   fossil.ClearCalls();
-  fossil.output.clear();
   shell::ExecuteCommand("EX CLS");
-  EXPECT_EQ(Ran(), "/c CLS\n");
   std::vector<std::uint8_t> functions;
   for (const auto& call : fossil.calls) functions.push_back(call.function);
   const std::vector<std::uint8_t> expected = {kFossilRelease, kFossilInitialise, kFossilSetRate};
   EXPECT_EQ(functions, expected);
-  EXPECT_EQ(fossil.output, "");
+  EXPECT_EQ(calls_before_child, 1u);
+  EXPECT_TRUE(released_in_child);
+  EXPECT_FALSE(fossil.released);
 }
 
 TEST_F(ProgramLaunchTest, AProgramThatCannotStartShowsNothing) {

@@ -25,7 +25,25 @@ fs::path MakeTempDir(const char* stem) {
 
 }  // namespace
 
+std::vector<FakeChild::Run> FakeChild::runs;
+std::function<void()> FakeChild::act;
+
+std::uint16_t FakeChild::Start(const common::Text& path, const common::Text& tail, int& exit_code) {
+  runs.push_back({path.Str(), tail.Str()});
+  if (act) act();
+  exit_code = 0;
+  return platform::dos::kOk;
+}
+
 bool IdleEndingKeyboard::KeyWaiting() {
+  if (keys.empty() && !answers_.empty()) {
+    const std::string& out = fossil_.output;
+    const std::string& prompt = answers_.front().prompt;
+    if (out.size() >= prompt.size() && out.compare(out.size() - prompt.size(), prompt.size(), prompt) == 0) {
+      Type(answers_.front().keys);
+      answers_.pop_front();
+    }
+  }
   if (keys.empty() && fossil_.input.empty()) clock_.AdvanceSeconds(kBeyondInactivity);
   return !keys.empty();
 }
@@ -41,6 +59,9 @@ ShellFixture::ShellFixture() : keys(clock, fossil) {
   platform::GetMachine().keyboard = &keys;
   for (auto& slot : shell::state.CommandHistory) slot.Clear();
   shell::state.CaptureFilesActive = false;
+  shell::state.RunProgram = nullptr;
+  FakeChild::runs.clear();
+  FakeChild::act = nullptr;
   saved_cwd_ = fs::current_path();
   if (auto comspec = platform::FindEnv("COMSPEC")) {
     had_comspec_ = true;
@@ -56,6 +77,8 @@ ShellFixture::ShellFixture() : keys(clock, fossil) {
 }
 
 ShellFixture::~ShellFixture() {
+  shell::state.RunProgram = nullptr;
+  FakeChild::act = nullptr;
   fs::current_path(saved_cwd_);
   if (had_comspec_) {
     platform::SetEnv("COMSPEC", saved_comspec_);
@@ -104,6 +127,8 @@ fs::path ShellFixture::WriteScript(const std::string& name, const std::string& b
   fs::permissions(path, fs::perms::owner_all);
   return path;
 }
+
+void ShellFixture::UseFakeChild() { shell::state.RunProgram = &FakeChild::Start; }
 
 void ShellFixture::SetComspec(const std::string& value) { platform::SetEnv("COMSPEC", value); }
 

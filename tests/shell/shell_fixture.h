@@ -5,8 +5,12 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <vector>
+#include <deque>
 #include <string>
 
+#include "common/text.h"
 #include "platform/console/keyboard.h"
 #include "tests/support/door_fixture.h"
 
@@ -15,7 +19,9 @@ namespace shell_testing {
 namespace fs = std::filesystem;
 
 // Local keys from a queue; when neither side has a key left, the clock jumps past
-// the inactivity limit.
+// the inactivity limit. A key can also wait for a prompt: it is typed only once the
+// caller's output ends with that prompt (a key typed earlier would be taken as a
+// break-off key while the text before the prompt is written).
 class IdleEndingKeyboard final : public platform::Keyboard {
  public:
   IdleEndingKeyboard(platform::ManualClock& clock, testing_support::FakeFossil& fossil) : clock_(clock), fossil_(fossil) {}
@@ -28,11 +34,30 @@ class IdleEndingKeyboard final : public platform::Keyboard {
     keys.push_back(0);
     keys.push_back(scan_code);
   }
+  void AnswerPrompt(const std::string& prompt, const std::string& answer) { answers_.push_back({prompt, answer}); }
+  bool AllAnswered() const { return answers_.empty(); }
   std::deque<std::uint8_t> keys;
 
  private:
+  struct Answer {
+    std::string prompt;
+    std::string keys;
+  };
+  std::deque<Answer> answers_;
   platform::ManualClock& clock_;
   testing_support::FakeFossil& fossil_;
+};
+
+// A child run in-process in place of the platform's program runner: it notes the
+// program and the exact command tail, then does what the test asks of it.
+struct FakeChild {
+  struct Run {
+    std::string path;
+    std::string tail;
+  };
+  static std::vector<Run> runs;
+  static std::function<void()> act;
+  static std::uint16_t Start(const common::Text& path, const common::Text& tail, int& exit_code);
 };
 
 class ShellFixture : public testing_support::DoorFixture {
@@ -56,6 +81,8 @@ class ShellFixture : public testing_support::DoorFixture {
   fs::path WriteScript(const std::string& name, const std::string& body) const;
   // Sets COMSPEC for the test (the old value comes back afterwards).
   static void SetComspec(const std::string& value);
+  // RunExternal starts FakeChild instead of a real program.
+  static void UseFakeChild();
 
   IdleEndingKeyboard keys;
   fs::path scratch;  // outside every drive
