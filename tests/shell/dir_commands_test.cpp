@@ -61,6 +61,7 @@ TEST_F(DirCommandsTest, CommandsReportAndChangeAsTheTableSays) {
       {"CD with trailing blanks trimmed", "C:\\", "CD   DOORS", "", "C:\\DOORS"},
       {"CD to a missing directory", "C:\\", "CD NOWHERE", "Invalid directory\r\n\r\n", "C:\\"},
       {"CD to a plain file", "C:\\", "CD NOTES.TXT", "Invalid directory\r\n\r\n", "C:\\"},
+      {"CD with a wildcard that matches", "C:\\", "CD DOO*", "Invalid directory\r\n\r\n", "C:\\"},
       {"CD to another drive makes it current", "C:\\", "CD D:\\GAMES", "", "D:\\GAMES"},
       {"MD of a new name", "C:\\", "MD NEWDIR", "\r\n", "C:\\"},
       {"MD of an existing name", "C:\\", "MD DOORS", "Error creating directory DOORS\r\n\r\n", "C:\\"},
