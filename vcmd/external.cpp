@@ -1,8 +1,11 @@
 #include "vcmd/external.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
+#include "common/text.h"
 #include "platform/dos/dos.h"
 #include "vcmd/dos_names.h"
 
@@ -13,6 +16,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr int kFirstChannel = 3;  // after the standard streams
+constexpr std::string_view kDescriptorChannel = "fd:";
 constexpr fs::perms kAnyExecute = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
 
 // Whether a host path is an executable regular file.
@@ -108,6 +113,28 @@ std::vector<std::string> ProgramEnvironment(const Interpreter& in) {
   std::vector<std::string> env = dos::DirectoryEnvironment();
   env.insert(env.end(), in.removed.begin(), in.removed.end());
   return env;
+}
+
+std::vector<std::pair<int, int>> HandedOnChannels(const Interpreter& in) {
+  std::vector<std::pair<int, int>> channels;
+  const std::string ports = Variable(in, "VORLASK_PORTS");
+  std::size_t start = 0;
+  while (start <= ports.size()) {
+    std::size_t end = std::min(ports.find(';', start), ports.size());
+    std::string_view entry = std::string_view(ports).substr(start, end - start);
+    std::size_t eq = entry.find('=');
+    if (eq != std::string_view::npos) {
+      std::string_view channel = entry.substr(eq + 1);
+      channel = channel.substr(0, channel.find(','));
+      if (channel.substr(0, kDescriptorChannel.size()) == kDescriptorChannel) {
+        std::string_view number = channel.substr(kDescriptorChannel.size());
+        int fd = common::IsNumberText(number) ? common::TextToInt(number) : -1;
+        if (fd >= kFirstChannel) channels.emplace_back(fd, fd);
+      }
+    }
+    start = end + 1;
+  }
+  return channels;
 }
 
 }  // namespace vcmd

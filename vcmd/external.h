@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vcmd/interpreter.h"
@@ -22,5 +23,10 @@ std::vector<std::string> SplitSearchPath(const std::string& path);
 // The environment changes a started program gets: the drive map and current
 // directories, and the variables SET removed.
 std::vector<std::string> ProgramEnvironment(const Interpreter& in);
+
+// The caller's channels the door handed the interpreter (the "fd:N" entries of
+// VORLASK_PORTS, above the standard streams), to be handed on to a program under
+// the same numbers so that a program built on the door kit reaches the caller.
+std::vector<std::pair<int, int>> HandedOnChannels(const Interpreter& in);
 
 }  // namespace vcmd

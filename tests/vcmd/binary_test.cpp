@@ -3,6 +3,9 @@
 // through DIR, and programs: not found, exit codes, arguments, pipes, PATH.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
 #include "tests/vcmd/temp_drive.h"
 
 namespace vcmd_test {
@@ -80,6 +83,22 @@ TEST(VcmdBinary, TakesUpTheDirectoriesTheDoorHandsOn) {
   std::string env = "VORLASK_CURDRIVE=C 'VORLASK_CURDIR_C=\\doors\\vorlask'";
   EXPECT_EQ(RunVcmd(drive, "CD", env).out, "C:\\DOORS\\VORLASK\r\n");
   EXPECT_EQ(RunVcmd(drive, "HERE", env).out, drive.root() + "/doors/vorlask\n\\doors\\vorlask\n");
+}
+
+TEST(VcmdBinary, HandsTheCallersChannelOnToPrograms) {
+  TempDrive drive;
+  drive.Write("talk", "#!/bin/sh\necho to-caller >&3\n", true);
+  std::string caller = drive.root() + ".caller";  // beside the drive, not on it
+  RunResult r = RunVcmd(drive, "TALK", "'VORLASK_PORTS=COM1=fd:3,raw' 3>'" + caller + "'");
+  EXPECT_EQ(r.code, 0) << r.out;
+  std::ifstream in(caller);
+  std::string got;
+  std::getline(in, got);
+  EXPECT_EQ(got, "to-caller");
+  std::remove(caller.c_str());
+  // A map naming a descriptor the interpreter does not hold starts the program anyway.
+  drive.Write("plain", "#!/bin/sh\necho ran\n", true);
+  EXPECT_EQ(RunVcmd(drive, "PLAIN", "'VORLASK_PORTS=COM1=fd:9'").out, "ran\n");
 }
 
 TEST(VcmdBinary, InteractivePromptUntilExit) {
