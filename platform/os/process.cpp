@@ -201,10 +201,11 @@ int Spawn(const SpawnRequest& request, std::uint16_t& dos_error) {
 }
 
 int WaitChild(int pid) {
-  // The end signals already noted belong to the door; those that arrive now are
-  // passed on to the child once each.
-  bool hangup_passed = HangupSignalled();
-  bool terminate_passed = TerminateSignalled();
+  // Each end signal the door has noted is passed on once. One noted before the wait
+  // began counts too: it may have arrived between the start and the wait, and a
+  // node that is being hung up has no use for a program started on it.
+  bool hangup_passed = false;
+  bool terminate_passed = false;
   long pause = kFirstPauseNanoseconds;
   while (true) {
     int status = 0;

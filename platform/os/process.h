@@ -24,8 +24,8 @@ struct SpawnRequest {
 
 // Starts the program and waits for it. 0 and the exit code (128 + signal for a
 // program killed by a signal), or a DOS error (2 file not found, 5 access denied, 8
-// not enough memory) when it could not start. SIGHUP and SIGTERM arriving while it
-// runs are passed on to it.
+// not enough memory) when it could not start. SIGHUP and SIGTERM that the door's end
+// signal handlers note (also one noted just before the wait) are passed on to it.
 std::uint16_t SpawnAndWait(const SpawnRequest& request, int& exit_code);
 
 // Starts the program without waiting; the child's id, or -1 with dos_error set.

@@ -106,12 +106,14 @@ TEST_F(ProcessTest, ChildStartsWithDefaultSignalsInTheDoorsGroup) {
   pthread_sigmask(SIG_BLOCK, &block, &old_mask);
 
   int code = -1;
-  const std::string out = RunShell("grep -E '^Sig(Blk|Ign)' /proc/$$/status; cut -d' ' -f5 /proc/$$/stat", code);
+  // exec, so the process that reads its status is the one started (a shell blocks
+  // signals for a moment around each fork of its own).
+  const std::string out = RunShell("exec grep -E '^(Sig(Blk|Ign)|NSpgid)' /proc/self/status", code);
   pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
   sigaction(SIGINT, &old_int, nullptr);
   EXPECT_NE(out.find("SigBlk:\t0000000000000000"), std::string::npos) << out;
   EXPECT_NE(out.find("SigIgn:\t0000000000000000"), std::string::npos) << out;
-  EXPECT_NE(out.find("\n" + std::to_string(getpgrp()) + "\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("NSpgid:\t" + std::to_string(getpgrp())), std::string::npos) << out;
 }
 
 // A hang-up arriving while the door waits reaches the child.
