@@ -24,6 +24,7 @@ using platform::TextScreen;
 // ---------------------------------------------------------------------------
 // Model: the local screen as the interpreter uses it.
 
+// The screen, its cursor (window-relative), and writing one character on it.
 TextScreen& Local() { return platform::Screen(); }
 int CursorColumn() { return Local().WhereX(); }
 int CursorRow() { return Local().WhereY(); }
@@ -34,6 +35,7 @@ void SetRows(int top, int bottom) { Local().SetWindow(1, top, TextScreen::kColum
 void WriteLocal(std::uint8_t c) { Local().WriteChar(c); }
 void ClearWindow() { Local().ClearWindow(); }
 void ClearLine() { Local().ClearToEndOfLine(); }
+// The current attribute's foreground and background.
 void SetLocalColours(std::uint8_t foreground, std::uint8_t background) {
   Local().SetTextColor(foreground);
   Local().SetTextBackground(background);
@@ -114,6 +116,7 @@ void CursorPosition() {
   MoveCursor(column, row);
 }
 
+// The finals s and u: the one saved cursor slot, without the attribute.
 void SaveCursor() {
   session.AnsiSavedX = static_cast<std::uint8_t>(CursorColumn());
   session.AnsiSavedY = static_cast<std::uint8_t>(CursorRow());
@@ -260,6 +263,7 @@ void PlainChar(std::uint8_t c) {
   }
 }
 
+// Back to the normal state with an empty parameter text.
 void LeaveSequence() {
   session.AnsiEscSeen = false;
   session.AnsiCsiSeen = false;
