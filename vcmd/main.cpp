@@ -1,12 +1,12 @@
 // vcmd: the command interpreter that COMSPEC names. "vcmd /c LINE" runs one
 // command line and ends with its exit code; without /c it reads command lines from
 // its standard input at a prompt until EXIT or the end of the input.
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "platform/dos/dos.h"
+#include "platform/exit_chain.h"
 #include "platform/machine.h"
 #include "platform/os/process.h"
 #include "vcmd/dos_names.h"
@@ -50,12 +50,16 @@ bool ReadInputLine(std::string& line) {
   return any;
 }
 
+// Whether the parent asked the interpreter to end (a hang-up or a termination
+// request); a running program has been passed the signal already.
+bool EndRequested() { return platform::HangupSignalled() || platform::TerminateSignalled(); }
+
 // The prompt loop; the exit code of EXIT or of the last command.
 int Interactive(vcmd::Interpreter& in) {
   // Unbuffered, so a program started from the prompt finds the input that follows.
   std::setvbuf(stdin, nullptr, _IONBF, 0);
   std::string line;
-  while (!in.exit_requested) {
+  while (!in.exit_requested && !EndRequested()) {
     if (in.echo_on) in.console->Write(vcmd::PromptText());
     in.console->Flush();
     if (!ReadInputLine(line)) break;
@@ -68,8 +72,10 @@ int Interactive(vcmd::Interpreter& in) {
 }  // namespace
 
 int main(int argc, char** argv, char** envp) {
-  // A program that stops reading a pipe the interpreter feeds must not end it.
-  std::signal(SIGPIPE, SIG_IGN);
+  // SIGHUP and SIGTERM are noted, so a running program is passed them and the
+  // interpreter ends after it; a program that stops reading a pipe the interpreter
+  // feeds (SIGPIPE) does not end the interpreter.
+  platform::InstallEndSignals();
   std::string error;
   if (!platform::dos::InitDrives(platform::GetEnv("VORLASK_DRIVES"), error)) {
     platform::os::WriteAll(kStderr, error + "\r\n");
