@@ -3,6 +3,10 @@
 // through DIR, and programs: not found, exit codes, arguments, pipes, PATH.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 
@@ -99,6 +103,25 @@ TEST(VcmdBinary, HandsTheCallersChannelOnToPrograms) {
   // A map naming a descriptor the interpreter does not hold starts the program anyway.
   drive.Write("plain", "#!/bin/sh\necho ran\n", true);
   EXPECT_EQ(RunVcmd(drive, "PLAIN", "'VORLASK_PORTS=COM1=fd:9'").out, "ran\n");
+}
+
+TEST(VcmdBinary, HangupReachesTheProgramAndEndsTheInterpreter) {
+  TempDrive drive;
+  drive.Write("waits", "#!/bin/sh\necho started > started.txt\nexec sleep 20\n", true);
+  int pid = StartVcmd(drive, "WAITS");
+  ASSERT_GT(pid, 0);
+  for (int i = 0; i < 200 && !drive.Exists("started.txt"); ++i) usleep(10'000);
+  usleep(50'000);  // the shell has become sleep
+  kill(pid, SIGHUP);
+  int status = 0;
+  for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; ++i) usleep(10'000);
+  if (waitpid(pid, &status, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    FAIL() << "the interpreter did not end within a second of the hang-up";
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGHUP);  // the program's end, passed on
 }
 
 TEST(VcmdBinary, InteractivePromptUntilExit) {

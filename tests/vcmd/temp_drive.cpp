@@ -96,6 +96,20 @@ RunResult RunVcmd(const TempDrive& drive, const std::string& line, const std::st
   return RunShell(command + " 2>&1 </dev/null");
 }
 
+int StartVcmd(const TempDrive& drive, const std::string& line) {
+  const char* build = std::getenv("VORLASK_BUILD_DIR");
+  std::string binary = std::string(build ? build : ".") + "/vcmd/vcmd";
+  std::string drives = "C=" + drive.root();
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(drive.root().c_str()) != 0) _exit(126);
+    setenv("VORLASK_DRIVES", drives.c_str(), 1);
+    execl(binary.c_str(), binary.c_str(), "/c", line.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
 RunResult RunVcmdInteractive(const TempDrive& drive, const std::string& input) {
   return RunShell(Invocation(drive, "") + " 2>&1 <" + Quote(input));
 }

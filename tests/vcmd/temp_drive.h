@@ -42,4 +42,7 @@ RunResult RunVcmd(const TempDrive& drive, const std::string& line, const std::st
 // input (relative to the root).
 RunResult RunVcmdInteractive(const TempDrive& drive, const std::string& input);
 
+// Starts "vcmd /c LINE" like RunVcmd without waiting; the process id.
+int StartVcmd(const TempDrive& drive, const std::string& line);
+
 }  // namespace vcmd_test
