@@ -36,18 +36,6 @@ std::vector<std::string> TailWords(const Text& tail) {
   return words;
 }
 
-// A released port's entry for the child: its channel becomes fd:number, its options stay.
-std::string ChildPortEntry(const std::string& mapping, int number) {
-  const std::size_t eq = mapping.find('=');
-  const std::string port = mapping.substr(0, eq);
-  std::string options;
-  if (eq != std::string::npos) {
-    const std::size_t comma = mapping.find(',', eq);
-    if (comma != std::string::npos) options = mapping.substr(comma);
-  }
-  return port + "=fd:" + std::to_string(number) + options;
-}
-
 // The host program a 4B00h path names: an existing host absolute path as it is,
 // otherwise the path through the drive map.
 std::uint16_t ProgramPath(const Text& path, std::string& program) {
@@ -81,7 +69,7 @@ std::uint16_t RunProgram(const Text& path, const Text& tail, int& exit_code) {
   for (const fossil::ChildChannel& channel : fossil::ReleasedChannels()) {
     request.inherited.emplace_back(channel.descriptor, number);
     if (!ports.empty()) ports += ';';
-    ports += ChildPortEntry(channel.mapping, number);
+    ports += fossil::ChildPortEntry(channel, number);
     ++number;
   }
   request.env_overrides.push_back(ports.empty() ? std::string(kPortsVariable)

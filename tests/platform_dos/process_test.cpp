@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,8 @@
 
 #include "platform/dos/dos.h"
 #include "platform/exit_chain.h"
+#include "platform/fossil/fossil_driver.h"
+#include "platform/interrupts.h"
 #include "platform/os/process.h"
 #include "tests/platform_dos/temp_drives.h"
 
@@ -183,6 +186,33 @@ TEST_F(ProcessTest, RunProgramFindsItThroughTheDriveMapAndPassesTheTailAsWords) 
                {"C:\\BIN", dos::kAccessDenied},
                {"Q:\\X.EXE", dos::kInvalidDrive}};
   for (const Case& c : cases) EXPECT_EQ(dos::RunProgram(c.path, "", code), c.error) << c.path;
+}
+
+// A port released by function 05h reaches the child as descriptor 3, named in its
+// VORLASK_PORTS.
+TEST_F(ProcessTest, RunProgramHandsReleasedPortsToTheChild) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  std::string error;
+  ASSERT_TRUE(platform::fossil::InstallDriver("COM1=fd:" + std::to_string(pair[0]) + ",raw", error)) << error;
+  platform::Registers r;
+  r.ax = 0x0400;  // initialise port 0 (COM1)
+  platform::Interrupt(platform::kFossilInterrupt, r);
+  r = {};
+  r.ax = 0x0500;  // release it for the child
+  platform::Interrupt(platform::kFossilInterrupt, r);
+  WriteFile(c_root_ / "talk.sh", "#!/bin/sh\necho \"$VORLASK_PORTS\" > ports.txt\nprintf hello >&3\n");
+  fs::permissions(c_root_ / "talk.sh", fs::perms::owner_all);
+
+  int code = -1;
+  ASSERT_EQ(dos::RunProgram("TALK.SH", "", code), dos::kOk);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(ReadFile(c_root_ / "ports.txt"), "COM1=fd:3,raw\n");
+  char got[8] = {};
+  EXPECT_EQ(recv(pair[1], got, sizeof got, MSG_DONTWAIT), 5);
+  EXPECT_STREQ(got, "hello");
+  close(pair[0]);
+  close(pair[1]);
 }
 
 // DIR's capture lock: two processes in one directory take turns, a waiting node
