@@ -1,5 +1,6 @@
-// COPY: one file or many (wildcards), to a file, to a directory, or to names formed
-// by a wildcard pattern; several sources into one file are joined, as DOS does.
+// COPY: one file or many (wildcards), to a file, to a directory, to names formed
+// by a wildcard pattern, or to the CON or NUL device; several sources into one
+// file are joined, as DOS does.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -20,7 +21,7 @@ constexpr std::uint8_t kFilesOnly = 0;
 constexpr std::size_t kChunk = 4096;
 constexpr int kCountColumns = 9;
 
-enum class CopyTarget { kDirectory, kPattern, kFile };
+enum class CopyTarget { kDirectory, kPattern, kFile, kDevice };
 
 // Whether a switch is one COPY takes (and ignores: it always copies bytes as they
 // are, verifies nothing more and overwrites without asking).
@@ -62,6 +63,20 @@ std::uint16_t CopyBytes(dos::File& in, dos::File& destination) {
   }
   if (used == 0) return dos::kOk;
   return destination.Write(std::string_view(chunk, used));
+}
+
+// Writes an open source to the console (CON) or nowhere (NUL).
+void CopyToDevice(dos::File& in, Device device, Output& out) {
+  char chunk[kChunk];
+  std::size_t used = 0;
+  for (int c = in.ReadByte(); c >= 0; c = in.ReadByte()) {
+    chunk[used++] = static_cast<char>(c);
+    if (used == kChunk) {
+      if (device == Device::kCon) out.Write(std::string_view(chunk, used));
+      used = 0;
+    }
+  }
+  if (device == Device::kCon) out.Write(std::string_view(chunk, used));
 }
 
 // "        1 file(s) copied"
@@ -127,7 +142,10 @@ int CopyCommand(Interpreter&, const std::string& rest, Output& out) {
   SplitPath(source, src_dir, src_name);
   const std::string dest = args.params.size() > 1 ? args.params[1] : std::string();
   CopyTarget kind = CopyTarget::kDirectory;
-  if (dest.empty() || CanonicalDirectory(dest, canonical)) {
+  const Device device = DeviceOf(dest);
+  if (device != Device::kNone) {
+    kind = CopyTarget::kDevice;
+  } else if (dest.empty() || CanonicalDirectory(dest, canonical)) {
     dest_dir = dest;
   } else {
     SplitPath(dest, dest_dir, dest_name);
@@ -143,7 +161,7 @@ int CopyCommand(Interpreter&, const std::string& rest, Output& out) {
     std::string to = kind == CopyTarget::kFile ? dest
                      : kind == CopyTarget::kPattern ? JoinPath(dest_dir, ApplyWildcardName(CopyName(e), dest_name))
                                                     : JoinPath(dest_dir, CopyName(e));
-    if (SameFile(from, to)) {
+    if (kind != CopyTarget::kDevice && SameFile(from, to)) {
       out.Line(join ? kContentLost : kCopiedOntoItself);
       failed = true;
       continue;
@@ -153,6 +171,11 @@ int CopyCommand(Interpreter&, const std::string& rest, Output& out) {
     if (std::uint16_t open_err = OpenSource(from, in)) {
       out.Line(MessageFor(open_err));
       failed = true;
+      continue;
+    }
+    if (kind == CopyTarget::kDevice) {
+      CopyToDevice(in, device, out);
+      ++copied;
       continue;
     }
     dos::File single;

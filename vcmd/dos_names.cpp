@@ -129,6 +129,15 @@ std::string ExpandDirectory(std::string_view param) {
   return JoinPath(param, "*.*");
 }
 
+Device DeviceOf(std::string_view name) {
+  std::string u = Upper(name);
+  if (!u.empty() && u.back() == ':') u.pop_back();
+  std::string base = u.substr(0, u.find('.'));
+  if (base == "NUL") return Device::kNul;
+  if (base == "CON") return Device::kCon;
+  return Device::kNone;
+}
+
 const char* MessageFor(std::uint16_t dos_error) {
   switch (dos_error) {
     case dos::kFileNotFound:

@@ -63,6 +63,10 @@ std::string EntryName(const platform::dos::FindData& entry);
 // ("DEL DOCS" is "DEL DOCS\*.*"); any other parameter stays as it is.
 std::string ExpandDirectory(std::string_view param);
 
+// The devices a file name may stand for ("NUL", "CON:", "nul.txt").
+enum class Device { kNone, kNul, kCon };
+Device DeviceOf(std::string_view name);
+
 // The DOS message for an error code from the platform's file operations.
 const char* MessageFor(std::uint16_t dos_error);
 

@@ -41,14 +41,13 @@ struct Stage {
   int code = 0;
 };
 
-// Which device a redirection names: NUL (nothing), CON (the console) or none.
+// Where a redirection leads: NUL (nothing), CON (the console) or a file.
 Flow DeviceFlow(const std::string& name) {
-  std::string u = Upper(name);
-  if (!u.empty() && u.back() == ':') u.pop_back();
-  std::string base = u.substr(0, u.find('.'));
-  if (base == "NUL") return Flow::kNothing;
-  if (base == "CON") return Flow::kConsole;
-  return Flow::kDescriptor;
+  switch (DeviceOf(name)) {
+    case Device::kNul: return Flow::kNothing;
+    case Device::kCon: return Flow::kConsole;
+    default: return Flow::kDescriptor;
+  }
 }
 
 // Opens a stage's redirections; writes the message and gives false when one

@@ -166,6 +166,11 @@ TEST_F(Commands, CopyFilesPatternsDirectoriesAndJoins) {
   drive.Write("sub/only.txt", "o");
   EXPECT_EQ(Run("COPY SUB\\ONLY.TXT"), "        1 file(s) copied\r\n");
   EXPECT_EQ(drive.Read("only.txt"), "o");
+  // The devices are no files.
+  EXPECT_EQ(Run("COPY ONLY.TXT CON"), "o        1 file(s) copied\r\n");
+  EXPECT_EQ(Run("COPY ONLY.TXT NUL"), "        1 file(s) copied\r\n");
+  EXPECT_FALSE(drive.Exists("con"));
+  EXPECT_FALSE(drive.Exists("nul"));
 }
 
 TEST_F(Commands, CopyFailuresLoseNothing) {
