@@ -141,10 +141,21 @@ int ExitCodeOf(int status) {
   return -1;
 }
 
+// The program as an absolute path, so the child's own working directory cannot
+// change which file a relative name means.
+std::string AbsoluteProgram(const std::string& program) {
+  if (program.empty() || program.front() == '/') return program;
+  char cwd[PATH_MAX];
+  if (getcwd(cwd, sizeof cwd) == nullptr) return program;
+  return std::string(cwd) + "/" + program;
+}
+
 }  // namespace
 
-int Spawn(const SpawnRequest& request, std::uint16_t& dos_error) {
+int Spawn(const SpawnRequest& original, std::uint16_t& dos_error) {
   dos_error = kOk;
+  SpawnRequest request = original;
+  request.program = AbsoluteProgram(original.program);
   struct stat st {};
   if (stat(request.program.c_str(), &st) != 0) {
     dos_error = DosErrorFromExecErrno(errno);
@@ -166,7 +177,7 @@ int Spawn(const SpawnRequest& request, std::uint16_t& dos_error) {
     plan.highest = std::max(plan.highest, number);
   }
   plan.lifted.resize(plan.moves.size());
-  std::vector<std::string> args{request.program};
+  std::vector<std::string> args{original.program};  // argv[0] as the caller named it
   args.insert(args.end(), request.args.begin(), request.args.end());
   std::vector<std::string> env = ChildEnvironment(request.env_overrides);
   std::vector<char*> argv = PointersTo(args);

@@ -54,6 +54,16 @@ TEST_F(ProcessTest, ExitCodesAndStartFailures) {
   RunShell("kill -9 $$", code);
   EXPECT_EQ(code, 128 + 9);
 
+  // A relative program name means the file seen from the door, not from the child's
+  // working directory.
+  WriteFile(base_ / "quit.sh", "#!/bin/sh\nexit 3\n");
+  fs::permissions(base_ / "quit.sh", fs::perms::owner_all);
+  os::SpawnRequest relative;
+  relative.program = "../quit.sh";
+  relative.working_directory = outside_.string();
+  EXPECT_EQ(os::SpawnAndWait(relative, code), 0);
+  EXPECT_EQ(code, 3);
+
   WriteFile(c_root_ / "plain.txt", "not a program");
   struct Case {
     std::string program;
