@@ -60,7 +60,8 @@ TEST_F(ProcessTest, ExitCodesAndStartFailures) {
   fs::permissions(base_ / "quit.sh", fs::perms::owner_all);
   os::SpawnRequest relative;
   relative.program = "../quit.sh";
-  relative.working_directory = outside_.string();
+  fs::create_directories(c_root_ / "deep");
+  relative.working_directory = (c_root_ / "deep").string();  // ../quit.sh is missing from there
   EXPECT_EQ(os::SpawnAndWait(relative, code), 0);
   EXPECT_EQ(code, 3);
 
