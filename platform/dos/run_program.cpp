@@ -4,6 +4,8 @@
 // standard streams and the released caller channels as extra descriptors.
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "platform/console/local_console.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_path.h"
