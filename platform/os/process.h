@@ -12,7 +12,7 @@ namespace platform::os {
 struct SpawnRequest {
   std::string program;                     // host path of the program
   std::vector<std::string> args;           // argv[1..]
-  std::vector<std::string> env_overrides;  // "NAME=value" entries set on top of the environment
+  std::vector<std::string> env_overrides;  // "NAME=value" set on top of the environment; "NAME" removes it
   std::string working_directory;           // empty: the door's own
   int stdin_fd = -1;                       // -1: /dev/null
   int stdout_fd = -1;
