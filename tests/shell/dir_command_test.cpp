@@ -159,7 +159,7 @@ TEST_F(DirCommandTest, TheDirectoryIsLockedWhileTheInterpreterRuns) {
 
 TEST_F(DirCommandTest, TheRealInterpreterListsWithoutTheCaptureFile) {
   const char* build = std::getenv("VORLASK_BUILD_DIR");
-  const fs::path vcmd = build ? fs::path(build) / "vcmd" / "vcmd" : fs::path();
+  const fs::path vcmd = build ? fs::path(build) / "vcmd" : fs::path();
   if (vcmd.empty() || !fs::exists(vcmd)) GTEST_SKIP() << "vcmd not built";
   SetComspec(vcmd.string());
   WriteHostFile(OnC("notes.txt"), "hello");

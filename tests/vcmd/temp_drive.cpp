@@ -70,7 +70,7 @@ namespace {
 // The start of a shell command that runs the binary in the drive's root.
 std::string Invocation(const TempDrive& drive, const std::string& env) {
   const char* build = std::getenv("VORLASK_BUILD_DIR");
-  std::string binary = std::string(build ? build : ".") + "/vcmd/vcmd";
+  std::string binary = std::string(build ? build : ".") + "/vcmd";
   return "cd " + Quote(drive.root()) + " && env VORLASK_DRIVES=" + Quote("C=" + drive.root()) + " " + env + " " +
          Quote(binary);
 }
@@ -98,7 +98,7 @@ RunResult RunVcmd(const TempDrive& drive, const std::string& line, const std::st
 
 int StartVcmd(const TempDrive& drive, const std::string& line) {
   const char* build = std::getenv("VORLASK_BUILD_DIR");
-  std::string binary = std::string(build ? build : ".") + "/vcmd/vcmd";
+  std::string binary = std::string(build ? build : ".") + "/vcmd";
   std::string drives = "C=" + drive.root();
   pid_t pid = fork();
   if (pid == 0) {
