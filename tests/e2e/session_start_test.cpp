@@ -1,0 +1,98 @@
+// Session start and end with the real binary: set-up errors reach the sysop's
+// terminal only, with exit code 1; a remote session ends with the caller's colours
+// reset and exit code 0.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/e2e/harness.h"
+
+namespace {
+
+class SessionStart : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    options.working_directory = drive.path() + "/DOORS";
+    drive.MakeDir("DOORS");
+    drive.MakeDir("NODE1");
+    options.env["VORLASK_DRIVES"] = "C=" + drive.path();
+    options.caller = e2e::Caller::kSocketPair;
+    options.args = {"/D\\NODE1"};
+  }
+
+  void WriteConfig(const std::string& type, const std::string& rate = "38400") {
+    drive.Write("DOORS/vorlask.cfg", e2e::CrLf({"Test BBS", "John Sysop", type, rate}));
+  }
+
+  // Starts the door and expects a set-up error: the text on the sysop's side only,
+  // exit code 1.
+  void ExpectSetupError(const std::string& text) {
+    ASSERT_TRUE(door.Start(options));
+    EXPECT_TRUE(door.WaitSysop(text)) << door.SysopOutput();
+    EXPECT_EQ(door.WaitExit(), 1);
+    EXPECT_EQ(door.CallerOutput(), "");
+  }
+
+  e2e::TempDir drive;
+  e2e::Options options;
+  e2e::Door door;
+};
+
+TEST_F(SessionStart, MissingConfigurationFile) {
+  ExpectSetupError("HEY! Can't Load \"vorlask.cfg\", which is the Config File!");
+}
+
+TEST_F(SessionStart, InvalidDropFileType) {
+  WriteConfig("DOORSYS");
+  ExpectSetupError("The Drop file type you specified, \"DOORSYS\", is not valid!");
+}
+
+TEST_F(SessionStart, InvalidRate) {
+  WriteConfig("DOOR.SYS", "1200");
+  ExpectSetupError("BPS Rate in config file, \"vorlask.cfg\", is not valid!");
+}
+
+TEST_F(SessionStart, MissingDropFile) {
+  WriteConfig("DOOR.SYS");
+  ExpectSetupError("HEY! DOOR.SYS Can't be opened for input!");
+}
+
+TEST_F(SessionStart, ZeroMinutesEndsBeforeTheBanner) {
+  WriteConfig("DOOR.SYS");
+  drive.Write("NODE1/door.sys", e2e::DoorSys("Jane Caller", 0));
+  ASSERT_TRUE(door.Start(options));
+  EXPECT_TRUE(door.WaitSysop("You ran out of time!"));
+  EXPECT_EQ(door.WaitExit(), 0);
+  EXPECT_EQ(door.CallerOutput().find("Vorlask v1.0"), std::string::npos);
+}
+
+TEST_F(SessionStart, RemoteCallerSessionEndsWithColoursReset) {
+  WriteConfig("DOOR.SYS");
+  // LF-only, lower-case file name: as several Linux BBSes write it.
+  std::string lf_only = e2e::DoorSys("Jane Caller", 30);
+  std::string::size_type pos;
+  while ((pos = lf_only.find("\r\n")) != std::string::npos) lf_only.replace(pos, 2, "\n");
+  drive.Write("NODE1/door.sys", lf_only);
+  ASSERT_TRUE(door.Start(options));
+  ASSERT_TRUE(door.WaitCaller("C:\\DOORS>")) << door.CallerOutput();
+  EXPECT_NE(door.CallerOutput().find("Vorlask v1.0"), std::string::npos);
+  door.CallerType("exit\r");
+  EXPECT_EQ(door.WaitExit(), 0);
+  const std::string& out = door.CallerOutput();
+  ASSERT_GE(out.size(), 4u);
+  EXPECT_EQ(out.substr(out.size() - 4), "\x1b[0m");
+}
+
+TEST_F(SessionStart, LocalLogOnWithEnterUsesTheSysopsName) {
+  WriteConfig("LOCAL");
+  options.caller = e2e::Caller::kNone;
+  ASSERT_TRUE(door.Start(options));
+  ASSERT_TRUE(door.WaitSysop("hit enter for"));
+  door.SysopType("\r");
+  EXPECT_TRUE(door.WaitSysop("John Sysop"));
+  EXPECT_TRUE(door.WaitSysop("Time Left:"));
+  door.SysopType("exit\r");
+  EXPECT_EQ(door.WaitExit(), 0);
+}
+
+}  // namespace
