@@ -27,8 +27,14 @@ constexpr std::uint16_t kAlwaysSet = 0x0008;        // modem status bit 3, set b
 constexpr std::uint16_t kCarrierDetect = 0x0080;    // modem status bit 7
 constexpr std::uint16_t kReceiveTimedOut = 0x8000;  // function 02h without a byte
 
-// A status call looks at the channel itself at most this often, so the status
-// can be asked before every byte of a large display without a system call each.
+// The status is asked before every byte of a large display and several times in
+// every pass of the door's key-wait loop, so a status call reads neither the
+// channel nor the clock each time. While the door polls for a key (status calls in
+// a row) every kPollingCheckCalls-th call looks at the channel, so a key is seen
+// within microseconds; between bytes of output every kOutputClockCalls-th call
+// reads the clock, and the channel is looked at once kInputCheckUs have passed.
+constexpr std::uint32_t kPollingCheckCalls = 16;
+constexpr std::uint32_t kOutputClockCalls = 256;
 constexpr std::uint64_t kInputCheckUs = 2000;
 // Queued output goes out at a status call that follows another status call (the
 // door is waiting for a key), or once it has waited this long.
@@ -129,6 +135,14 @@ bool Port::Open(std::string& reason) {
   return true;
 }
 
+void Port::CheckLine(std::uint64_t now) {
+  calls_since_check_ = 0;
+  last_input_check_us_ = now;
+  if (hung_up_) return;
+  ReadInput();
+  if (modem_lines_) ReadCarrierDetect(read_fd_, dcd_);
+}
+
 void Port::TakeChannel() {
   SetDescriptorFlags(read_fd_, NonBlocking(saved_read_flags_));
   if (write_fd_ != read_fd_) SetDescriptorFlags(write_fd_, NonBlocking(saved_write_flags_));
@@ -193,14 +207,18 @@ std::uint16_t Port::SetRate(std::uint8_t code) {
 std::uint16_t Port::Status() {
   if (!open_ || released_) return StatusWord();
   if (!hung_up_ && HangupSignalled()) HangUp();
-  std::uint64_t now = NowUs();
-  if (!hung_up_ && now - last_input_check_us_ >= kInputCheckUs) {
-    last_input_check_us_ = now;
-    ReadInput();
-    if (modem_lines_) ReadCarrierDetect(read_fd_, dcd_);
-  }
-  if (!TxEmpty() && (last_call_status_ || now - pending_since_us_ >= kPushDelayUs)) PushNow();
+  const bool polling = last_call_status_;
   last_call_status_ = true;
+  ++calls_since_check_;
+  if (polling) {
+    if (!TxEmpty()) PushNow();
+    if (calls_since_check_ >= kPollingCheckCalls) CheckLine(NowUs());
+  } else if (calls_since_check_ >= kOutputClockCalls) {
+    calls_since_check_ = 0;
+    std::uint64_t now = NowUs();
+    if (!TxEmpty() && now - pending_since_us_ >= kPushDelayUs) PushNow();
+    if (now - last_input_check_us_ >= kInputCheckUs) CheckLine(now);
+  }
   return StatusWord();
 }
 

@@ -69,6 +69,8 @@ class Port {
 
   void TakeChannel();
   void GiveChannel();
+  // Reads what has arrived and the modem lines: the status call's look at the line.
+  void CheckLine(std::uint64_t now);
   void ReadInput();
   void TakeWire(const std::uint8_t* data, std::size_t n);
   void TakeData(const std::uint8_t* data, std::size_t n);
@@ -103,6 +105,7 @@ class Port {
   bool cr_seen_ = false;           // telnet: a CR came; a LF or NUL after it is dropped
   telnet_t* telnet_ = nullptr;
   Utf8ToCp437 utf8_in_;
+  std::uint32_t calls_since_check_ = 0;  // status calls since the line was last looked at
   std::uint64_t last_input_check_us_ = 0;
   std::uint64_t pending_since_us_ = 0;  // when the oldest unsent byte was queued
   std::uint64_t last_progress_us_ = 0;

@@ -60,12 +60,22 @@ void DriverTest::Send(std::string_view bytes) {
   for (char c : bytes) Fossil(0x01, static_cast<std::uint8_t>(c));
 }
 
-std::string DriverTest::DoorReceive(std::size_t count, int timeout_ms) {
+std::uint16_t DriverTest::PollLine(std::uint16_t port) {
+  constexpr int kCallsThatLookAtTheLine = 64;
+  std::uint16_t s = 0;
+  for (int i = 0; i < kCallsThatLookAtTheLine; ++i) {
+    s = Status(port);
+    if (s & kDataReady) break;
+  }
+  return s;
+}
+
+std::string DriverTest::DoorReceive(std::size_t count, int timeout_ms, std::uint16_t port) {
   std::string got;
   std::int64_t end = NowMs() + timeout_ms;
   while (got.size() < count && NowMs() < end) {
-    if (Status() & kDataReady) {
-      got.push_back(static_cast<char>(Fossil(0x02).al()));
+    if (PollLine(port) & kDataReady) {
+      got.push_back(static_cast<char>(Fossil(0x02, 0, port).al()));
     } else {
       SleepMs(1);
     }
@@ -76,7 +86,7 @@ std::string DriverTest::DoorReceive(std::size_t count, int timeout_ms) {
 bool DriverTest::CarrierGoneWithin(int timeout_ms) {
   std::int64_t end = NowMs() + timeout_ms;
   while (NowMs() < end) {
-    if (!Carrier()) return true;
+    if (!(PollLine() & kCarrier)) return true;
     SleepMs(1);
   }
   return false;

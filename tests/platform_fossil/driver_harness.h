@@ -31,12 +31,15 @@ class DriverTest : public testing_support::DoorFixture {
 
   platform::Registers Fossil(std::uint8_t function, std::uint8_t al = 0, std::uint16_t port = 0);
   bool Init(std::uint16_t port = 0) { return Fossil(0x04, 0, port).ax == 0x1954; }
-  std::uint16_t Status() { return Fossil(0x03).ax; }
+  std::uint16_t Status(std::uint16_t port = 0) { return Fossil(0x03, 0, port).ax; }
+  // Polls as the door's key wait does: status calls in a row, enough of them for the
+  // driver to look at the line (it does not on every call); the last status.
+  std::uint16_t PollLine(std::uint16_t port = 0);
   bool Carrier() { return (Status() & kCarrier) != 0; }
   // Function 01h for each byte.
   void Send(std::string_view bytes);
   // Polls with 03h and takes bytes with 02h until count have come or the time is up.
-  std::string DoorReceive(std::size_t count, int timeout_ms = 500);
+  std::string DoorReceive(std::size_t count, int timeout_ms = 500, std::uint16_t port = 0);
   // Polls with 03h until the carrier is gone or the time is up.
   bool CarrierGoneWithin(int timeout_ms);
 

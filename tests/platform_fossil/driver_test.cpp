@@ -33,9 +33,16 @@ TEST_F(DriverTest, OutputIsBufferedUntilTheDoorPolls) {
   ASSERT_TRUE(Init());
   Send("hello");
   EXPECT_EQ(CallerReceiveNow(), "") << "no system call per byte";
-  Status();  // the first status call follows output: a display asking between bytes
-  Status();  // the second in a row: the door waits for a key, out it goes
-  EXPECT_EQ(CallerReceive(5), "hello");
+  // A display asks for the status before every byte: nothing goes out per byte.
+  for (char c : std::string(" world")) {
+    Status();
+    Send(std::string(1, c));
+  }
+  EXPECT_EQ(CallerReceiveNow(), "");
+  Status();
+  EXPECT_EQ(CallerReceiveNow(), "");
+  Status();  // the second status call in a row: the door waits for a key, out it goes
+  EXPECT_EQ(CallerReceive(11), "hello world");
 }
 
 TEST_F(DriverTest, LargeOutputArrivesWholeAndInOrder) {
@@ -116,7 +123,7 @@ TEST_F(DriverTest, ReleaseHandsTheChannelOverAndInitTakesItBack) {
   // While released the driver does not read: the child would get these bytes.
   CallerSend("k");
   SleepMs(5);
-  EXPECT_EQ(Status() & kDataReady, 0);
+  EXPECT_EQ(PollLine() & kDataReady, 0);
   char b = 0;
   ASSERT_EQ(read(door_fd, &b, 1), 1);
   EXPECT_EQ(b, 'k');
@@ -184,23 +191,9 @@ TEST_F(DriverTest, PtySlaveByPathWorksAndItsHangUpIsCarrierLoss) {
   ASSERT_TRUE(Init(1));
   Fossil(0x00, 0xE3, 1);  // a rate on a line without modem lines changes nothing
 
-  platform::Registers r;
   const std::string typed("dir\r");
   ASSERT_EQ(write(master, typed.data(), typed.size()), 4);
-  std::string got;
-  for (std::int64_t end = NowMs() + 500; got.size() < 4 && NowMs() < end;) {
-    r.set_ah(0x03);
-    r.dx = 1;
-    platform::Interrupt(platform::kFossilInterrupt, r);
-    if (r.ax & kDataReady) {
-      r.set_ah(0x02);
-      platform::Interrupt(platform::kFossilInterrupt, r);
-      got.push_back(static_cast<char>(r.al()));
-    } else {
-      SleepMs(1);
-    }
-  }
-  EXPECT_EQ(got, "dir\r") << "raw mode: no line editing, CR unchanged";
+  EXPECT_EQ(DoorReceive(4, 500, 1), "dir\r") << "raw mode: no line editing, CR unchanged";
 
   for (char c : std::string("ok\n")) Fossil(0x01, static_cast<std::uint8_t>(c), 1);
   Fossil(0x08, 0, 1);
@@ -211,7 +204,7 @@ TEST_F(DriverTest, PtySlaveByPathWorksAndItsHangUpIsCarrierLoss) {
 
   close(master);
   bool gone = false;
-  for (std::int64_t end = NowMs() + 300; !gone && NowMs() < end; SleepMs(1)) gone = !(Fossil(0x03, 0, 1).ax & fossil_test::kCarrier);
+  for (std::int64_t end = NowMs() + 300; !gone && NowMs() < end; SleepMs(1)) gone = !(PollLine(1) & fossil_test::kCarrier);
   EXPECT_TRUE(gone);
 }
 

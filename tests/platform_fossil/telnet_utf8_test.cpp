@@ -36,7 +36,7 @@ class TelnetTest : public DriverTest {
     if (cut > 0) {
       CallerSend(input.substr(0, cut));
       SleepMs(3);
-      Status();  // the driver takes the first part on its own
+      PollLine();  // the driver takes the first part on its own
       CallerSend(input.substr(cut));
     } else {
       CallerSend(input);
