@@ -2,6 +2,8 @@
 
 #include <termkey.h>
 
+#include <algorithm>
+
 #include "platform/console/cp437.h"
 #include "platform/console/keyboard.h"
 
@@ -15,6 +17,17 @@ constexpr std::uint8_t kTab = 9;
 constexpr std::uint8_t kEscape = 27;
 constexpr std::uint8_t kLineFeed = 10;
 constexpr std::uint8_t kCtrlBackspace = 127;
+
+// The grammar of a control sequence (ESC [ parameters intermediates final) and of
+// UTF-8, as far as the guard needs it.
+constexpr std::uint8_t kCsiIntroducer = '[';
+constexpr std::uint8_t kFirstIntermediate = 0x20;
+constexpr std::uint8_t kLastIntermediate = 0x2F;
+constexpr std::uint8_t kLastParameter = 0x3F;
+constexpr std::uint8_t kFirstFinal = 0x40;
+constexpr std::uint8_t kLastFinal = 0x7E;
+constexpr std::uint8_t kFirstContinuation = 0x80;
+constexpr std::uint8_t kLastContinuation = 0xBF;
 
 // Extended keys the BIOS gives for modified editing and control keys.
 constexpr std::uint8_t kScanCtrlAt = 0x03;  // Ctrl-@ / Ctrl-Space: NUL as a key
@@ -119,8 +132,19 @@ KeyBytes CharacterKey(long cp, bool alt, bool ctrl) {
   return b >= 0 ? Plain(static_cast<std::uint8_t>(b)) : KeyBytes{};
 }
 
-// A function key F1-F12.
+// Function keys beyond F12 are modified F1-F12 in the terminal descriptions that
+// have them (xterm's): each further dozen is Shift, Ctrl, Ctrl+Shift, Alt, Alt+Shift.
+constexpr int kFunctionKeysPerModifier = 12;
+
+// A function key F1-F12, with its modifiers.
 KeyBytes FunctionKey(int n, bool alt, bool ctrl, bool shift) {
+  if (n > kFunctionKeysPerModifier) {
+    const int dozen = (n - 1) / kFunctionKeysPerModifier;
+    n = (n - 1) % kFunctionKeysPerModifier + 1;
+    shift = shift || dozen == 1 || dozen == 3 || dozen == 5;
+    ctrl = ctrl || dozen == 2 || dozen == 3;
+    alt = alt || dozen == 4 || dozen == 5;
+  }
   if (n >= 1 && n <= 10) {
     const int i = n - 1;
     return Extended(static_cast<std::uint8_t>(ByModifier(alt, ctrl, shift, kScanAltF1, kScanCtrlF1, kScanShiftF1, kScanF1) + i));
@@ -177,16 +201,23 @@ KeyBytes PcKeyFor(const TermKeyKey& key) {
   }
 }
 
+// The decoding library for a terminal, reading UTF-8, keypad keys as ordinary keys
+// and DEL as Backspace; the standard sequences alone when term is unknown.
+TermKey* NewTermKey(const char* term) {
+  const int flags = TERMKEY_FLAG_UTF8 | TERMKEY_FLAG_CONVERTKP | TERMKEY_FLAG_NOTERMIOS;
+  TermKey* tk = termkey_new_abstract(term, flags);
+  if (!tk) tk = termkey_new_abstract("xterm", flags);
+  if (tk) termkey_set_canonflags(tk, TERMKEY_CANON_DELBS);
+  return tk;
+}
+
 }  // namespace
 
 KeyDecoder::KeyDecoder(const char* term) {
-  const int flags = TERMKEY_FLAG_UTF8 | TERMKEY_FLAG_CONVERTKP | TERMKEY_FLAG_NOTERMIOS;
-  tk_ = termkey_new_abstract(term ? term : "", flags);
-  if (!tk_) tk_ = termkey_new_abstract("xterm", flags);
-  if (tk_) {
-    termkey_set_canonflags(tk_, TERMKEY_CANON_DELBS);
-    termkey_set_waittime(tk_, static_cast<int>(kLoneEscapeMs));
-  }
+  std::size_t n = 0;
+  for (; term && term[n] && n + 1 < term_.size(); ++n) term_[n] = term[n];
+  term_[n] = '\0';
+  tk_ = NewTermKey(term_.data());
 }
 
 KeyDecoder::~KeyDecoder() {
@@ -196,6 +227,98 @@ KeyDecoder::~KeyDecoder() {
 void KeyDecoder::Feed(const std::uint8_t* bytes, std::size_t count, std::uint64_t now_ms) {
   if (!tk_) return;
   Tick(now_ms);
+  for (std::size_t i = 0; i < count; ++i) Guard(bytes[i], now_ms);
+  FlushPassed(now_ms);
+  if (held_length_ > 0) held_since_ = now_ms;  // fresh bytes restart the wait
+}
+
+// Sorts one byte: part of a UTF-8 character or a control sequence being held, the
+// start of one, or a byte for the library now.
+void KeyDecoder::Guard(std::uint8_t b, std::uint64_t now_ms) {
+  if (utf8_continuations_ > 0) {
+    if (b >= kFirstContinuation && b <= kLastContinuation) {
+      --utf8_continuations_;
+      Pass(b, now_ms);
+      return;
+    }
+    utf8_continuations_ = 0;
+  }
+  if (skipping_) {
+    if (b >= kFirstIntermediate && b <= kLastParameter) return;
+    skipping_ = false;
+    if (b >= kFirstFinal && b <= kLastFinal) return;
+  }
+  if (held_length_ == 1) {  // an Esc
+    if (b == kCsiIntroducer) {
+      Hold(b);
+      return;
+    }
+    PassHeld(now_ms);
+    if (b == kEscape || (b >= kFirstContinuation && b <= kLastContinuation)) {
+      // Nothing goes with this Esc: it is typed on its own now, so that no later
+      // byte can join it into a sequence the guard did not see.
+      FlushPassed(now_ms);
+      Force(now_ms);
+    }
+  } else if (held_length_ > 1) {  // a control sequence
+    if (b >= kFirstIntermediate && b <= kLastParameter) {
+      if (b <= kLastIntermediate) held_intermediate_ = true;
+      if (held_length_ == kHeldBytes) {
+        DropHeld();
+        skipping_ = true;
+      } else {
+        Hold(b);
+      }
+      return;
+    }
+    if (b >= kFirstFinal && b <= kLastFinal) {
+      if (held_intermediate_) {
+        DropHeld();
+      } else {
+        PassHeld(now_ms);
+        Pass(b, now_ms);
+      }
+      return;
+    }
+    DropHeld();  // broken off by another byte
+  }
+  if (b == kEscape) {
+    Hold(b);
+    return;
+  }
+  if (b >= kFirstContinuation && b <= kLastContinuation) return;  // stray, or an 8-bit control
+  if (b >= 0xC2 && b <= 0xDF) utf8_continuations_ = 1;
+  else if (b >= 0xE0 && b <= 0xEF) utf8_continuations_ = 2;
+  else if (b >= 0xF0 && b <= 0xF4) utf8_continuations_ = 3;
+  Pass(b, now_ms);
+}
+
+void KeyDecoder::Hold(std::uint8_t b) { held_[held_length_++] = b; }
+
+void KeyDecoder::PassHeld(std::uint64_t now_ms) {
+  for (std::size_t i = 0; i < held_length_; ++i) Pass(held_[i], now_ms);
+  held_length_ = 0;
+  held_intermediate_ = false;
+}
+
+void KeyDecoder::DropHeld() {
+  held_length_ = 0;
+  held_intermediate_ = false;
+}
+
+void KeyDecoder::Pass(std::uint8_t b, std::uint64_t now_ms) {
+  if (passed_length_ == passed_.size()) FlushPassed(now_ms);
+  passed_[passed_length_++] = b;
+}
+
+void KeyDecoder::FlushPassed(std::uint64_t now_ms) {
+  if (passed_length_ == 0) return;
+  Push(passed_.data(), passed_length_, now_ms);
+  passed_length_ = 0;
+}
+
+// Hands bytes to the library and takes the keys they finish.
+void KeyDecoder::Push(const std::uint8_t* bytes, std::size_t count, std::uint64_t now_ms) {
   while (count > 0) {
     std::size_t taken = termkey_push_bytes(tk_, reinterpret_cast<const char*>(bytes), count);
     waiting_ = false;  // fresh bytes restart the wait for the rest of a sequence
@@ -231,25 +354,56 @@ void KeyDecoder::Drain(std::uint64_t now_ms) {
   }
 }
 
-// Takes an unfinished sequence as what it is so far (a lone Esc as Esc).
+// Takes everything the library holds as what it is so far (a lone Esc as Esc), so
+// that nothing left over can join later bytes into a sequence the guard never saw.
 void KeyDecoder::Force(std::uint64_t now_ms) {
   waiting_ = false;
-  TermKeyKey key;
-  if (termkey_getkey_force(tk_, &key) == TERMKEY_RES_KEY) {
-    KeyBytes k = PcKeyFor(key);
-    Deliver(k.bytes, k.length);
+  const std::size_t size = termkey_get_buffer_size(tk_);
+  std::size_t remaining = termkey_get_buffer_remaining(tk_);
+  while (remaining < size) {
+    TermKeyKey key;
+    if (termkey_getkey_force(tk_, &key) == TERMKEY_RES_KEY) {
+      KeyBytes k = PcKeyFor(key);
+      Deliver(k.bytes, k.length);
+    }
+    const std::size_t now_remaining = termkey_get_buffer_remaining(tk_);
+    if (now_remaining == remaining) {
+      Restart();  // bytes the library will not give up: start it afresh
+      break;
+    }
+    remaining = now_remaining;
   }
-  Drain(now_ms);
+  (void)now_ms;
+}
+
+// A fresh decoding library, with nothing buffered.
+void KeyDecoder::Restart() {
+  if (tk_) termkey_destroy(tk_);
+  tk_ = NewTermKey(term_.data());
 }
 
 void KeyDecoder::Tick(std::uint64_t now_ms) {
-  if (tk_ && waiting_ && now_ms - waiting_since_ >= kLoneEscapeMs) Force(now_ms);
+  if (!tk_) return;
+  if (held_length_ > 0 && now_ms - held_since_ >= kLoneEscapeMs) {
+    // A lone Esc, or the start of a sequence that never finished: typed on its own.
+    if (held_intermediate_) DropHeld();
+    PassHeld(now_ms);
+    FlushPassed(now_ms);
+    Force(now_ms);
+    return;
+  }
+  if (waiting_ && now_ms - waiting_since_ >= kLoneEscapeMs) Force(now_ms);
 }
 
 int KeyDecoder::MsUntilForced(std::uint64_t now_ms) const {
-  if (!waiting_) return -1;
-  const std::uint64_t waited = now_ms - waiting_since_;
-  return waited >= kLoneEscapeMs ? 0 : static_cast<int>(kLoneEscapeMs - waited);
+  auto remaining = [now_ms](std::uint64_t since) {
+    const std::uint64_t waited = now_ms - since;
+    return waited >= kLoneEscapeMs ? 0 : static_cast<int>(kLoneEscapeMs - waited);
+  };
+  int ms = -1;
+  if (held_length_ > 0) ms = remaining(held_since_);
+  if (waiting_) ms = ms < 0 ? remaining(waiting_since_) : std::min(ms, remaining(waiting_since_));
+  return ms;
 }
 
 std::uint8_t KeyDecoder::TakeKey() {

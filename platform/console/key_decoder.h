@@ -1,6 +1,10 @@
 // Turns the bytes a terminal sends for its keys into PC keys as the BIOS delivers
 // them: ordinary characters as their CP437 byte, extended keys as 0 then the PC
 // scan code. A pure object fed bytes and the time, so it needs no terminal.
+//
+// The decoding library fails on control sequences with intermediate bytes and on
+// stray 8-bit controls, which no key sends: a guard in front of it holds each
+// control sequence until it is complete and drops those, and over-long ones.
 #pragma once
 
 #include <array>
@@ -19,6 +23,8 @@ class KeyDecoder {
   // Key bytes decoded but not yet taken; further keys are dropped at the cap, as
   // a full BIOS keyboard buffer drops them.
   static constexpr std::size_t kQueueBytes = 256;
+  // A control sequence longer than this is no key: it is dropped.
+  static constexpr std::size_t kHeldBytes = 32;
 
   // term: the terminal's name (TERM) for its key sequences; the standard ECMA-48
   // sequences are understood whatever it is.
@@ -41,14 +47,32 @@ class KeyDecoder {
   std::size_t Room() const { return kQueueBytes - count_; }
 
  private:
+  void Guard(std::uint8_t byte, std::uint64_t now_ms);
+  void Hold(std::uint8_t byte);
+  void PassHeld(std::uint64_t now_ms);
+  void DropHeld();
+  void Pass(std::uint8_t byte, std::uint64_t now_ms);
+  void FlushPassed(std::uint64_t now_ms);
+  void Push(const std::uint8_t* bytes, std::size_t count, std::uint64_t now_ms);
   void Drain(std::uint64_t now_ms);
   void Force(std::uint64_t now_ms);
+  void Restart();
   // Queues one key's bytes, or drops the whole key when the queue is full.
   void Deliver(const std::uint8_t* bytes, std::size_t length);
 
+  std::array<char, 64> term_{};
   TermKey* tk_ = nullptr;
   bool waiting_ = false;          // an unfinished sequence waits for more bytes
   std::uint64_t waiting_since_ = 0;
+  // The guard: an Esc or a control sequence held back, and what it has seen.
+  std::array<std::uint8_t, kHeldBytes> held_{};
+  std::size_t held_length_ = 0;
+  bool held_intermediate_ = false;
+  bool skipping_ = false;  // the rest of an over-long sequence is dropped
+  int utf8_continuations_ = 0;
+  std::uint64_t held_since_ = 0;
+  std::array<std::uint8_t, 64> passed_{};  // bytes on their way to the library
+  std::size_t passed_length_ = 0;
   std::array<std::uint8_t, kQueueBytes> queue_{};
   std::size_t head_ = 0;
   std::size_t count_ = 0;

@@ -53,6 +53,9 @@ bool TerminalKeyboard::KeyWaiting() {
   ActOnEndSignals();
   console_.RefreshIfDue();
   Pump();
+  // The sysop's terminal hung up: a local session has no one left to serve, and a
+  // remote one has already seen the hang-up as carrier loss.
+  if (HangupSignalled() && console_.IsLost()) Halt(0);
   if (!decoder_.HasKey()) return false;
   console_.StartDrawing();
   return true;

@@ -20,7 +20,8 @@ class TerminalKeyboard final : public Keyboard {
   TerminalKeyboard(ConsoleTerminal& console, Clock& clock, const char* term);
 
   // Reads what the terminal has sent; a key found starts the drawing (the session is
-  // local). Draws when a drawing is due, and acts on SIGTERM.
+  // local). Draws when a drawing is due, and acts on SIGTERM; a hang-up signal after
+  // the terminal has gone ends the program (exit code 0).
   bool KeyWaiting() override;
   // Starts the drawing, draws, then waits for a key. A hang-up signal, or the
   // terminal going away, while it waits ends the program (exit code 0): no key can

@@ -1,0 +1,123 @@
+// The local keyboard of a terminal, line input for the local log-on, and the
+// video service's cursor shape.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "platform/console/console_terminal.h"
+#include "platform/console/local_console.h"
+#include "platform/console/terminal_keyboard.h"
+#include "platform/console/video_service.h"
+#include "platform/exit_chain.h"
+#include "platform/interrupts.h"
+#include "tests/platform_console/pipe_fixture.h"
+#include "tests/support/door_fixture.h"
+
+namespace {
+
+using console_test::Pipe;
+using platform::console::ConsoleDevice;
+using platform::console::ConsoleTerminal;
+using platform::console::TerminalKeyboard;
+
+class TerminalKeyboardTest : public ::testing::Test {
+ protected:
+  TerminalKeyboardTest()
+      : console(screen, clock, ConsoleDevice{input.read_fd, output.write_fd, output.write_fd}, -1),
+        keyboard(console, clock, "xterm") {
+    std::signal(SIGPIPE, SIG_IGN);
+    saved_terminator = platform::SetTerminator([](int code) { throw platform::ProgramEnded{code}; });
+  }
+  ~TerminalKeyboardTest() override { platform::SetTerminator(saved_terminator); }
+
+  Pipe input, output;
+  platform::TextScreen screen;
+  platform::ManualClock clock;
+  ConsoleTerminal console;
+  TerminalKeyboard keyboard;
+  platform::Terminator saved_terminator;
+};
+
+TEST_F(TerminalKeyboardTest, AKeyFromTheTerminalStartsTheDrawing) {
+  EXPECT_FALSE(keyboard.KeyWaiting());
+  EXPECT_FALSE(console.Drawing());
+  input.Put("\x1b[Ax");
+  ASSERT_TRUE(keyboard.KeyWaiting());
+  EXPECT_TRUE(console.Drawing());
+  EXPECT_EQ(keyboard.ReadKey(), 0);
+  EXPECT_TRUE(keyboard.KeyWaiting());  // the scan code is waiting too
+  EXPECT_EQ(keyboard.ReadKey(), platform::kScanUp);
+  EXPECT_EQ(keyboard.ReadKey(), 'x');
+  EXPECT_FALSE(keyboard.KeyWaiting());
+}
+
+TEST_F(TerminalKeyboardTest, LoneEscapeArrivesAfterItsTimeout) {
+  input.Put("\x1b");
+  EXPECT_FALSE(keyboard.KeyWaiting());
+  clock.AdvanceMs(platform::console::KeyDecoder::kLoneEscapeMs);
+  ASSERT_TRUE(keyboard.KeyWaiting());
+  EXPECT_EQ(keyboard.ReadKey(), 27);
+}
+
+TEST_F(TerminalKeyboardTest, ATerminalThatClosesEndsAWaitForAKey) {
+  input.CloseWrite();
+  EXPECT_FALSE(keyboard.KeyWaiting());
+  EXPECT_TRUE(console.IsLost());
+  int code = -1;
+  try {
+    keyboard.ReadKey();
+  } catch (const platform::ProgramEnded& e) {
+    code = e.exit_code;
+  }
+  EXPECT_EQ(code, 0);
+}
+
+class LineInput : public testing_support::DoorFixture {};
+
+TEST_F(LineInput, EchoesAndEndsAtEnter) {
+  keyboard.Type("Jo Bloggs\r");
+  EXPECT_EQ(platform::console::ReadLine(), "Jo Bloggs");
+  EXPECT_EQ(ScreenRow(1), "Jo Bloggs");
+  EXPECT_EQ(screen.WhereX(), 1);
+  EXPECT_EQ(screen.WhereY(), 2);
+}
+
+TEST_F(LineInput, BackspaceErasesAndOtherKeysAreIgnored) {
+  keyboard.Type("\bab\bc\t\x1b");
+  keyboard.Press(platform::kScanUp);  // its scan code is no character
+  keyboard.Type("d\r");
+  EXPECT_EQ(platform::console::ReadLine(), "acd");
+  EXPECT_EQ(ScreenRow(1), "acd");
+}
+
+TEST_F(LineInput, StopsAtTheLengthLimit) {
+  keyboard.Type("abcdef\bX\r");
+  EXPECT_EQ(platform::console::ReadLine(3), "abX");
+  keyboard.Type(std::string(300, 'z') + "\r");
+  EXPECT_EQ(platform::console::ReadLine().Length(), 255u);
+}
+
+// A line longer than the window wraps; Backspace erases back across the edge.
+TEST_F(LineInput, BackspaceAcrossTheWrap) {
+  screen.SetWindow(1, 1, 10, 5);
+  keyboard.Type("0123456789AB\b\b\b\r");
+  EXPECT_EQ(platform::console::ReadLine(), "012345678");
+  EXPECT_EQ(ScreenRow(1), "012345678");
+  EXPECT_EQ(ScreenRow(2), "");
+}
+
+TEST_F(LineInput, VideoServiceSetsTheCursorShape) {
+  platform::console::InstallVideoService();
+  platform::Registers regs;
+  regs.ax = 0x0100;
+  regs.cx = 0x2000;
+  platform::Interrupt(platform::kVideoInterrupt, regs);
+  EXPECT_EQ(screen.CursorShape(), 0x2000);
+  regs.ax = 0x0200;  // other functions change nothing
+  regs.cx = 0x0607;
+  platform::Interrupt(platform::kVideoInterrupt, regs);
+  EXPECT_EQ(screen.CursorShape(), 0x2000);
+  platform::SetInterruptHandler(platform::kVideoInterrupt, nullptr);
+}
+
+}  // namespace
