@@ -152,16 +152,13 @@ class Door {
     if (write(caller_, bytes.data(), bytes.size()) < 0) perror("caller write");
   }
 
-  // User and system CPU seconds the door has used.
+  // CPU seconds the door has used (the scheduler's nanosecond count, finer than
+  // the clock ticks of /proc/<pid>/stat).
   double CpuSeconds() const {
-    std::ifstream f("/proc/" + std::to_string(pid_) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    std::istringstream rest(stat.substr(stat.rfind(')') + 2));
-    std::string field;
-    double ticks = 0;
-    for (int i = 3; i <= 15 && rest >> field; ++i)
-      if (i == 14 || i == 15) ticks += std::stod(field);
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    std::ifstream f("/proc/" + std::to_string(pid_) + "/schedstat");
+    double ns = 0;
+    f >> ns;
+    return ns / 1e9;
   }
   // A line of /proc/<pid>/status in kB (VmHWM: peak resident memory).
   long StatusKiB(const std::string& key) const {

@@ -62,6 +62,8 @@ class Driver {
   PortMap map_;
   std::vector<std::unique_ptr<Port>> ports_;  // ports opened since the install
   std::vector<std::uint32_t> port_numbers_;   // their numbers, in the same order
+  std::uint32_t last_number_ = 0;             // the port FindOpen found last
+  Port* last_port_ = nullptr;
   std::vector<int> caller_descriptors_;       // descriptors the map names
   std::vector<FileId> caller_files_;          // the files behind them and the device paths
 };
@@ -118,13 +120,21 @@ bool Driver::IsCallerChannel(int fd) const {
 
 void Driver::Shutdown() {
   for (auto& p : ports_) p->Close();
+  last_port_ = nullptr;
   ports_.clear();
   port_numbers_.clear();
 }
 
 Port* Driver::FindOpen(std::uint32_t number) {
-  for (std::size_t i = 0; i < ports_.size(); ++i)
-    if (port_numbers_[i] == number) return ports_[i].get();
+  // The door talks to one port: the last one found answers at once.
+  if (last_port_ && last_number_ == number) return last_port_;
+  for (std::size_t i = 0; i < ports_.size(); ++i) {
+    if (port_numbers_[i] == number) {
+      last_number_ = number;
+      last_port_ = ports_[i].get();
+      return last_port_;
+    }
+  }
   return nullptr;
 }
 

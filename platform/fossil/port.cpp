@@ -32,10 +32,11 @@ constexpr std::uint16_t kReceiveTimedOut = 0x8000;  // function 02h without a by
 // channel nor the clock each time. While the door polls for a key (status calls in
 // a row) every kPollingCheckCalls-th call looks at the channel, so a key is seen
 // within microseconds; between bytes of output every kOutputClockCalls-th call
-// reads the clock, and the channel is looked at once kInputCheckUs have passed.
+// reads the clock, and the channel is looked at once kInputCheckUs have passed
+// (a break-off key during a display acts within that time).
 constexpr std::uint32_t kPollingCheckCalls = 16;
 constexpr std::uint32_t kOutputClockCalls = 256;
-constexpr std::uint64_t kInputCheckUs = 2000;
+constexpr std::uint64_t kInputCheckUs = 5000;
 // Queued output goes out at a status call that follows another status call (the
 // door is waiting for a key), or once it has waited this long.
 constexpr std::uint64_t kPushDelayUs = 20000;
@@ -226,6 +227,12 @@ std::uint16_t Port::Transmit(std::uint8_t byte) {
   last_call_status_ = false;
   if (!open_ || released_ || hung_up_) return StatusWord();
   activity_ = true;
+  // The common case, a byte that goes out as it is into a buffer with room.
+  if (!spec_.utf8 && !(telnet_ && byte == kIAC) && tx_end_ < kTxSize) {
+    if (TxEmpty()) pending_since_us_ = NowUs();
+    tx_[tx_end_++] = byte;
+    return StatusWord();
+  }
   std::uint8_t wire[kMaxEncoded];
   std::uint8_t glyph[3];
   std::size_t glyph_length = 1;

@@ -64,7 +64,7 @@ class Port {
 
  private:
   static constexpr std::size_t kRxSize = 4096;
-  static constexpr std::size_t kTxSize = 32768;
+  static constexpr std::size_t kTxSize = 65536;
   static constexpr std::size_t kMaxEncoded = 6;  // one byte as UTF-8 (3), each IAC doubled
 
   void TakeChannel();

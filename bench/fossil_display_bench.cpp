@@ -1,0 +1,206 @@
+// A 10 MB ANSI-coloured file shown through ShowTextFile to a caller on a Unix
+// socket pair, through the real FOSSIL driver: bytes per second at the caller,
+// beside libvterm's own speed parsing the same bytes onto an 80 x 25 screen (what
+// the caller's terminal has to do with them), and the door's system calls per MB
+// during the display, counted by strace attached to this process (the caller's
+// reader runs in a child process, so only the door's calls are counted).
+#include <benchmark/benchmark.h>
+#include <sys/prctl.h>
+#include <vterm.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "bench/idle_door_runner.h"
+#include "door/session/door_session.h"
+#include "door/terminal/text_display.h"
+#include "host/fossil.h"
+#include "platform/clock.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/text_screen.h"
+#include "platform/dos/dos.h"
+#include "platform/fossil/fossil_driver.h"
+#include "platform/machine.h"
+#include "platform/speaker.h"
+
+namespace {
+
+constexpr std::size_t kFileBytes = 10u * 1024u * 1024u;
+constexpr double kMiB = 1024.0 * 1024.0;
+constexpr int kRuns = 3;
+
+// ANSI art as BBS callers see it: colour changes, CP437 blocks and shades, text.
+std::string AnsiArt() {
+  std::string art;
+  const char* colours[] = {"\x1b[0;31m", "\x1b[1;33m", "\x1b[0;32;44m", "\x1b[1;36m", "\x1b[0;35m", "\x1b[1;37;41m"};
+  for (int line = 0; art.size() < kFileBytes; ++line) {
+    for (int i = 0; i < 6; ++i) {
+      art += colours[(line + i) % 6];
+      art += "\xDB\xDB\xB2\xB1\xB0 Vorlask ";
+    }
+    art += "\x1b[0m\r\n";
+  }
+  return art;
+}
+
+// The door's side in this process: the in-memory machine, drive C: holding the
+// file, and a remote ANSI session on COM1, the door's end of the socket pair.
+struct DisplayDoor {
+  platform::TextScreen screen;
+  platform::FakeKeyboard keyboard;
+  platform::ManualClock clock;
+  platform::RecordingSpeaker speaker;
+  std::filesystem::path dir;
+  std::string art = AnsiArt();
+
+  DisplayDoor() {
+    platform::Machine& m = platform::GetMachine();
+    m.screen = &screen;
+    m.keyboard = &keyboard;
+    m.clock = &clock;
+    m.speaker = &speaker;
+    std::random_device rd;
+    dir = std::filesystem::temp_directory_path() / ("vorlask-display-bench-" + std::to_string(rd()));
+    std::filesystem::create_directories(dir);
+    std::filesystem::current_path(dir);
+    std::ofstream(dir / "art.ans", std::ios::binary) << art;
+    std::string error;
+    platform::dos::InitDrives("C=" + dir.string(), error);
+    screen.SetWindow(1, 1, 80, 24);
+  }
+  ~DisplayDoor() {
+    std::filesystem::current_path(std::filesystem::temp_directory_path());
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+
+  // Shows the file to a reader process on the other end; seconds taken until the
+  // reader has every byte, and the bytes it got.
+  double Show(std::size_t& received, bool trace, long& system_calls) {
+    int fds[2];
+    socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
+    int counts[2];
+    if (pipe(counts) != 0) return -1;
+    pid_t reader = fork();
+    if (reader == 0) {
+      close(fds[0]);
+      std::size_t total = 0;
+      char buf[65536];
+      ssize_t n;
+      while ((n = read(fds[1], buf, sizeof buf)) > 0) total += static_cast<std::size_t>(n);
+      if (write(counts[1], &total, sizeof total) < 0) _exit(1);
+      _exit(0);
+    }
+    close(fds[1]);
+    close(counts[1]);
+    std::string error;
+    platform::fossil::InstallDriver("COM1=fd:" + std::to_string(fds[0]) + ",raw", error);
+    door::session = door::DoorSession{};
+    door::session.AnsiEnabled = true;
+    door::session.AnsiForeground = 15;
+    door::session.CurrentForeground = 7;
+    host::FossilInit();
+
+    pid_t tracer = trace ? StartTracer() : -1;
+    const double t0 = idle_runner::NowSeconds();
+    door::ShowTextFile("ART.ANS", false);
+    host::FossilFlushOutput();
+    if (tracer > 0) system_calls = StopTracer(tracer);
+    host::FossilDeinit();
+    platform::fossil::ShutdownDriver();
+    close(fds[0]);
+    received = 0;
+    if (read(counts[0], &received, sizeof received) < 0) received = 0;
+    const double seconds = idle_runner::NowSeconds() - t0;
+    close(counts[0]);
+    waitpid(reader, nullptr, 0);
+    return seconds;
+  }
+
+  // strace counting this process's system calls; returns once it is attached.
+  static pid_t StartTracer() {
+    prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
+    const std::string self = std::to_string(getpid());
+    pid_t pid = fork();
+    if (pid == 0) {
+      int null_fd = open("/dev/null", O_WRONLY);
+      dup2(null_fd, 1);
+      execlp("strace", "strace", "-c", "-o", "/tmp/vorlask-display-strace.txt", "-p", self.c_str(), nullptr);
+      _exit(127);
+    }
+    for (int i = 0; i < 2000 && TracerPid() == 0; ++i) usleep(1000);
+    return TracerPid() != 0 ? pid : -1;
+  }
+  static int TracerPid() {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    while (std::getline(f, line))
+      if (line.rfind("TracerPid:", 0) == 0) return std::stoi(line.substr(10));
+    return 0;
+  }
+  // Stops strace; the total count of calls it saw.
+  static long StopTracer(pid_t pid) {
+    kill(pid, SIGINT);
+    waitpid(pid, nullptr, 0);
+    std::ifstream f("/tmp/vorlask-display-strace.txt");
+    std::string line;
+    long total = -1;
+    while (std::getline(f, line)) {
+      std::istringstream words(line);
+      std::vector<std::string> w;
+      for (std::string x; words >> x;) w.push_back(x);
+      if (!w.empty() && w.back() == "total" && w.size() >= 4) total = std::stol(w[3]);
+    }
+    std::remove("/tmp/vorlask-display-strace.txt");
+    return total;
+  }
+};
+
+// libvterm parsing the same bytes onto its screen; seconds.
+double VtermParse(const std::string& bytes) {
+  VTerm* vt = vterm_new(25, 80);
+  vterm_set_utf8(vt, 0);
+  VTermScreen* screen = vterm_obtain_screen(vt);
+  vterm_screen_reset(screen, 1);
+  const double t0 = idle_runner::NowSeconds();
+  constexpr std::size_t kChunk = 4096;
+  for (std::size_t i = 0; i < bytes.size(); i += kChunk) vterm_input_write(vt, bytes.data() + i, std::min(kChunk, bytes.size() - i));
+  const double seconds = idle_runner::NowSeconds() - t0;
+  vterm_free(vt);
+  return seconds;
+}
+
+void BM_ShowAnsiFileToSocketCaller(benchmark::State& state) {
+  DisplayDoor door;
+  const double mib = static_cast<double>(door.art.size()) / kMiB;
+  for (auto _ : state) {
+    // The best of a few runs each, since other work on the machine only slows them.
+    double seconds = 1e9;
+    double vterm_seconds = 1e9;
+    long calls = -1;
+    for (int run = 0; run < kRuns; ++run) {
+      std::size_t received = 0;
+      seconds = std::min(seconds, door.Show(received, false, calls));
+      if (received < door.art.size()) {  // the colours set again at the end come on top
+        state.SkipWithError("the caller did not get every byte");
+        return;
+      }
+      vterm_seconds = std::min(vterm_seconds, VtermParse(door.art));
+    }
+    std::size_t traced_received = 0;
+    door.Show(traced_received, true, calls);
+    state.counters["door_MiB_per_s"] = mib / seconds;
+    state.counters["vterm_MiB_per_s"] = mib / vterm_seconds;
+    state.counters["syscalls_per_MiB"] = calls >= 0 ? static_cast<double>(calls) / mib : -1;
+  }
+}
+
+BENCHMARK(BM_ShowAnsiFileToSocketCaller)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
