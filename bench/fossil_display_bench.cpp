@@ -19,6 +19,7 @@
 #include "door/session/door_session.h"
 #include "door/terminal/text_display.h"
 #include "host/fossil.h"
+#include "platform/interrupts.h"
 #include "platform/clock.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/text_screen.h"
@@ -199,6 +200,39 @@ void BM_ShowAnsiFileToSocketCaller(benchmark::State& state) {
   }
 }
 
+// The driver's own part of the display: a status call and a transmit per byte,
+// through interrupt 14h, into the socket pair (a reader child takes the bytes).
+void BM_DriverStatusAndTransmitPerByte(benchmark::State& state) {
+  int fds[2];
+  socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
+  pid_t reader = fork();
+  if (reader == 0) {
+    close(fds[0]);
+    char buf[65536];
+    while (read(fds[1], buf, sizeof buf) > 0) {
+    }
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string error;
+  platform::fossil::InstallDriver("COM1=fd:" + std::to_string(fds[0]) + ",raw", error);
+  door::session = door::DoorSession{};
+  host::FossilInit();
+  std::uint8_t b = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(host::FossilInputReady());
+    platform::Registers r;
+    r.set_ah(0x01);
+    r.set_al(b++);
+    platform::Interrupt(platform::kFossilInterrupt, r);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()));
+  platform::fossil::ShutdownDriver();
+  close(fds[0]);
+  waitpid(reader, nullptr, 0);
+}
+
+BENCHMARK(BM_DriverStatusAndTransmitPerByte);
 BENCHMARK(BM_ShowAnsiFileToSocketCaller)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
