@@ -1,6 +1,10 @@
 // Telnet and UTF-8 on a port: IAC doubled out, commands stripped in and refused
 // politely, Enter as one CR, CP437 to UTF-8 and back; every input is also fed cut
 // at each byte offset, since both are stateful parsers.
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "tests/platform_fossil/driver_harness.h"
@@ -76,6 +80,52 @@ TEST_F(TelnetTest, CommandsAreStrippedAndUnknownOptionsRefused) {
 
 TEST_F(TelnetTest, RawChannelOffersNothing) {
   EXPECT_EQ(OpenAndTakeOffer(""), "") << "a local socket defaults to raw";
+}
+
+// A TCP connection to address: the door's end accepted, the caller's end connected.
+bool ConnectTcp(in_addr address, int& door_end, int& caller_end) {
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr = address;
+  socklen_t len = sizeof a;
+  bool ok = bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(listener, 1) == 0 &&
+            getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) == 0;
+  caller_end = socket(AF_INET, SOCK_STREAM, 0);
+  ok = ok && connect(caller_end, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  door_end = ok ? accept(listener, nullptr, nullptr) : -1;
+  close(listener);
+  return door_end >= 0;
+}
+
+// An IPv4 address of this machine that is not loopback, if it has one.
+bool OwnNonLoopbackAddress(in_addr& address) {
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return false;
+  bool found = false;
+  for (ifaddrs* i = list; i && !found; i = i->ifa_next) {
+    if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
+    address = reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr;
+    found = (ntohl(address.s_addr) >> 24) != 127;
+  }
+  freeifaddrs(list);
+  return found;
+}
+
+TEST_F(TelnetTest, TcpDefaultsToTelnetUnlessThePeerIsOnLoopback) {
+  in_addr loopback{htonl(INADDR_LOOPBACK)};
+  ASSERT_TRUE(ConnectTcp(loopback, door_fd, caller_fd));
+  Install("COM1=fd:" + std::to_string(door_fd));
+  ASSERT_TRUE(Init());
+  EXPECT_EQ(CallerReceive(6, 50), "") << "a loopback peer is a relay that removed telnet";
+  CloseChannel();
+
+  in_addr own{};
+  if (!OwnNonLoopbackAddress(own)) GTEST_SKIP() << "no address other than loopback";
+  ASSERT_TRUE(ConnectTcp(own, door_fd, caller_fd));
+  Install("COM1=fd:" + std::to_string(door_fd));
+  ASSERT_TRUE(Init());
+  EXPECT_EQ(CallerReceive(6, 200), kIAC + kWILL + kECHO + kIAC + kWILL + kSGA) << "the caller's own telnet socket";
 }
 
 TEST_F(TelnetTest, Utf8OutputShowsCp437AndLeavesAnsiAlone) {
