@@ -218,15 +218,16 @@ void Driver::IdleRelease() {
     std::size_t first[kMaxWaitEntries];
     std::size_t counts[kMaxWaitEntries];
     std::size_t n = 0;
-    for (std::size_t i = 0; i < ports_.size() && i < kMaxWaitEntries && n + 3 <= kMaxWaitEntries; ++i) {
-      first[i] = n;
-      counts[i] = ports_[i]->AddPollEntries(entries + n);
-      n += counts[i];
+    std::size_t watched = 0;  // ports with entries; each takes at most 2, the keyboard 1
+    for (; watched < ports_.size() && n + 3 <= kMaxWaitEntries; ++watched) {
+      first[watched] = n;
+      counts[watched] = ports_[watched]->AddPollEntries(entries + n);
+      n += counts[watched];
     }
     int keyboard_fd = console::InputDescriptor();
     if (keyboard_fd >= 0) entries[n++] = {keyboard_fd, POLLIN, 0};
     if (poll(entries, n, timings.idle_wait_ms) > 0) {
-      for (std::size_t i = 0; i < ports_.size() && i < kMaxWaitEntries; ++i) ports_[i]->OnPollResult(entries + first[i], counts[i]);
+      for (std::size_t i = 0; i < watched; ++i) ports_[i]->OnPollResult(entries + first[i], counts[i]);
     }
   }
   ActOnEndSignals();

@@ -104,6 +104,7 @@ bool Port::Open(std::string& reason) {
   saved_read_flags_ = DescriptorFlags(read_fd_);
   saved_write_flags_ = DescriptorFlags(write_fd_);
   if (saved_read_flags_ < 0 || saved_write_flags_ < 0) {
+    if (owns_fd_) CloseDevice(read_fd_);
     reason = spec_.kind == ChannelKind::kStdio ? "standard input or output is not open"
                                                : "descriptor " + std::to_string(spec_.descriptor) + " is not open";
     return false;
@@ -212,8 +213,10 @@ std::uint16_t Port::Status() {
   last_call_status_ = true;
   ++calls_since_check_;
   if (polling) {
-    if (!TxEmpty()) PushNow();
-    if (calls_since_check_ >= kPollingCheckCalls) CheckLine(NowUs());
+    // Output the channel would not take is tried again only when the line is looked at.
+    const bool check = calls_since_check_ >= kPollingCheckCalls;
+    if (!TxEmpty() && (!output_blocked_ || check)) PushNow();
+    if (check) CheckLine(NowUs());
   } else if (calls_since_check_ >= kOutputClockCalls) {
     calls_since_check_ = 0;
     std::uint64_t now = NowUs();
@@ -270,10 +273,14 @@ void Port::PushNow() {
     if (w > 0) {
       tx_begin_ += static_cast<std::size_t>(w);
       last_progress_us_ = NowUs();
+      output_blocked_ = false;
       continue;
     }
     if (w < 0 && errno == EINTR) continue;
-    if (w < 0 && TransientError(errno)) break;
+    if (w < 0 && TransientError(errno)) {
+      output_blocked_ = true;
+      break;
+    }
     HangUp();  // EPIPE, ECONNRESET, EIO: the caller is gone
   }
   if (TxEmpty()) tx_begin_ = tx_end_ = 0;

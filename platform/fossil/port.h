@@ -101,6 +101,7 @@ class Port {
   bool console_terminal_ = false;
   bool hung_up_ = false;
   bool activity_ = false;
+  bool output_blocked_ = false;    // the channel took no more output at the last push
   bool last_call_status_ = false;  // the previous call was a status call: the door is polling
   bool cr_seen_ = false;           // telnet: a CR came; a LF or NUL after it is dropped
   telnet_t* telnet_ = nullptr;
