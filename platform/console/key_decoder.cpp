@@ -3,6 +3,7 @@
 #include <termkey.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/console/cp437.h"
 #include "platform/console/keyboard.h"
@@ -22,7 +23,6 @@ constexpr std::uint8_t kCtrlBackspace = 127;
 // UTF-8, as far as the guard needs it.
 constexpr std::uint8_t kCsiIntroducer = '[';
 constexpr std::uint8_t kFirstIntermediate = 0x20;
-constexpr std::uint8_t kLastIntermediate = 0x2F;
 constexpr std::uint8_t kLastParameter = 0x3F;
 constexpr std::uint8_t kFirstFinal = 0x40;
 constexpr std::uint8_t kLastFinal = 0x7E;
@@ -184,18 +184,29 @@ KeyBytes SymbolKey(TermKeySym sym, bool alt, bool ctrl, bool shift) {
   return {};
 }
 
+// An enumeration field of a decoded key as a plain number: the library can leave
+// one unset on malformed input, and a stray value must not be read as the enum.
+int RawField(const void* field) {
+  int value;
+  std::memcpy(&value, field, sizeof value);
+  return value;
+}
+
 // One decoded key into its PC key bytes; keys the PC has no code for give none.
 KeyBytes PcKeyFor(const TermKeyKey& key) {
   const bool alt = key.modifiers & TERMKEY_KEYMOD_ALT;
   const bool ctrl = key.modifiers & TERMKEY_KEYMOD_CTRL;
   const bool shift = key.modifiers & TERMKEY_KEYMOD_SHIFT;
-  switch (key.type) {
+  switch (RawField(&key.type)) {
     case TERMKEY_TYPE_UNICODE:
       return CharacterKey(key.code.codepoint, alt, ctrl);
     case TERMKEY_TYPE_FUNCTION:
       return FunctionKey(key.code.number, alt, ctrl, shift);
-    case TERMKEY_TYPE_KEYSYM:
-      return SymbolKey(key.code.sym, alt, ctrl, shift);
+    case TERMKEY_TYPE_KEYSYM: {
+      const int sym = RawField(&key.code.sym);
+      if (sym <= TERMKEY_SYM_NONE || sym >= TERMKEY_N_SYMS) return {};
+      return SymbolKey(static_cast<TermKeySym>(sym), alt, ctrl, shift);
+    }
     default:
       return {};  // mouse, reports and unknown sequences
   }
@@ -210,6 +221,9 @@ TermKey* NewTermKey(const char* term) {
   if (tk) termkey_set_canonflags(tk, TERMKEY_CANON_DELBS);
   return tk;
 }
+
+// The parameter bytes key sequences use.
+bool IsDigitOrSemicolon(std::uint8_t b) { return (b >= '0' && b <= '9') || b == ';'; }
 
 }  // namespace
 
@@ -262,7 +276,9 @@ void KeyDecoder::Guard(std::uint8_t b, std::uint64_t now_ms) {
     }
   } else if (held_length_ > 1) {  // a control sequence
     if (b >= kFirstIntermediate && b <= kLastParameter) {
-      if (b <= kLastIntermediate) held_intermediate_ = true;
+      // Keys use digits and ";" only; intermediates, private markers and ":" are
+      // in replies and modes, which the library misreads.
+      if (!IsDigitOrSemicolon(b)) held_unusable_ = true;
       if (held_length_ == kHeldBytes) {
         DropHeld();
         skipping_ = true;
@@ -272,7 +288,7 @@ void KeyDecoder::Guard(std::uint8_t b, std::uint64_t now_ms) {
       return;
     }
     if (b >= kFirstFinal && b <= kLastFinal) {
-      if (held_intermediate_) {
+      if (held_unusable_) {
         DropHeld();
       } else {
         PassHeld(now_ms);
@@ -298,12 +314,12 @@ void KeyDecoder::Hold(std::uint8_t b) { held_[held_length_++] = b; }
 void KeyDecoder::PassHeld(std::uint64_t now_ms) {
   for (std::size_t i = 0; i < held_length_; ++i) Pass(held_[i], now_ms);
   held_length_ = 0;
-  held_intermediate_ = false;
+  held_unusable_ = false;
 }
 
 void KeyDecoder::DropHeld() {
   held_length_ = 0;
-  held_intermediate_ = false;
+  held_unusable_ = false;
 }
 
 void KeyDecoder::Pass(std::uint8_t b, std::uint64_t now_ms) {
@@ -386,7 +402,7 @@ void KeyDecoder::Tick(std::uint64_t now_ms) {
   if (!tk_) return;
   if (held_length_ > 0 && now_ms - held_since_ >= kLoneEscapeMs) {
     // A lone Esc, or the start of a sequence that never finished: typed on its own.
-    if (held_intermediate_) DropHeld();
+    if (held_unusable_) DropHeld();
     PassHeld(now_ms);
     FlushPassed(now_ms);
     Force(now_ms);

@@ -2,9 +2,10 @@
 // them: ordinary characters as their CP437 byte, extended keys as 0 then the PC
 // scan code. A pure object fed bytes and the time, so it needs no terminal.
 //
-// The decoding library fails on control sequences with intermediate bytes and on
-// stray 8-bit controls, which no key sends: a guard in front of it holds each
-// control sequence until it is complete and drops those, and over-long ones.
+// The decoding library fails on control sequences with intermediate bytes or
+// private markers and on stray 8-bit controls, none of which a key sends: a guard
+// in front of it holds each control sequence until it is complete and drops those,
+// and over-long ones.
 #pragma once
 
 #include <array>
@@ -67,7 +68,7 @@ class KeyDecoder {
   // The guard: an Esc or a control sequence held back, and what it has seen.
   std::array<std::uint8_t, kHeldBytes> held_{};
   std::size_t held_length_ = 0;
-  bool held_intermediate_ = false;
+  bool held_unusable_ = false;
   bool skipping_ = false;  // the rest of an over-long sequence is dropped
   int utf8_continuations_ = 0;
   std::uint64_t held_since_ = 0;

@@ -129,13 +129,16 @@ TEST(KeyDecoder, FullQueueDropsWholeKeys) {
   }
 }
 
-// The decoding library crashed on these: sequences with intermediate bytes, and
-// the 8-bit CSI. They are no keys and are dropped; what follows still decodes.
+// The decoding library crashed on these, or returned garbage: sequences with
+// intermediate bytes or private markers, and the 8-bit CSI. They are no keys and are dropped; what follows still decodes.
 TEST(KeyDecoder, DropsSequencesTheLibraryCannotTake) {
   const std::pair<std::string, Bytes> cases[] = {
       {"\x1b[!A", {}},
       {"\x1b[1;5!D", {}},
       {"\x1b[?1 q", {}},
+      {"\x1b[>4A", {}},  // a private marker: the library returned garbage keys
+      {"\x1b[?A", {}},
+      {"\x1b[?1;2c", {}},  // a terminal's reply is no key either
       {"\x9b!A", {'!', 'A'}},  // a stray 8-bit control is dropped by itself
       {"\x1b[!\x01" "A", {1, 'A'}},  // broken off: the rest is ordinary keys
       {"\x1b[" + std::string(40, '1') + "A", {}},  // over-long
