@@ -1,0 +1,143 @@
+// Fuzzes the drop file readers: ReadDoorSys and ReadDorinfo over arbitrary files on
+// a temporary drive, and the line rules they apply. A local session is exactly a
+// COM port of 0 (or, in DORINFO, a rate line that says so), the DOOR.SYS allowance
+// never exceeds 999 minutes, the graphics mode is one the session knows, the caller's
+// name is the file's, and a missing file ends the program with exit code 1.
+//
+// Input: byte 0 flags (bit 0: DORINFO rather than DOOR.SYS, bit 1: the file's name in
+// lower case, bit 2: the file lies in C:\DROP and DropFilePath says so, bit 3: no file
+// at all), byte 1 the node number, the rest the file's bytes.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "common/text.h"
+#include "common/text_file.h"
+#include "door/session/door_session.h"
+#include "door/session/drop_file.h"
+#include "door/session/drop_file_rules.h"
+#include "fuzz/fuzz_machine.h"
+#include "platform/dos/dos.h"
+#include "platform/interrupts.h"
+
+namespace {
+
+using common::Text;
+
+struct DropRig {
+  fuzz::Machine machine;
+  fuzz::TempTree tree{"vorlask-fuzz-drop"};
+  fuzz::fs::path drive = tree.Root() / "drive";
+
+  DropRig() {
+    machine.Install();
+    fuzz::fs::create_directories(drive / "drop");
+    fuzz::fs::current_path(drive);
+    std::string error;
+    fuzz::Require(platform::dos::InitDrives("C=" + drive.string(), error), "the temporary drive cannot be mapped");
+    platform::SetInterruptHandler(platform::kFossilInterrupt,
+                                  [](platform::Registers&) { fuzz::Broken("a FOSSIL call while reading the drop file"); });
+  }
+};
+
+// Line number (1-based) of the file as the text-file rules read it.
+Text LineOf(std::string_view contents, int number) {
+  common::TextLineReader reader(contents);
+  Text line;
+  for (int i = 1; i <= number; ++i) line = reader.ReadLine();
+  return line;
+}
+
+// The pure rules on any one line.
+void CheckRules(const Text& line) {
+  fuzz::Require(door::DoorSysMinutes(line) <= 999, "DOOR.SYS minutes above 999");
+  const std::uint8_t g = door::DoorSysGraphics(line);
+  fuzz::Require(g == 1 || g == 3 || g == 5, "DOOR.SYS graphics mode not 1, 3 or 5");
+  fuzz::Require(door::DorinfoGraphics(line) != 0, "DORINFO graphics mode 0");
+  const door::DorinfoRate rate = door::DorinfoRateOf(line);
+  if (rate.baud_rate == 0) fuzz::Require(rate.local, "a DORINFO rate of 0 is not local");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static DropRig rig;
+  if (size < 2) return 0;
+  const std::uint8_t flags = data[0];
+  const bool dorinfo = (flags & 0x01) != 0;
+  const bool lower = (flags & 0x02) != 0;
+  const bool in_subdirectory = (flags & 0x04) != 0;
+  const bool present = (flags & 0x08) == 0;
+  const std::uint8_t node = data[1];
+  const std::string_view contents(reinterpret_cast<const char*>(data + 2), size - 2);
+
+  CheckRules(Text(contents));
+
+  rig.machine.Fresh();
+  std::error_code ec;
+  fuzz::EmptyDirectory(rig.drive / "drop");
+  for (const char* stale : {"DOOR.SYS", "door.sys"}) fuzz::fs::remove(rig.drive / stale, ec);
+  for (const fuzz::fs::directory_entry& e : fuzz::fs::directory_iterator(rig.drive, ec)) {
+    if (e.path().filename().string().rfind("DORINFO", 0) == 0 || e.path().filename().string().rfind("dorinfo", 0) == 0) {
+      fuzz::fs::remove(e.path(), ec);
+    }
+  }
+  std::string name = dorinfo ? "DORINFO" + common::IntToText(node).Str() + ".DEF" : "DOOR.SYS";
+  if (lower) {
+    for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
+  const fuzz::fs::path dir = in_subdirectory ? rig.drive / "drop" : rig.drive;
+  if (present) fuzz::WriteFile(dir / name, contents);
+  const std::string tree_before = fuzz::TreeSnapshot(rig.tree.Root());
+
+  door::session = door::DoorSession{};
+  door::session.NodeNumber = node;
+  door::session.DropFilePath = in_subdirectory ? "C:\\DROP\\" : "";
+  door::session.ComPort = 0xBEEF;
+  door::session.LocalMode = true;
+  platform::TextScreen& screen = rig.machine.screen.Screen();
+  std::uint8_t video_before[platform::TextScreen::kVideoBytes];
+  std::memcpy(video_before, screen.VideoMemory(), sizeof video_before);
+
+  int exit_code = -1;
+  try {
+    if (dorinfo) {
+      door::ReadDorinfo();
+    } else {
+      door::ReadDoorSys();
+    }
+  } catch (const platform::ProgramEnded& end) {
+    exit_code = end.exit_code;
+  }
+
+  rig.machine.screen.Check();
+  fuzz::Require(fuzz::TreeSnapshot(rig.tree.Root()) == tree_before, "reading the drop file changed the drive");
+  if (!present) {
+    fuzz::Require(exit_code == 1, "a missing drop file did not end with exit code 1");
+    return 0;
+  }
+  fuzz::Require(exit_code == -1, "a drop file that exists ended the program");
+  fuzz::Require(std::memcmp(video_before, screen.VideoMemory(), sizeof video_before) == 0,
+                "reading a drop file wrote on the local screen");
+
+  const door::DoorSession& s = door::session;
+  fuzz::Require(s.NodeNumber == node, "reading a drop file changed the node");
+  if (dorinfo) {
+    if (s.ComPort == 0 || s.BaudRate == 0) fuzz::Require(s.LocalMode, "DORINFO: port or rate 0 but not local");
+    fuzz::Require(s.GraphicsMode != 0, "DORINFO: graphics mode 0");
+    const Text first = LineOf(contents, 7);
+    const Text last = LineOf(contents, 8);
+    fuzz::Require(s.UserFullName == (last.Empty() ? first : first + " " + last), "DORINFO: the caller's name");
+  } else {
+    fuzz::Require(s.LocalMode == (s.ComPort == 0), "DOOR.SYS: LocalMode disagrees with the COM port");
+    fuzz::Require(s.TimeLimitMinutes <= 999, "DOOR.SYS: more than 999 minutes");
+    fuzz::Require(s.GraphicsMode == 1 || s.GraphicsMode == 3 || s.GraphicsMode == 5, "DOOR.SYS: graphics mode");
+    fuzz::Require(s.UserFullName == LineOf(contents, 10), "DOOR.SYS: the caller's name is not line 10");
+    fuzz::Require(s.BaudRate == static_cast<std::uint16_t>(common::TextToInt(LineOf(contents, 5))),
+                  "DOOR.SYS: the rate is not line 5's low 16 bits");
+  }
+  return 0;
+}
