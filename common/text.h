@@ -15,6 +15,14 @@ class Text {
   static constexpr std::size_t kMaxLength = 255;
 
   Text() = default;
+  // Copies move only the characters in use: texts are made per byte on the display
+  // paths, so a copy of all 255 would cost more than the work itself.
+  Text(const Text& other) : length_(other.length_) { std::memcpy(data_, other.data_, length_); }
+  Text& operator=(const Text& other) {
+    length_ = other.length_;
+    std::memmove(data_, other.data_, length_);
+    return *this;
+  }
   Text(const char* s) { Assign(std::string_view(s)); }  // NOLINT: texts are written as literals
   Text(std::string_view s) { Assign(s); }                // NOLINT
   explicit Text(char c) { Append(static_cast<std::uint8_t>(c)); }
@@ -77,7 +85,8 @@ class Text {
 
  private:
   std::uint8_t length_ = 0;
-  std::uint8_t data_[kMaxLength] = {};
+  // Only the first length_ characters are ever read.
+  std::uint8_t data_[kMaxLength];
 };
 
 // Joining cuts the result at 255 characters.

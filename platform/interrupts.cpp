@@ -6,11 +6,10 @@
 namespace platform {
 
 namespace {
-// The interrupt vector table: one handler per vector.
-std::array<InterruptHandler, 256>& VectorTable() {
-  static std::array<InterruptHandler, 256> table;
-  return table;
-}
+// The interrupt vector table: one handler per vector. A plain global, so raising an
+// interrupt (once per byte of a display) pays no guard for a function-local static.
+std::array<InterruptHandler, 256> g_vectors;
+std::array<InterruptHandler, 256>& VectorTable() { return g_vectors; }
 }  // namespace
 
 void Interrupt(std::uint8_t vector, Registers& regs) {

@@ -4,10 +4,7 @@
 
 namespace platform {
 
-Machine& GetMachine() {
-  static Machine machine;
-  return machine;
-}
+Machine g_machine;
 
 int ParamCount() { return static_cast<int>(GetMachine().params.size()); }
 

@@ -24,7 +24,8 @@ struct Machine {
 };
 
 // The one machine; every field is set before the program's own code runs.
-Machine& GetMachine();
+extern Machine g_machine;
+inline Machine& GetMachine() { return g_machine; }
 
 inline TextScreen& Screen() { return *GetMachine().screen; }
 inline Keyboard& Keys() { return *GetMachine().keyboard; }

@@ -158,7 +158,7 @@ class File {
   // Hands the pending bytes to the host; the first failure sticks until Close.
   std::uint16_t Flush();
   int fd_ = -1;
-  char buffer_[4096];
+  char buffer_[65536];  // a large read buffer: a shown file costs few system calls
   std::size_t pos_ = 0, len_ = 0;
   std::string pending_;  // written bytes not yet handed to the host
   std::uint16_t write_error_ = kOk;
