@@ -4,25 +4,16 @@
 #include "host/fossil.h"
 
 #include "door/session/door_session.h"
+#include "platform/fossil_functions.h"
 #include "platform/interrupts.h"
 
 namespace host {
 
 namespace {
 
-constexpr std::uint8_t kFnSetRate = 0x00;
-constexpr std::uint8_t kFnTransmit = 0x01;
-constexpr std::uint8_t kFnReceive = 0x02;
-constexpr std::uint8_t kFnStatus = 0x03;
-constexpr std::uint8_t kFnInit = 0x04;
-constexpr std::uint8_t kFnDeinit = 0x05;
-constexpr std::uint8_t kFnDtr = 0x06;
-constexpr std::uint8_t kFnFlushOutput = 0x08;
+using namespace platform::fossil_abi;
 
-constexpr std::uint16_t kDriverSignature = 0x1954;  // function 04h's answer
-constexpr std::uint16_t kNoControlCFlag = 0x0000;   // BX of function 04h
-constexpr std::uint16_t kDataWaiting = 0x0100;      // line status (AH) bit 0
-constexpr std::uint16_t kCarrierDetect = 0x0080;    // modem status (AL) bit 7
+constexpr std::uint16_t kNoControlCFlag = 0x0000;  // BX of function 04h
 constexpr std::uint8_t kDtrLow = 0x00;
 
 // Raises interrupt 14h for the session's port and hands back the registers.

@@ -15,6 +15,7 @@
 #include "platform/fossil/idle_release.h"
 #include "platform/fossil/port.h"
 #include "platform/fossil/port_map.h"
+#include "platform/fossil_functions.h"
 #include "platform/interrupts.h"
 #include "platform/machine.h"
 
@@ -22,16 +23,8 @@ namespace platform::fossil {
 
 namespace {
 
-constexpr std::uint8_t kFnSetRate = 0x00;
-constexpr std::uint8_t kFnTransmit = 0x01;
-constexpr std::uint8_t kFnReceive = 0x02;
-constexpr std::uint8_t kFnStatus = 0x03;
-constexpr std::uint8_t kFnInit = 0x04;
-constexpr std::uint8_t kFnDeinit = 0x05;
-constexpr std::uint8_t kFnDtr = 0x06;
-constexpr std::uint8_t kFnFlushOutput = 0x08;
+using namespace fossil_abi;
 
-constexpr std::uint16_t kDriverSignature = 0x1954;
 constexpr std::uint16_t kDriverInfo = 0x0508;  // BH revision 5, BL the highest function served
 constexpr std::uint16_t kNotAnswered = 0x0000;
 constexpr std::uint16_t kReceiveTimedOut = 0x8000;

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/console/local_console.h"
+#include "platform/fossil_functions.h"
 #include "platform/exit_chain.h"
 #include "platform/fossil/descriptors.h"
 #include "platform/fossil/fossil_driver.h"
@@ -20,11 +21,11 @@ namespace platform::fossil {
 namespace {
 
 // Status word bits of functions 00h-03h.
-constexpr std::uint16_t kDataReady = 0x0100;        // line status bit 0
+using fossil_abi::kCarrierDetect;
+constexpr std::uint16_t kDataReady = fossil_abi::kDataWaiting;  // line status bit 0
 constexpr std::uint16_t kTxRoom = 0x2000;           // line status bit 5: the buffer takes a byte
 constexpr std::uint16_t kTxEmpty = 0x4000;          // line status bit 6: nothing queued
 constexpr std::uint16_t kAlwaysSet = 0x0008;        // modem status bit 3, set by every driver
-constexpr std::uint16_t kCarrierDetect = 0x0080;    // modem status bit 7
 constexpr std::uint16_t kReceiveTimedOut = 0x8000;  // function 02h without a byte
 
 // The status is asked before every byte of a large display and several times in
