@@ -272,7 +272,7 @@ void KeyDecoder::Guard(std::uint8_t b, std::uint64_t now_ms) {
       // Nothing goes with this Esc: it is typed on its own now, so that no later
       // byte can join it into a sequence the guard did not see.
       FlushPassed(now_ms);
-      Force(now_ms);
+      Force();
     }
   } else if (held_length_ > 1) {  // a control sequence
     if (b >= kFirstIntermediate && b <= kLastParameter) {
@@ -335,14 +335,20 @@ void KeyDecoder::FlushPassed(std::uint64_t now_ms) {
 
 // Hands bytes to the library and takes the keys they finish.
 void KeyDecoder::Push(const std::uint8_t* bytes, std::size_t count, std::uint64_t now_ms) {
-  while (count > 0) {
-    std::size_t taken = termkey_push_bytes(tk_, reinterpret_cast<const char*>(bytes), count);
+  // The library takes what fits in its buffer; a full buffer (an endless string
+  // sequence) gives 0 or -1.
+  auto push = [this](const std::uint8_t* b, std::size_t n) {
+    const std::size_t taken = tk_ ? termkey_push_bytes(tk_, reinterpret_cast<const char*>(b), n) : 0;
+    return taken == static_cast<std::size_t>(-1) ? 0 : taken;
+  };
+  while (count > 0 && tk_) {
+    std::size_t taken = push(bytes, count);
     waiting_ = false;  // fresh bytes restart the wait for the rest of a sequence
     Drain(now_ms);
     if (taken == 0) {
-      // The library's buffer holds nothing but an unfinished prefix: let it go.
-      Force(now_ms);
-      taken = termkey_push_bytes(tk_, reinterpret_cast<const char*>(bytes), count);
+      // The library's buffer holds nothing but an unfinished sequence: let it go.
+      Force();
+      taken = push(bytes, count);
       if (taken == 0) return;
     }
     bytes += taken;
@@ -353,7 +359,7 @@ void KeyDecoder::Push(const std::uint8_t* bytes, std::size_t count, std::uint64_
 // Decodes every key the buffered bytes finish; notes an unfinished sequence.
 void KeyDecoder::Drain(std::uint64_t now_ms) {
   TermKeyKey key;
-  for (;;) {
+  while (tk_) {
     TermKeyResult r = termkey_getkey(tk_, &key);
     if (r == TERMKEY_RES_KEY) {
       KeyBytes k = PcKeyFor(key);
@@ -372,8 +378,9 @@ void KeyDecoder::Drain(std::uint64_t now_ms) {
 
 // Takes everything the library holds as what it is so far (a lone Esc as Esc), so
 // that nothing left over can join later bytes into a sequence the guard never saw.
-void KeyDecoder::Force(std::uint64_t now_ms) {
+void KeyDecoder::Force() {
   waiting_ = false;
+  if (!tk_) return;
   const std::size_t size = termkey_get_buffer_size(tk_);
   std::size_t remaining = termkey_get_buffer_remaining(tk_);
   while (remaining < size) {
@@ -389,7 +396,6 @@ void KeyDecoder::Force(std::uint64_t now_ms) {
     }
     remaining = now_remaining;
   }
-  (void)now_ms;
 }
 
 // A fresh decoding library, with nothing buffered.
@@ -405,10 +411,10 @@ void KeyDecoder::Tick(std::uint64_t now_ms) {
     if (held_unusable_) DropHeld();
     PassHeld(now_ms);
     FlushPassed(now_ms);
-    Force(now_ms);
+    Force();
     return;
   }
-  if (waiting_ && now_ms - waiting_since_ >= kLoneEscapeMs) Force(now_ms);
+  if (waiting_ && now_ms - waiting_since_ >= kLoneEscapeMs) Force();
 }
 
 int KeyDecoder::MsUntilForced(std::uint64_t now_ms) const {

@@ -56,7 +56,7 @@ class KeyDecoder {
   void FlushPassed(std::uint64_t now_ms);
   void Push(const std::uint8_t* bytes, std::size_t count, std::uint64_t now_ms);
   void Drain(std::uint64_t now_ms);
-  void Force(std::uint64_t now_ms);
+  void Force();
   void Restart();
   // Queues one key's bytes, or drops the whole key when the queue is full.
   void Deliver(const std::uint8_t* bytes, std::size_t length);

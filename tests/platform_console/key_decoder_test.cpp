@@ -174,6 +174,20 @@ TEST(KeyDecoder, LeftoverEscNeverJoinsLaterBytes) {
   }
 }
 
+// A string sequence longer than the library's buffer once made it refuse all
+// further bytes (its full-buffer answer was taken for a count).
+TEST(KeyDecoder, AnEndlessStringSequenceDoesNotStopTheKeys) {
+  KeyDecoder d("xterm");
+  const std::string endless = "\x1bP" + std::string(600, 'x') + "\x1b\\";
+  d.Feed(reinterpret_cast<const std::uint8_t*>(endless.data()), endless.size(), 0);
+  Drain(d);
+  const std::string up = "\x1b[A";
+  d.Feed(reinterpret_cast<const std::uint8_t*>(up.data()), up.size(), 10);
+  const Bytes after = Drain(d);
+  ASSERT_GE(after.size(), 2u);
+  EXPECT_EQ(Bytes(after.end() - 2, after.end()), Ext(kScanUp));
+}
+
 TEST(KeyDecoder, UnfinishedSequenceAfterTheTimeoutIsAltAndTheCharacter) {
   KeyDecoder d("xterm");
   const std::uint8_t alt_bracket[] = {27, '['};
