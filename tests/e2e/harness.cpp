@@ -1,15 +1,19 @@
 #include "tests/e2e/harness.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +23,21 @@
 namespace e2e {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+constexpr int kSmallSocketBuffer = 4096;
+constexpr int kExecPipeDescriptor = 300;  // above the descriptors the child closes
+// What the harness keeps of a side's output while a flood runs, at the least.
+constexpr std::size_t kFloodChunk = 4096;
+
+// Keeps only the last keep bytes of a buffer once it has grown well beyond them.
+void KeepTail(std::string& buffer, std::size_t keep) {
+  if (buffer.size() > 4 * keep + (1u << 20)) buffer.erase(0, buffer.size() - keep);
+}
+
+}  // namespace
 
 TempDir::TempDir() {
   char templ[] = "/tmp/vorlask-e2e-XXXXXX";
@@ -76,6 +95,12 @@ Door::~Door() {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
+  if (pid_ > 0) {
+    // Whatever the door left in its process group goes too.
+    kill(-pid_, SIGKILL);
+    while (waitpid(-pid_, nullptr, WNOHANG) > 0) {
+    }
+  }
   if (sysop_master_ >= 0) close(sysop_master_);
   if (caller_fd_ >= 0) close(caller_fd_);
 }
@@ -95,6 +120,12 @@ bool Door::Start(const Options& options) {
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return false;
     caller_fd_ = sv[0];
     caller_child = sv[1];
+    caller_is_socket_ = true;
+    if (options.small_caller_buffers) {
+      const int size = kSmallSocketBuffer;
+      setsockopt(sv[0], SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+      setsockopt(sv[1], SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    }
   } else if (options.caller == Caller::kPty) {
     int master = -1, slave = -1;
     if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) return false;
@@ -116,9 +147,21 @@ bool Door::Start(const Options& options) {
   for (const auto& [k, v] : options.env) env_strings.push_back(k + "=" + v);
 
   std::string binary = BuildDir() + "/vorlask";
+  // Whatever the door leaves behind when it ends comes to this process, so that
+  // NoProcessLeft sees it end and reaps it.
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
+  // Closed by the exec: once it reads as ended, the door runs (or its start failed).
+  int exec_pipe[2];
+  if (pipe2(exec_pipe, O_CLOEXEC) != 0) return false;
   pid_ = fork();
-  if (pid_ < 0) return false;
+  if (pid_ < 0) {
+    close(exec_pipe[0]);
+    close(exec_pipe[1]);
+    return false;
+  }
   if (pid_ == 0) {
+    // Above the descriptors closed below, so only the exec closes it.
+    if (fcntl(exec_pipe[1], F_DUPFD_CLOEXEC, kExecPipeDescriptor) < 0) _exit(126);
     setsid();
     int terminal = options.caller == Caller::kPty ? caller_child : sysop_slave;
     ioctl(terminal, TIOCSCTTY, 0);
@@ -127,6 +170,14 @@ bool Door::Start(const Options& options) {
     dup2(options.caller == Caller::kPty ? sysop_slave : terminal, 2);
     if (options.caller == Caller::kSocketPair) dup2(caller_child, 3);
     for (int fd = 4; fd < 256; ++fd) close(fd);
+    signal(SIGPIPE, SIG_DFL);
+    if (options.file_size_limit > 0) {
+      rlimit limit{options.file_size_limit, options.file_size_limit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
+    if (options.unprivileged && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+      _exit(126);
+    }
     if (!options.working_directory.empty() && chdir(options.working_directory.c_str()) != 0) _exit(126);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(binary.c_str()));
@@ -138,6 +189,11 @@ bool Door::Start(const Options& options) {
     execve(binary.c_str(), argv.data(), envp.data());
     _exit(127);
   }
+  close(exec_pipe[1]);
+  char ignored;
+  while (read(exec_pipe[0], &ignored, 1) < 0 && errno == EINTR) {
+  }
+  close(exec_pipe[0]);
   close(sysop_slave);
   if (caller_child >= 0) close(caller_child);
   fcntl(sysop_master_, F_SETFL, O_NONBLOCK);
@@ -145,11 +201,25 @@ bool Door::Start(const Options& options) {
   return true;
 }
 
+void Door::SampleMemory() {
+  if (pid_ <= 0 || exited_) return;
+  // The high-water mark of the running program's own memory (a zombie has none).
+  std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) {
+      peak_kib_ = std::max(peak_kib_, std::strtol(line.c_str() + 6, nullptr, 10));
+      return;
+    }
+  }
+}
+
 void Door::Pump(int wait_ms) {
+  SampleMemory();
   pollfd fds[2];
   int n = 0;
   if (sysop_master_ >= 0) fds[n++] = {sysop_master_, POLLIN, 0};
-  if (caller_fd_ >= 0) fds[n++] = {caller_fd_, POLLIN, 0};
+  if (caller_fd_ >= 0 && caller_reading_) fds[n++] = {caller_fd_, POLLIN, 0};
   if (n == 0) return;
   if (poll(fds, static_cast<nfds_t>(n), wait_ms) <= 0) return;
   char buf[65536];
@@ -162,23 +232,48 @@ void Door::Pump(int wait_ms) {
   }
 }
 
-static void WriteFully(int fd, const std::string& bytes) {
+bool Door::WriteFully(int fd, const std::string& bytes) {
   std::size_t done = 0;
   while (fd >= 0 && done < bytes.size()) {
-    ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
+    const bool socket = fd == caller_fd_ && caller_is_socket_;
+    ssize_t w = socket ? send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL)
+                       : write(fd, bytes.data() + done, bytes.size() - done);
     if (w > 0) {
       done += static_cast<std::size_t>(w);
     } else if (w < 0 && (errno == EAGAIN || errno == EINTR)) {
+      // The door may be busy sending to us: take what it sent, then wait for room.
+      if (!Running()) return false;
+      Pump(0);
       pollfd p{fd, POLLOUT, 0};
-      poll(&p, 1, 50);
+      poll(&p, 1, 10);
     } else {
-      return;
+      return false;
     }
   }
+  return fd >= 0;
 }
 
 void Door::SysopType(const std::string& bytes) { WriteFully(sysop_master_, bytes); }
 void Door::CallerType(const std::string& bytes) { WriteFully(caller_fd_, bytes); }
+
+std::size_t Door::CallerFlood(const std::string& bytes, std::size_t keep_bytes) {
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const std::size_t n = std::min(kFloodChunk, bytes.size() - sent);
+    if (!WriteFully(caller_fd_, bytes.substr(sent, n))) break;
+    sent += n;
+    Pump(0);
+    KeepTail(caller_out_, keep_bytes);
+    KeepTail(sysop_out_, keep_bytes);
+  }
+  return sent;
+}
+
+void Door::ForgetOutput() {
+  Pump(0);
+  caller_out_.clear();
+  sysop_out_.clear();
+}
 
 void Door::CallerHangUp() {
   if (caller_fd_ >= 0) {
@@ -201,7 +296,11 @@ const std::string& Door::CallerOutput() {
 bool Door::WaitFor(std::string& buffer, const std::string& text, Duration timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   while (buffer.find(text) == std::string::npos) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
+    // An ended door sends nothing more: what it sent last is read, then the answer.
+    if (std::chrono::steady_clock::now() > deadline || !Running()) {
+      Pump(0);
+      return buffer.find(text) != std::string::npos;
+    }
     Pump(20);
   }
   return true;
@@ -214,12 +313,17 @@ void Door::Signal(int signal_number) {
   if (pid_ > 0 && !exited_) kill(pid_, signal_number);
 }
 
+void Door::Reaped(int status) {
+  exited_ = true;
+  exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 bool Door::Running() {
   if (exited_ || pid_ <= 0) return false;
+  SampleMemory();
   int status = 0;
   if (waitpid(pid_, &status, WNOHANG) == pid_) {
-    exited_ = true;
-    exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    Reaped(status);
     return false;
   }
   return true;
@@ -230,14 +334,27 @@ int Door::WaitExit(Duration timeout) {
   while (Running()) {
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-      exited_ = true;
+      int status = 0;
+      waitpid(pid_, &status, 0);
+      Reaped(status);
       return -1;
     }
     Pump(10);
   }
   Pump(0);
   return exit_status_;
+}
+
+bool Door::NoProcessLeft(Duration timeout) {
+  if (pid_ <= 0) return true;
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (true) {
+    while (waitpid(-pid_, nullptr, WNOHANG) > 0) {
+    }
+    if (kill(-pid_, 0) != 0 && errno == ESRCH) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    Pump(10);
+  }
 }
 
 bool Door::SysopTerminalIsCanonical() const {

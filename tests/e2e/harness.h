@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -42,6 +43,11 @@ struct Options {
   std::string working_directory;             // where the door starts
   Caller caller = Caller::kNone;
   bool telnet = false;  // with kSocketPair: the port map says telnet
+  // Faults and hostile conditions:
+  std::uint64_t file_size_limit = 0;  // RLIMIT_FSIZE in bytes for the door and its children; 0: none
+  bool unprivileged = false;          // the door runs as nobody (uid and gid 65534)
+  bool small_caller_buffers = false;  // with kSocketPair: tiny socket buffers, so a caller that stops
+                                      // reading stops the door's output within a few kilobytes
 };
 
 class Door {
@@ -61,6 +67,15 @@ class Door {
   void CallerType(const std::string& bytes);
   // The caller hangs up (closes its end).
   void CallerHangUp();
+  // The caller's terminal stops reading (its bytes stay unread) or reads again.
+  void CallerStopsReading() { caller_reading_ = false; }
+  void CallerReadsAgain() { caller_reading_ = true; }
+  // Sends a large amount of caller input while reading what the door sends, keeping only
+  // the last keep_bytes of each side's output; stops early when the door ends or the
+  // channel closes. The number of bytes sent.
+  std::size_t CallerFlood(const std::string& bytes, std::size_t keep_bytes = 65536);
+  // Forgets what both sides have received so far.
+  void ForgetOutput();
 
   // Everything received so far (reads what is waiting first).
   const std::string& SysopOutput();
@@ -81,9 +96,22 @@ class Door {
   bool SysopTerminalIsCanonical() const;
   pid_t pid() const { return pid_; }
 
+  // The door's peak resident memory in KiB (VmHWM), sampled whenever the harness
+  // looks at the door, so the last sample comes just before its end; -1 before any.
+  long PeakMemoryKiB() const { return peak_kib_; }
+  // After the end: true once no process of the door's process group is left (the door
+  // is a session leader, so its group holds everything it started and did not move);
+  // leftovers are reaped as they end. False when some remain at the timeout.
+  bool NoProcessLeft(Duration timeout = Duration(1000));
+
  private:
   void Pump(int wait_ms);
   bool WaitFor(std::string& buffer, const std::string& text, Duration timeout);
+  // Writes all of bytes to fd, reading both sides' output while the door is slow to take
+  // them; false when the door ends or the channel closes first.
+  bool WriteFully(int fd, const std::string& bytes);
+  void Reaped(int status);
+  void SampleMemory();
 
   pid_t pid_ = -1;
   int sysop_master_ = -1;
@@ -92,6 +120,9 @@ class Door {
   std::string caller_out_;
   int exit_status_ = -1;
   bool exited_ = false;
+  bool caller_reading_ = true;
+  bool caller_is_socket_ = false;
+  long peak_kib_ = -1;
 };
 
 // The directory of the built binaries (VORLASK_BUILD_DIR, set by ctest).
