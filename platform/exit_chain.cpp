@@ -68,6 +68,9 @@ void InstallEndSignals() {
   sigaction(SIGTERM, &sa, nullptr);
   sa.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &sa, nullptr);
+  // A write beyond a file-size limit fails (EFBIG, a full disk to DOS) instead of
+  // ending the program with its files and terminal in a bad state.
+  sigaction(SIGXFSZ, &sa, nullptr);
 }
 
 bool HangupSignalled() { return g_hangup != 0; }

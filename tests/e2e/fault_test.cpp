@@ -1,0 +1,328 @@
+// Faults with the real binary: the caller hangs up or the BBS signals the door at
+// every kind of point in a session (the prompt, a long display, a More prompt, the
+// chat, a DIR or EX whose program is still running); the disk fills during DIR; the
+// current directory cannot be written; COMSPEC names nothing; the program run
+// crashes or is killed. After each, the door ends (or goes on) as a BBS expects:
+// exit code 0, no capture file left, the sysop's terminal restored, nothing running.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "tests/e2e/harness.h"
+#include "tests/e2e/remote_session.h"
+
+namespace {
+
+using e2e::Door;
+using e2e::kDoorPrompt;
+using e2e::kHungUpMessage;
+
+constexpr int kBigDirectoryFiles = 5000;  // a listing far larger than every buffer on the way
+constexpr int kPagedDirectoryFiles = 60;
+// A BBS that hangs a caller up expects the door gone within a second.
+constexpr Door::Duration kGoneWithin(1000);
+constexpr Door::Duration kChildStarts(5000);
+
+// Where the session stands when the hang-up comes.
+enum class Point { kPrompt, kLongDisplay, kMorePrompt, kChat, kDirProgram, kExProgram };
+// How the hang-up comes.
+enum class End {
+  kCallerCloses,            // the line drops: end of file on the caller's channel
+  kSighup,                  // the BBS signals the hang-up, the channel stays open
+  kCallerClosesThenSighup,  // both, as a BBS does when its caller's connection drops
+  kSigterm,                 // the BBS asks the door to end
+};
+
+struct Scenario {
+  Point point;
+  End end;
+};
+
+const char* PointName(Point p) {
+  switch (p) {
+    case Point::kPrompt:
+      return "Prompt";
+    case Point::kLongDisplay:
+      return "LongDisplay";
+    case Point::kMorePrompt:
+      return "MorePrompt";
+    case Point::kChat:
+      return "Chat";
+    case Point::kDirProgram:
+      return "DirProgram";
+    case Point::kExProgram:
+      return "ExProgram";
+  }
+  return "";
+}
+
+const char* EndName(End e) {
+  switch (e) {
+    case End::kCallerCloses:
+      return "CallerCloses";
+    case End::kSighup:
+      return "Sighup";
+    case End::kCallerClosesThenSighup:
+      return "CallerClosesThenSighup";
+    case End::kSigterm:
+      return "Sigterm";
+  }
+  return "";
+}
+
+// Every point with every end, except a bare dropped line while a program runs: the
+// door waits for its program and watches nothing then, so the BBS's SIGHUP is what
+// ends that wait (the cases with a signal cover it).
+std::vector<Scenario> AllScenarios() {
+  std::vector<Scenario> all;
+  for (Point p : {Point::kPrompt, Point::kLongDisplay, Point::kMorePrompt, Point::kChat, Point::kDirProgram,
+                  Point::kExProgram}) {
+    for (End e : {End::kCallerCloses, End::kSighup, End::kCallerClosesThenSighup, End::kSigterm}) {
+      const bool program = p == Point::kDirProgram || p == Point::kExProgram;
+      if (program && e == End::kCallerCloses) continue;
+      all.push_back({p, e});
+    }
+  }
+  return all;
+}
+
+// Waits until a file appears (a program's sign that it runs).
+bool WaitForFile(const e2e::TempDir& drive, const std::string& relative, Door::Duration timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!drive.Exists(relative)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+class FaultSession : public e2e::RemoteSession {
+ protected:
+  // A command interpreter that notes it runs, sleeps, then runs the real one.
+  void UseSlowInterpreter() {
+    const std::string script = drive.path() + "/UTILS/slowcmd";
+    drive.Write("UTILS/slowcmd", "#!/bin/sh\necho $$ > " + drive.path() + "/started\nsleep 30\nexec " +
+                                     e2e::BuildDir() + "/vcmd \"$@\"\n");
+    e2e::MakeExecutable(script);
+    options.env["COMSPEC"] = script;
+  }
+
+  // A program for EX that notes it runs and sleeps.
+  void WriteSleeper() {
+    drive.Write("DOORS/sleeper", "#!/bin/sh\necho $$ > " + drive.path() + "/started\nexec sleep 30\n");
+    e2e::MakeExecutable(drive.path() + "/DOORS/sleeper");
+  }
+};
+
+class HangUpAt : public FaultSession, public ::testing::WithParamInterface<Scenario> {
+ protected:
+  // Brings the session to the point.
+  void ReachPoint(Point point) {
+    switch (point) {
+      case Point::kPrompt:
+        break;
+      case Point::kLongDisplay:
+        door.CallerType("dir big\r");
+        ASSERT_TRUE(door.WaitCaller("Directory of C:\\DOORS\\BIG")) << door.CallerOutput();
+        // The caller's terminal takes no more: the door is held inside the listing.
+        door.CallerStopsReading();
+        break;
+      case Point::kMorePrompt:
+        door.CallerType("dir sixty /p\r");
+        ASSERT_TRUE(door.WaitCaller("Press enter to continue...")) << door.CallerOutput();
+        break;
+      case Point::kChat:
+        door.SysopType("\x1b" "c");  // Alt-C on the sysop's terminal
+        ASSERT_TRUE(door.WaitCaller("You are now in CHAT")) << door.CallerOutput();
+        door.CallerType("hello");
+        ASSERT_TRUE(door.WaitCaller("hello"));
+        break;
+      case Point::kDirProgram:
+        door.CallerType("dir\r");
+        ASSERT_TRUE(WaitForFile(drive, "started", kChildStarts));
+        break;
+      case Point::kExProgram:
+        door.CallerType("ex sleeper\r");
+        ASSERT_TRUE(WaitForFile(drive, "started", kChildStarts));
+        break;
+    }
+  }
+
+  void Hang(End end) {
+    switch (end) {
+      case End::kCallerCloses:
+        door.CallerHangUp();
+        break;
+      case End::kSighup:
+        door.Signal(SIGHUP);
+        break;
+      case End::kCallerClosesThenSighup:
+        door.CallerHangUp();
+        door.Signal(SIGHUP);
+        break;
+      case End::kSigterm:
+        door.Signal(SIGTERM);
+        break;
+    }
+  }
+};
+
+TEST_P(HangUpAt, DoorIsGoneWithinASecondAndLeavesNothingBehind) {
+  const Scenario s = GetParam();
+  options.small_caller_buffers = true;
+  if (s.point == Point::kLongDisplay) e2e::FillDirectory(drive, "DOORS/BIG", kBigDirectoryFiles);
+  if (s.point == Point::kMorePrompt) e2e::FillDirectory(drive, "DOORS/SIXTY", kPagedDirectoryFiles);
+  if (s.point == Point::kDirProgram) UseSlowInterpreter();
+  if (s.point == Point::kExProgram) WriteSleeper();
+  LogOn();
+  ReachPoint(s.point);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(door.Running());
+
+  Hang(s.end);
+  const int code = door.WaitExit(kGoneWithin);
+  // A termination request is no hang-up: the door ends without the message.
+  ExpectCleanEnd(code, 0, s.end != End::kSigterm);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, HangUpAt, ::testing::ValuesIn(AllScenarios()),
+                         [](const ::testing::TestParamInfo<Scenario>& param_info) {
+                           return std::string(PointName(param_info.param.point)) + "_" + EndName(param_info.param.end);
+                         });
+
+}  // namespace
+
+// What DIR and EX do when the program they run cannot run well.
+class BrokenProgram : public FaultSession {};
+
+// A file-size limit stands in for the full disk: the interpreter's capture stops at
+// the limit in the middle of a line, so the door's copy, which ends that line, cannot
+// be written either. The write must fail like one on a full disk; the limit's signal
+// must not end the door with its files left and the terminal raw.
+TEST_F(BrokenProgram, DiskFullDuringDirReportsAndLeavesNoCapture) {
+  e2e::FillDirectory(drive, "DOORS/BIG", kBigDirectoryFiles);
+  options.file_size_limit = 16384;  // the capture of 5000 entries is far larger
+  LogOn();
+  ASSERT_TRUE(CallerCommand("dir big")) << door.CallerOutput();
+  EXPECT_NE(door.CallerOutput().find("Unable to create listing"), std::string::npos) << door.CallerOutput();
+  EXPECT_TRUE(door.Running());
+  EXPECT_EQ(CaptureFilesLeft(), std::vector<std::string>());
+  ASSERT_TRUE(CallerCommand("ver"));
+  EXPECT_NE(door.CallerOutput().find("Vorlask v1.0"), std::string::npos);
+  door.CallerType("exit\r");
+  ExpectCleanEnd(door.WaitExit(), 0, false);
+}
+
+// COMSPEC that names no program the door can run.
+struct MissingInterpreter {
+  const char* name;
+  std::string comspec;  // relative to the drive's host directory when it starts without "/"
+};
+
+class NoInterpreter : public FaultSession, public ::testing::WithParamInterface<MissingInterpreter> {};
+
+TEST_P(NoInterpreter, DirReportsExShowsNothingAndTheSessionGoesOn) {
+  drive.Write("UTILS/plain.txt", "not a program\r\n");
+  const std::string comspec = GetParam().comspec;
+  options.env["COMSPEC"] = comspec.empty() || comspec[0] == '/' ? comspec : drive.path() + "/" + comspec;
+  LogOn();
+  ASSERT_TRUE(CallerCommand("dir")) << door.CallerOutput();
+  EXPECT_NE(door.CallerOutput().find("Unable to create listing"), std::string::npos) << door.CallerOutput();
+  ASSERT_TRUE(CallerCommand("ex ver")) << door.CallerOutput();
+  EXPECT_EQ(door.CallerOutput().find("Version"), std::string::npos);
+  ASSERT_TRUE(CallerCommand("ver"));
+  EXPECT_NE(door.CallerOutput().find("Vorlask v1.0"), std::string::npos);
+  door.CallerType("exit\r");
+  ExpectCleanEnd(door.WaitExit(), 0, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, NoInterpreter,
+                         ::testing::Values(MissingInterpreter{"Empty", ""},
+                                           MissingInterpreter{"NoSuchFile", "/nonexistent/vcmd"},
+                                           MissingInterpreter{"ADirectory", "UTILS"},
+                                           MissingInterpreter{"NotExecutable", "UTILS/plain.txt"}),
+                         [](const ::testing::TestParamInfo<MissingInterpreter>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
+
+// A program that ends abnormally while the door waits for it.
+enum class Death { kCrashesItself, kKilledFromOutside };
+
+struct AbnormalEnd {
+  const char* name;
+  Death death;
+  bool as_interpreter;  // run as COMSPEC by DIR, else as a program by EX
+};
+
+class ProgramDies : public FaultSession, public ::testing::WithParamInterface<AbnormalEnd> {};
+
+TEST_P(ProgramDies, TheDoorTakesOverAgainAndGoesOn) {
+  const AbnormalEnd a = GetParam();
+  const std::string started = "echo $$ > " + drive.path() + "/started\n";
+  const std::string body = a.death == Death::kCrashesItself ? "ulimit -c 0\n" + started + "kill -SEGV $$\n"
+                                                            : started + "exec sleep 30\n";
+  drive.Write("DOORS/dying", "#!/bin/sh\n" + body);
+  e2e::MakeExecutable(drive.path() + "/DOORS/dying");
+  if (a.as_interpreter) options.env["COMSPEC"] = drive.path() + "/DOORS/dying";
+  LogOn();
+  door.ForgetOutput();
+  door.CallerType(a.as_interpreter ? "dir\r" : "ex dying\r");
+  ASSERT_TRUE(WaitForFile(drive, "started", kChildStarts));
+  if (a.death == Death::kKilledFromOutside) {
+    const int pid = std::stoi(drive.Read("started"));
+    ASSERT_GT(pid, 1);
+    kill(pid, SIGKILL);
+  }
+  ASSERT_TRUE(door.WaitCaller(kDoorPrompt)) << door.CallerOutput();
+  if (a.as_interpreter) {
+    EXPECT_NE(door.CallerOutput().find("Unable to create listing"), std::string::npos) << door.CallerOutput();
+  }
+  ASSERT_TRUE(CallerCommand("ver"));
+  EXPECT_NE(door.CallerOutput().find("Vorlask v1.0"), std::string::npos);
+  door.CallerType("exit\r");
+  ExpectCleanEnd(door.WaitExit(), 0, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ProgramDies,
+                         ::testing::Values(AbnormalEnd{"ExCrashes", Death::kCrashesItself, false},
+                                           AbnormalEnd{"ExIsKilled", Death::kKilledFromOutside, false},
+                                           AbnormalEnd{"InterpreterCrashes", Death::kCrashesItself, true},
+                                           AbnormalEnd{"InterpreterIsKilled", Death::kKilledFromOutside, true}),
+                         [](const ::testing::TestParamInfo<AbnormalEnd>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
+
+// The door runs as an unprivileged user in a directory that user cannot write.
+TEST_F(FaultSession, ReadOnlyDirectoryRefusesEveryChangeAndTheSessionGoesOn) {
+  drive.Write("LOCKED/keep.txt", "kept\r\n");
+  drive.MakeDir("LOCKED/SUB");
+  namespace fs = std::filesystem;
+  const fs::perms read_and_enter = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                   fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(drive.path(), read_and_enter | fs::perms::owner_write);
+  fs::permissions(drive.path() + "/LOCKED", read_and_enter);
+  options.unprivileged = true;
+  LogOn();
+  const std::string prompt = "C:\\LOCKED>";
+  ASSERT_TRUE(CallerCommand("cd \\locked", prompt)) << door.CallerOutput();
+  ASSERT_TRUE(CallerCommand("dir", prompt)) << door.CallerOutput();
+  EXPECT_NE(door.CallerOutput().find("Unable to create listing"), std::string::npos) << door.CallerOutput();
+  ASSERT_TRUE(CallerCommand("md new", prompt));
+  EXPECT_NE(door.CallerOutput().find("Error creating directory NEW"), std::string::npos) << door.CallerOutput();
+  ASSERT_TRUE(CallerCommand("del keep.txt", prompt));
+  EXPECT_NE(door.CallerOutput().find("File not found"), std::string::npos) << door.CallerOutput();
+  ASSERT_TRUE(CallerCommand("deltree sub", prompt));
+  ASSERT_TRUE(CallerCommand("ver", prompt));
+  EXPECT_NE(door.CallerOutput().find("Vorlask v1.0"), std::string::npos);
+  door.CallerType("exit\r");
+  ExpectCleanEnd(door.WaitExit(), 0, false);
+  EXPECT_EQ(drive.Read("LOCKED/keep.txt"), "kept\r\n");
+  EXPECT_TRUE(drive.Exists("LOCKED/SUB"));
+  EXPECT_FALSE(drive.Exists("LOCKED/new"));
+}
