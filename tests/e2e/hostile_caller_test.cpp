@@ -1,0 +1,101 @@
+// Hostile callers with the real binary: a megabyte of random bytes at the prompt, at
+// More prompts and in the chat; endless escape sequences; a flood of telnet commands
+// on a telnet channel. The door's memory stays bounded (its peak is printed) and it
+// either goes on, answering a command afterwards, or ends cleanly.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/e2e/harness.h"
+#include "tests/e2e/hostile_input.h"
+#include "tests/e2e/remote_session.h"
+
+namespace {
+
+using e2e::Door;
+using e2e::FloodKind;
+
+constexpr std::size_t kMegabyte = 1 << 20;
+constexpr Door::Duration kAnswerWithin(10000);
+// The paged listing is about as long as the flood, so the display and its More
+// prompts take in the flood one key per byte shown instead of the shell prompt.
+constexpr int kPagedFiles = 25000;
+
+// Where the flood lands.
+enum class Target { kPrompt, kMorePrompt, kChat };
+
+struct Flood {
+  const char* name;
+  Target target;
+  FloodKind kind;
+  std::size_t size;
+  const char* excluded;  // bytes the flood leaves out (see HostileBytes)
+};
+
+// ESC from the caller ends the chat; N ends a paged display at its prompt, a blank or
+// S while it runs.
+constexpr const char* kKeepsChat = "\x1b";
+constexpr const char* kKeepsDisplay = "Nn Ss";
+
+class HostileCaller : public e2e::RemoteSession, public ::testing::WithParamInterface<Flood> {
+ protected:
+  // Ends a paged display that the flood left running: an N either passes unseen
+  // while the text runs or ends the display at the next More prompt.
+  void EndPagedDisplay() {
+    door.ForgetOutput();
+    for (int i = 0; i < 100 && door.Running(); ++i) {
+      door.CallerType("n");
+      if (door.WaitCaller(e2e::kDoorPrompt, Door::Duration(100))) return;
+    }
+  }
+
+  void ReachTarget(Target target) {
+    if (target == Target::kMorePrompt) {
+      door.CallerType("dir paged /p\r");
+      ASSERT_TRUE(door.WaitCaller("Press enter to continue...", Door::Duration(10000))) << door.CallerOutput();
+    } else if (target == Target::kChat) {
+      door.SysopType("\x1b" "c");  // Alt-C on the sysop's terminal
+      ASSERT_TRUE(door.WaitCaller("You are now in CHAT")) << door.CallerOutput();
+    }
+  }
+};
+
+TEST_P(HostileCaller, DoorGoesOnOrEndsCleanlyWithBoundedMemory) {
+  const Flood f = GetParam();
+  if (f.target == Target::kMorePrompt) e2e::FillDirectory(drive, "DOORS/PAGED", kPagedFiles);
+  options.telnet = f.kind == FloodKind::kTelnetCommands;
+  LogOn();
+  ReachTarget(f.target);
+  if (HasFatalFailure()) return;
+  const std::string bytes = e2e::HostileBytes(f.kind, f.size, f.excluded);
+  const std::size_t sent = door.CallerFlood(bytes);
+  std::printf("sent %zu of %zu hostile bytes\n", sent, bytes.size());
+  if (f.target == Target::kMorePrompt) EndPagedDisplay();
+  ExpectGoesOnOrEndsCleanly(kAnswerWithin);
+}
+
+// The endless escape sequences are a quarter of a megabyte: every key of them, typed
+// into a full line, costs a redraw.
+INSTANTIATE_TEST_SUITE_P(
+    Hostile, HostileCaller,
+    ::testing::Values(Flood{"RandomAtPrompt", Target::kPrompt, FloodKind::kRandom, kMegabyte, ""},
+                      Flood{"RandomAtMorePrompts", Target::kMorePrompt, FloodKind::kRandom, kMegabyte, kKeepsDisplay},
+                      Flood{"RandomInChat", Target::kChat, FloodKind::kRandom, kMegabyte, kKeepsChat},
+                      Flood{"EscapesAtPrompt", Target::kPrompt, FloodKind::kEndlessEscapes, kMegabyte / 4, ""},
+                      Flood{"TelnetCommandsAtPrompt", Target::kPrompt, FloodKind::kTelnetCommands, kMegabyte, ""},
+                      Flood{"TelnetCommandsInChat", Target::kChat, FloodKind::kTelnetCommands, kMegabyte, kKeepsChat}),
+    [](const ::testing::TestParamInfo<Flood>& param_info) { return std::string(param_info.param.name); });
+
+// A caller that starts compressing its own stream without having asked: what follows
+// is no compressed data, and the session ends or goes on, cleanly either way.
+class TelnetCaller : public e2e::RemoteSession {};
+
+TEST_F(TelnetCaller, CompressionStartFromTheCallerEndsCleanly) {
+  options.telnet = true;
+  LogOn();
+  door.CallerType(std::string("\xff\xfa\x56\xff\xf0", 5) + "dir\rnot compressed at all\r");
+  ExpectGoesOnOrEndsCleanly(kAnswerWithin);
+}
+
+}  // namespace
