@@ -126,7 +126,13 @@ TEST_F(ProcessTest, ChildStartsWithDefaultSignalsInTheDoorsGroup) {
   pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
   sigaction(SIGINT, &old_int, nullptr);
   EXPECT_NE(out.find("SigBlk:\t0000000000000000"), std::string::npos) << out;
-  EXPECT_NE(out.find("SigIgn:\t0000000000000000"), std::string::npos) << out;
+  // Signals 32 and 33 belong to the C library, which refuses to change them; an
+  // ignored state there is inherited from whoever started the tests. Every standard
+  // signal must be back at its default.
+  const std::size_t ign = out.find("SigIgn:\t");
+  ASSERT_NE(ign, std::string::npos) << out;
+  const unsigned long long ignored = std::stoull(out.substr(ign + 8, 16), nullptr, 16);
+  EXPECT_EQ(ignored & 0x7FFFFFFFull, 0ull) << out;
   EXPECT_NE(out.find("NSpgid:\t" + std::to_string(getpgrp())), std::string::npos) << out;
 }
 
