@@ -2,7 +2,9 @@
 // attribute, sorts them, and hands them to the listing formatter.
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/dos/dos.h"
@@ -20,9 +22,10 @@ namespace {
 constexpr std::uint8_t kEveryEntry = dos::kAttrHidden | dos::kAttrSystem | dos::kAttrDirectory;
 constexpr std::uint8_t kHiddenByDefault = dos::kAttrHidden | dos::kAttrSystem;
 constexpr const char* kDefaultOrder = "GN";
-// /S goes no deeper than this below the starting directory, so a host symlink that
-// loops inside the drive cannot make the listing endless.
-constexpr int kMaxDepth = 32;
+// /S goes no deeper than this below the starting directory. A host symlink that
+// leads back up the tree is not entered at all (see ListTree): with two of them the
+// depth limit alone would still allow 2^32 directories.
+constexpr std::size_t kMaxDepth = 32;
 
 struct DirOptions {
   DirStyle style = DirStyle::kLong;
@@ -203,12 +206,30 @@ std::vector<std::string> Subdirectories(const std::string& directory) {
   return subs;
 }
 
-// Lists directory and, depth first, every directory below it.
-void ListTree(const std::string& directory, const std::string& pattern, const DirOptions& o, int depth,
-              std::vector<DirBlock>& blocks) {
+// The host directory a DOS directory stands for with every symlink resolved; empty
+// when it cannot be resolved.
+std::string HostIdentity(const std::string& directory) {
+  common::Text text;
+  std::string host;
+  if (!ToText(directory, text) || dos::ResolvePath(text, host) != dos::kOk) return {};
+  std::error_code ec;
+  const std::filesystem::path resolved = std::filesystem::canonical(host, ec);
+  return ec ? std::string() : resolved.string();
+}
+
+// Lists directory and, depth first, every directory below it; above holds the host
+// directories being listed on the way down, which are not entered again.
+void ListTree(const std::string& directory, const std::string& pattern, const DirOptions& o,
+              std::vector<std::string>& above, std::vector<DirBlock>& blocks) {
   blocks.push_back(ListDirectory(directory, pattern, o));
-  if (depth >= kMaxDepth) return;
-  for (const std::string& sub : Subdirectories(directory)) ListTree(sub, pattern, o, depth + 1, blocks);
+  if (above.size() >= kMaxDepth) return;
+  above.push_back(HostIdentity(directory));
+  for (const std::string& sub : Subdirectories(directory)) {
+    const std::string identity = HostIdentity(sub);
+    if (!identity.empty() && std::find(above.begin(), above.end(), identity) != above.end()) continue;
+    ListTree(sub, pattern, o, above, blocks);
+  }
+  above.pop_back();
 }
 
 // Where the parameter points: the canonical directory and the name pattern.
@@ -255,7 +276,8 @@ int DirCommand(Interpreter&, const std::string& rest, Output& out) {
   listing.recursive = options.recursive;
   listing.style = options.style;
   if (options.recursive) {
-    ListTree(directory, pattern, options, 0, listing.blocks);
+    std::vector<std::string> above;
+    ListTree(directory, pattern, options, above, listing.blocks);
   } else {
     listing.blocks.push_back(ListDirectory(directory, pattern, options));
   }
