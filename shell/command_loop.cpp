@@ -8,6 +8,12 @@ namespace shell {
 
 namespace {
 
+// Bytes of a host name that would act on the caller's terminal (an ESC, a line end)
+// are shown as this instead.
+constexpr std::uint8_t kControlShownAs = '_';
+constexpr std::uint8_t kFirstPrintable = 0x20;
+constexpr std::uint8_t kDeleteCharacter = 0x7F;
+
 // Whether the line begins with the literal (a shorter line never does).
 bool StartsWith(const Text& line, std::string_view literal) {
   return LeftText(line, static_cast<std::uint8_t>(literal.size())) == literal;
@@ -63,14 +69,20 @@ bool DispatchCommand(const Text& line) {
 void ShowPrompt() { ShellWriteJoined("~07", ShownDirectory(), ">"); }
 
 // The current directory of the current drive, or that drive's root when the
-// platform cannot tell.
+// platform cannot tell. Tilde markup in it takes effect; control bytes of a host
+// name show as "_", as in the interpreter's listings.
 Text ShownDirectory() {
   Text dir = platform::dos::CurrentDirectory();
   if (dir.Empty()) {
     dir.Append(static_cast<std::uint8_t>(platform::dos::CurrentDrive()));
     dir.Append(std::string_view(":\\"));
   }
-  return dir;
+  Text shown;
+  for (std::size_t i = 0; i < dir.Length(); ++i) {
+    const std::uint8_t c = dir[i];
+    shown.Append(c < kFirstPrintable || c == kDeleteCharacter ? kControlShownAs : c);
+  }
+  return shown;
 }
 
 // The first n characters of s, or all of s when it is shorter.
