@@ -48,9 +48,23 @@ char32_t Cp437Glyph(std::uint8_t byte) {
   return byte;
 }
 
+// Look-alikes a UTF-8 terminal may send for characters CP437 has.
+struct LookAlike {
+  char32_t code_point;
+  std::uint8_t byte;
+};
+constexpr LookAlike kLookAlikes[] = {
+    {0x03B2, 0xE1},  // Greek beta for sharp s
+    {0x03BC, 0xE6},  // Greek mu for micro sign
+    {0x2126, 0xEA},  // ohm sign for omega
+};
+
 int Cp437FromUnicode(char32_t code_point) {
   for (std::size_t i = 0; i < kHighGlyphs.size(); ++i) {
     if (kHighGlyphs[i] == code_point) return static_cast<int>(kFirstHighByte + i);
+  }
+  for (const LookAlike& a : kLookAlikes) {
+    if (a.code_point == code_point) return a.byte;
   }
   return -1;
 }
