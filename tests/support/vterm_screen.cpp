@@ -2,6 +2,8 @@
 
 #include <vterm.h>
 
+#include "platform/console/cp437.h"
+
 namespace testing_support {
 
 namespace {
@@ -43,7 +45,7 @@ int Background(const VTermColor& c) {
 
 }  // namespace
 
-CallerScreen::CallerScreen() {
+CallerScreen::CallerScreen(Encoding encoding) : encoding_(encoding) {
   vt_ = vterm_new(kRows, kColumns);
   vterm_set_utf8(vt_, 1);
   screen_ = vterm_obtain_screen(vt_);
@@ -53,6 +55,10 @@ CallerScreen::CallerScreen() {
 CallerScreen::~CallerScreen() { vterm_free(vt_); }
 
 void CallerScreen::Feed(std::string_view bytes) {
+  if (encoding_ == Encoding::kUtf8) {
+    vterm_input_write(vt_, bytes.data(), bytes.size());
+    return;
+  }
   std::string utf8;
   utf8.reserve(bytes.size() * 3);
   for (char ch : bytes) {
@@ -71,6 +77,9 @@ CallerScreen::Cell CallerScreen::At(int column, int row) const {
     cell.character = ' ';
   } else if (ch < 0x80) {
     cell.character = static_cast<std::uint8_t>(ch);
+  } else if (encoding_ == Encoding::kUtf8) {
+    const int byte = platform::console::Cp437FromUnicode(static_cast<char32_t>(ch));
+    cell.character = byte < 0 ? '?' : static_cast<std::uint8_t>(byte);
   } else if (ch >= kPrivateBase + 0x80 && ch <= kPrivateBase + 0xFF) {
     cell.character = static_cast<std::uint8_t>(ch - kPrivateBase);
   } else {

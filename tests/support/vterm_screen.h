@@ -27,7 +27,11 @@ class CallerScreen {
     bool blink = false;
   };
 
-  CallerScreen();
+  // What the fed bytes are: the PC bytes the door sends a caller, or the UTF-8 the
+  // local console draws on the sysop's terminal (its glyphs are read back as PC bytes).
+  enum class Encoding { kPcBytes, kUtf8 };
+
+  explicit CallerScreen(Encoding encoding = Encoding::kPcBytes);
   ~CallerScreen();
   CallerScreen(const CallerScreen&) = delete;
   CallerScreen& operator=(const CallerScreen&) = delete;
@@ -43,6 +47,7 @@ class CallerScreen {
   int CursorRow() const;
 
  private:
+  Encoding encoding_;
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
 };
