@@ -42,6 +42,9 @@ enum class End {
 struct Scenario {
   Point point;
   End end;
+  // A socket pair, or a pty as most BBSes hand it over: its controlling terminal, so
+  // closing it also sends SIGHUP to the door and to a program it runs.
+  e2e::Caller caller = e2e::Caller::kSocketPair;
 };
 
 const char* PointName(Point p) {
@@ -76,9 +79,10 @@ const char* EndName(End e) {
   return "";
 }
 
-// Every point with every end, except a bare dropped line while a program runs: the
-// door waits for its program and watches nothing then, so the BBS's SIGHUP is what
-// ends that wait (the cases with a signal cover it).
+// Every point with every end on a socket, except a bare dropped line while a program
+// runs: the door waits for its program and watches nothing then, so the BBS's SIGHUP
+// is what ends that wait (the cases with a signal cover it). On a pty, the dropped
+// line at every point.
 std::vector<Scenario> AllScenarios() {
   std::vector<Scenario> all;
   for (Point p : {Point::kPrompt, Point::kLongDisplay, Point::kMorePrompt, Point::kChat, Point::kDirProgram,
@@ -88,6 +92,7 @@ std::vector<Scenario> AllScenarios() {
       if (program && e == End::kCallerCloses) continue;
       all.push_back({p, e});
     }
+    all.push_back({p, End::kCallerCloses, e2e::Caller::kPty});
   }
   return all;
 }
@@ -175,6 +180,7 @@ class HangUpAt : public FaultSession, public ::testing::WithParamInterface<Scena
 
 TEST_P(HangUpAt, DoorIsGoneWithinASecondAndLeavesNothingBehind) {
   const Scenario s = GetParam();
+  options.caller = s.caller;
   options.small_caller_buffers = true;
   if (s.point == Point::kLongDisplay) e2e::FillDirectory(drive, "DOORS/BIG", kBigDirectoryFiles);
   if (s.point == Point::kMorePrompt) e2e::FillDirectory(drive, "DOORS/SIXTY", kPagedDirectoryFiles);
@@ -193,7 +199,8 @@ TEST_P(HangUpAt, DoorIsGoneWithinASecondAndLeavesNothingBehind) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, HangUpAt, ::testing::ValuesIn(AllScenarios()),
                          [](const ::testing::TestParamInfo<Scenario>& param_info) {
-                           return std::string(PointName(param_info.param.point)) + "_" + EndName(param_info.param.end);
+                           return std::string(PointName(param_info.param.point)) + "_" + EndName(param_info.param.end) +
+                                  (param_info.param.caller == e2e::Caller::kPty ? "_Pty" : "");
                          });
 
 }  // namespace

@@ -18,9 +18,10 @@ using e2e::FloodKind;
 
 constexpr std::size_t kMegabyte = 1 << 20;
 constexpr Door::Duration kAnswerWithin(10000);
-// The paged listing is about as long as the flood, so the display and its More
-// prompts take in the flood one key per byte shown instead of the shell prompt.
-constexpr int kPagedFiles = 25000;
+// The paged listing is about as long as the flood (long names make long lines), so
+// the display and its More prompts take in the flood, one key per byte shown.
+constexpr int kPagedFiles = 4500;
+constexpr std::size_t kPagedNamePadding = 200;
 
 // Where the flood lands.
 enum class Target { kPrompt, kMorePrompt, kChat };
@@ -31,6 +32,7 @@ struct Flood {
   FloodKind kind;
   std::size_t size;
   const char* excluded;  // bytes the flood leaves out (see HostileBytes)
+  bool ansi = true;      // the caller's terminal has ANSI (else plain echo, no sequences)
 };
 
 // ESC from the caller ends the chat; N ends a paged display at its prompt, a blank or
@@ -63,8 +65,9 @@ class HostileCaller : public e2e::RemoteSession, public ::testing::WithParamInte
 
 TEST_P(HostileCaller, DoorGoesOnOrEndsCleanlyWithBoundedMemory) {
   const Flood f = GetParam();
-  if (f.target == Target::kMorePrompt) e2e::FillDirectory(drive, "DOORS/PAGED", kPagedFiles);
+  if (f.target == Target::kMorePrompt) e2e::FillDirectory(drive, "DOORS/PAGED", kPagedFiles, kPagedNamePadding);
   options.telnet = f.kind == FloodKind::kTelnetCommands;
+  if (!f.ansi) drive.Write("NODE1/door.sys", e2e::DoorSys("Jane Caller", 30, "NG"));
   LogOn();
   ReachTarget(f.target);
   if (HasFatalFailure()) return;
@@ -75,11 +78,14 @@ TEST_P(HostileCaller, DoorGoesOnOrEndsCleanlyWithBoundedMemory) {
   ExpectGoesOnOrEndsCleanly(kAnswerWithin);
 }
 
-// The endless escape sequences are a quarter of a megabyte: every key of them, typed
-// into a full line, costs a redraw.
+// With ANSI every key at the prompt redraws the whole line (about 80 bytes to each
+// side), so the floods that land there with ANSI are a quarter of a megabyte; the
+// megabyte at the prompt goes to a plain caller, whose echo is one character a key.
+// The soak run sends 50 MB with ANSI.
 INSTANTIATE_TEST_SUITE_P(
     Hostile, HostileCaller,
-    ::testing::Values(Flood{"RandomAtPrompt", Target::kPrompt, FloodKind::kRandom, kMegabyte, ""},
+    ::testing::Values(Flood{"RandomAtPlainPrompt", Target::kPrompt, FloodKind::kRandom, kMegabyte, "", false},
+                      Flood{"RandomAtAnsiPrompt", Target::kPrompt, FloodKind::kRandom, kMegabyte / 4, ""},
                       Flood{"RandomAtMorePrompts", Target::kMorePrompt, FloodKind::kRandom, kMegabyte, kKeepsDisplay},
                       Flood{"RandomInChat", Target::kChat, FloodKind::kRandom, kMegabyte, kKeepsChat},
                       Flood{"EscapesAtPrompt", Target::kPrompt, FloodKind::kEndlessEscapes, kMegabyte / 4, ""},

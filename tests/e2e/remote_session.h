@@ -102,13 +102,15 @@ class RemoteSession : public ::testing::Test {
   Door door;
 };
 
-// Writes count empty files F0000.TXT... into a folder of the drive.
-inline void FillDirectory(const TempDir& drive, const std::string& folder, int count) {
+// Writes count empty files f0000.txt... into a folder of the drive; with a padding,
+// each name is followed by that many "x" (a long name, listed after its alias).
+inline void FillDirectory(const TempDir& drive, const std::string& folder, int count, std::size_t padding = 0) {
   drive.MakeDir(folder);
+  const std::string pad(padding, 'x');
   for (int i = 0; i < count; ++i) {
     char name[24];
-    std::snprintf(name, sizeof name, "/f%04d.txt", i);
-    std::ofstream(drive.path() + "/" + folder + name);
+    std::snprintf(name, sizeof name, "/f%04d", i);
+    std::ofstream(drive.path() + "/" + folder + name + pad + ".txt");
   }
 }
 
