@@ -37,8 +37,8 @@ run: build
 	  VORLASK_DRIVES="C=$(SAMPLE)/drive" $(CURDIR)/$(BUILD)/vorlask /L
 
 test: deps build build-asan
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
-	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300 -LE soak
+	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300 -LE soak
 	$(MAKE) fuzz-short
 
 fuzz-short: deps $(FUZZ_BUILD)/build.ninja

@@ -1,0 +1,68 @@
+// Long runs with the real binary, left out of the default test run (label soak):
+// 50 MB of hostile bytes from the caller, and a caller whose terminal never reads,
+// which only the driver's send timeout (30 seconds) can end.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/e2e/harness.h"
+#include "tests/e2e/hostile_input.h"
+#include "tests/e2e/remote_session.h"
+
+namespace {
+
+using e2e::Door;
+using e2e::FloodKind;
+
+constexpr std::size_t kFloodBytes = std::size_t{50} << 20;
+constexpr Door::Duration kAnswerWithin(10000);
+// The driver's send timeout and its exit flush bound, with room to spare.
+constexpr Door::Duration kSendTimeoutEnds(45000);
+
+struct LongFlood {
+  const char* name;
+  bool in_chat;
+  FloodKind kind;
+};
+
+class SoakFlood : public e2e::RemoteSession, public ::testing::WithParamInterface<LongFlood> {};
+
+TEST_P(SoakFlood, DoorGoesOnOrEndsCleanlyWithBoundedMemory) {
+  const LongFlood f = GetParam();
+  options.telnet = f.kind == FloodKind::kTelnetCommands;
+  LogOn();
+  if (f.in_chat) {
+    door.SysopType("\x1b" "c");  // Alt-C on the sysop's terminal
+    ASSERT_TRUE(door.WaitCaller("You are now in CHAT")) << door.CallerOutput();
+  }
+  const std::string bytes = e2e::HostileBytes(f.kind, kFloodBytes, f.in_chat ? "\x1b" : "");
+  const std::size_t sent = door.CallerFlood(bytes);
+  std::printf("sent %zu of %zu hostile bytes\n", sent, bytes.size());
+  ExpectGoesOnOrEndsCleanly(kAnswerWithin);
+}
+
+INSTANTIATE_TEST_SUITE_P(Soak, SoakFlood,
+                         ::testing::Values(LongFlood{"RandomAtPrompt", false, FloodKind::kRandom},
+                                           LongFlood{"RandomInChat", true, FloodKind::kRandom},
+                                           LongFlood{"TelnetCommandsAtPrompt", false, FloodKind::kTelnetCommands}),
+                         [](const ::testing::TestParamInfo<LongFlood>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
+
+class NeverReadingCaller : public e2e::RemoteSession {};
+
+// The caller's terminal takes nothing during a long listing: the door must not wait
+// for ever; after the send timeout the line counts as dropped.
+TEST_F(NeverReadingCaller, SendTimeoutEndsTheSession) {
+  e2e::FillDirectory(drive, "DOORS/BIG", 5000);
+  options.small_caller_buffers = true;
+  LogOn();
+  door.CallerStopsReading();
+  door.CallerType("dir big\r");
+  const int code = door.WaitExit(kSendTimeoutEnds);
+  std::printf("peak memory of the door: %ld KiB\n", door.PeakMemoryKiB());
+  ExpectCleanEnd(code, 0, true);
+}
+
+}  // namespace
