@@ -1,0 +1,287 @@
+// A remote session as the sysop and the caller see it: the status row, the sysop's
+// chat and hang-up keys, the time limit, a caller on a pty, and a telnet caller on a
+// loopback port reached through socat.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <libtelnet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "tests/e2e/harness.h"
+#include "tests/e2e/remote_session.h"
+#include "tests/support/vterm_screen.h"
+
+namespace {
+
+using e2e::Door;
+using e2e::kDoorPrompt;
+using testing_support::CallerScreen;
+
+constexpr const char* kAltC = "\x1b" "c";
+constexpr const char* kAltH = "\x1b" "h";
+
+// s with A-Z made a-z.
+std::string common_lower(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+// The rows of a screen that contain text.
+bool ScreenHas(const CallerScreen& screen, const std::string& text) {
+  for (int row = 1; row <= CallerScreen::kRows; ++row) {
+    if (screen.Row(row).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+class RemoteSessionTest : public e2e::RemoteSession {};
+
+TEST_F(RemoteSessionTest, StatusRowShowsNodeCallerAndMinutesLeft) {
+  options.args.push_back("/N7");
+  LogOn();
+  ASSERT_TRUE(door.WaitSysop("Time Left:"));
+  CallerScreen sysop(CallerScreen::Encoding::kUtf8);
+  sysop.Feed(door.SysopOutput());
+  const std::string status = sysop.Row(25);
+  EXPECT_EQ(status.substr(0, 8), " Node #7") << status;
+  EXPECT_EQ(status.substr(11, 11), "Jane Caller") << status;
+  EXPECT_NE(status.find("ALT-C to Chat"), std::string::npos) << status;
+  EXPECT_NE(status.find("Time Left: 30 mins"), std::string::npos) << status;
+  // The status row is the sysop's only.
+  EXPECT_EQ(door.CallerOutput().find("Time Left"), std::string::npos);
+  door.CallerType("exit\r");
+  EXPECT_EQ(door.WaitExit(), 0);
+}
+
+TEST_F(RemoteSessionTest, ChatShowsBothSidesTheSameTextAndThePromptGoesOn) {
+  LogOn();
+  ASSERT_TRUE(door.WaitSysop("Time Left:"));
+  door.SysopType(kAltC);
+  ASSERT_TRUE(door.WaitCaller("You are now in CHAT, ALT-C quits"));
+  door.SysopType("hi");
+  ASSERT_TRUE(door.WaitCaller("hi"));
+  door.CallerType("yo");
+  ASSERT_TRUE(door.WaitCaller("yo"));
+  ASSERT_TRUE(door.WaitSysop("yo"));
+  door.SysopType(kAltC);
+  ASSERT_TRUE(door.WaitCaller("Chat with ya later.."));
+  ASSERT_TRUE(door.WaitSysop("Chat with ya later.."));
+
+  CallerScreen caller;
+  caller.Feed(door.CallerOutput());
+  CallerScreen sysop(CallerScreen::Encoding::kUtf8);
+  sysop.Feed(door.SysopOutput());
+  EXPECT_TRUE(ScreenHas(caller, "hiyo"));
+  EXPECT_TRUE(ScreenHas(sysop, "hiyo"));
+  // The sysop's letters in light blue, the caller's in light red, on both screens.
+  for (const CallerScreen* screen : {&caller, &sysop}) {
+    for (int row = 1; row <= 24; ++row) {
+      const std::size_t at = screen->Row(row).find("hiyo");
+      if (at == std::string::npos) continue;
+      const int col = static_cast<int>(at) + 1;
+      EXPECT_EQ(screen->At(col, row).foreground, 9);
+      EXPECT_EQ(screen->At(col + 2, row).foreground, 12);
+    }
+  }
+  // The prompt's line editor goes on waiting and takes the next command.
+  EXPECT_TRUE(CallerCommand("ver", kDoorPrompt));
+  door.CallerType("exit\r");
+  EXPECT_EQ(door.WaitExit(), 0);
+}
+
+TEST_F(RemoteSessionTest, AltHHangsTheCallerUp) {
+  LogOn();
+  ASSERT_TRUE(door.WaitSysop("Time Left:"));
+  door.SysopType(kAltH);
+  const int code = door.WaitExit();
+  ExpectCleanEnd(code, 0, true);
+}
+
+// A minute's allowance ends by itself; this test waits for the real minute.
+TEST_F(RemoteSessionTest, OneMinuteSessionEndsWhenTheTimeIsUp) {
+  drive.Write("NODE1/door.sys", e2e::DoorSys("Jane Caller", 1));
+  LogOn();
+  EXPECT_TRUE(door.WaitSysop("You ran out of time!", Door::Duration(65000)));
+  const int code = door.WaitExit(Door::Duration(3000));
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(door.CallerOutput().find("You ran out of time!"), std::string::npos);
+}
+
+// Most Linux BBSes hand the door a pty as its standard input and output.
+TEST(PtyCaller, GetsAFullSession) {
+  e2e::TempDir drive;
+  drive.Write("DOORS/vorlask.cfg", e2e::CrLf({"Test BBS", "John Sysop", "DOOR.SYS", "38400"}));
+  drive.Write("NODE1/DOOR.SYS", e2e::DoorSys("Pat Caller", 30));
+  e2e::Options options;
+  options.working_directory = drive.path() + "/DOORS";
+  options.env["VORLASK_DRIVES"] = "C=" + drive.path();
+  options.caller = e2e::Caller::kPty;
+  options.args = {"/D\\NODE1"};
+  Door door;
+  ASSERT_TRUE(door.Start(options));
+  ASSERT_TRUE(door.WaitCaller(kDoorPrompt)) << door.CallerOutput();
+  door.CallerType("dir\r");
+  EXPECT_TRUE(door.WaitCaller("bytes free"));
+  EXPECT_TRUE(door.WaitSysop("Pat Caller"));
+  door.CallerType("exit\r");
+  EXPECT_EQ(door.WaitExit(), 0);
+  EXPECT_TRUE(door.SysopTerminalIsCanonical());
+}
+
+// A telnet caller on a loopback port: socat runs the door for the connection with
+// the socket as its standard input and output. The test is the telnet client, with
+// libtelnet decoding what arrives.
+class TelnetOverSocat : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    drive.Write("DOORS/vorlask.cfg", e2e::CrLf({"Test BBS", "John Sysop", "DOOR.SYS", "38400"}));
+    drive.Write("NODE1/door.sys", e2e::DoorSys("Tel Caller", 30));
+  }
+  void TearDown() override {
+    if (fd_ >= 0) close(fd_);
+    if (telnet_) telnet_free(telnet_);
+    if (socat_ > 0) {
+      kill(socat_, SIGTERM);
+      waitpid(socat_, nullptr, 0);
+    }
+  }
+
+  // A free loopback port.
+  static int FreePort() {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    close(s);
+    return ntohs(a.sin_port);
+  }
+
+  // socat listening for one connection; the door speaks telnet to it.
+  bool StartSocat() {
+    port_ = FreePort();
+    socat_ = fork();
+    if (socat_ == 0) {
+      if (chdir((drive.path() + "/DOORS").c_str()) != 0) _exit(126);
+      setenv("VORLASK_DRIVES", ("C=" + drive.path()).c_str(), 1);
+      setenv("VORLASK_PORTS", "*=stdio,telnet", 1);
+      setenv("VORLASK_CONSOLE", "none", 1);
+      const std::string listen = "TCP-LISTEN:" + std::to_string(port_) + ",bind=127.0.0.1,reuseaddr";
+      const std::string exec = "EXEC:" + e2e::BuildDir() + "/vorlask /D/NODE1,nofork";
+      int devnull = open("/dev/null", O_RDWR);
+      dup2(devnull, 0);
+      dup2(devnull, 2);
+      execlp("socat", "socat", listen.c_str(), exec.c_str(), nullptr);
+      _exit(127);
+    }
+    for (int i = 0; i < 100; ++i) {
+      fd_ = socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_port = htons(static_cast<std::uint16_t>(port_));
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      if (connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) break;
+      close(fd_);
+      fd_ = -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (fd_ < 0) return false;
+    static const telnet_telopt_t kOptions[] = {{TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DO},
+                                               {TELNET_TELOPT_SGA, TELNET_WONT, TELNET_DO},
+                                               {-1, 0, 0}};
+    telnet_ = telnet_init(kOptions, &TelnetOverSocat::OnEvent, 0, this);
+    return true;
+  }
+
+  static void OnEvent(telnet_t*, telnet_event_t* ev, void* user) {
+    auto* self = static_cast<TelnetOverSocat*>(user);
+    if (ev->type == TELNET_EV_DATA) self->text_.append(ev->data.buffer, ev->data.size);
+    if (ev->type == TELNET_EV_SEND) self->Send(ev->data.buffer, ev->data.size);
+    if (ev->type == TELNET_EV_WILL) self->offers_.push_back(static_cast<char>(ev->neg.telopt));
+  }
+  void Send(const char* p, std::size_t n) {
+    while (n > 0) {
+      ssize_t w = write(fd_, p, n);
+      if (w <= 0) return;
+      p += w;
+      n -= static_cast<std::size_t>(w);
+    }
+  }
+  // The client types (Enter as CR LF, as telnet clients send it).
+  void Type(const std::string& s) { telnet_send(telnet_, s.data(), s.size()); }
+  // Reads until the decoded text holds what is expected, or the connection ends.
+  bool WaitFor(const std::string& expected, int timeout_ms = 3000) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    char buf[4096];
+    while (text_.find(expected) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      ssize_t r = read(fd_, buf, sizeof buf);
+      if (r <= 0) return text_.find(expected) != std::string::npos;
+      wire_.append(buf, static_cast<std::size_t>(r));
+      telnet_recv(telnet_, buf, static_cast<std::size_t>(r));
+    }
+    return true;
+  }
+
+  e2e::TempDir drive;
+  pid_t socat_ = -1;
+  int port_ = 0;
+  int fd_ = -1;
+  telnet_t* telnet_ = nullptr;
+  std::string text_;    // what the caller's terminal gets, telnet removed
+  std::string wire_;    // the bytes on the wire
+  std::string offers_;  // options the door offered (WILL)
+};
+
+TEST_F(TelnetOverSocat, CallerRunsDirAndExit) {
+  ASSERT_TRUE(StartSocat());
+  ASSERT_TRUE(WaitFor(kDoorPrompt)) << text_;
+  EXPECT_NE(text_.find("Vorlask v1.0"), std::string::npos);
+  EXPECT_NE(offers_.find(static_cast<char>(TELNET_TELOPT_ECHO)), std::string::npos);
+  EXPECT_NE(offers_.find(static_cast<char>(TELNET_TELOPT_SGA)), std::string::npos);
+  Type("dir\r\n");
+  EXPECT_TRUE(WaitFor("bytes free")) << text_;
+  Type("exit\r\n");
+  EXPECT_TRUE(WaitFor("\x1b[0m"));
+  int status = 0;
+  ASSERT_EQ(waitpid(socat_, &status, 0), socat_);
+  socat_ = -1;
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A byte FFh in what the door sends (a host name holding it, listed by DIR) is
+// doubled on the wire and arrives as one byte on the caller's screen.
+TEST_F(TelnetOverSocat, ByteFFhReachesTheCallerIntact) {
+  drive.Write("DOORS/a\xff" "b.txt", "x");
+  ASSERT_TRUE(StartSocat());
+  ASSERT_TRUE(WaitFor(kDoorPrompt)) << text_;
+  Type("dir /b\r\n");
+  ASSERT_TRUE(WaitFor("C:\\DOORS>", 3000) && WaitFor("VORLASK.CFG")) << text_;
+  // On the screen: one FFh between the a and the b, whichever case the listing uses.
+  const std::size_t at = text_.find('\xff');
+  ASSERT_NE(at, std::string::npos) << text_;
+  EXPECT_EQ(common_lower(text_.substr(at - 1, 3)), std::string("a\xff" "b"));
+  // On the wire: doubled.
+  EXPECT_NE(wire_.find(std::string("\xff\xff")), std::string::npos);
+  Type("exit\r\n");
+  WaitFor("\x1b[0m");
+}
+
+}  // namespace
