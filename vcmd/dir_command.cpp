@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/exit_chain.h"
 #include "vcmd/commands.h"
 #include "vcmd/dir_format.h"
 #include "vcmd/dos_names.h"
@@ -218,13 +219,16 @@ std::string HostIdentity(const std::string& directory) {
 }
 
 // Lists directory and, depth first, every directory below it; above holds the host
-// directories being listed on the way down, which are not entered again.
+// directories being listed on the way down, which are not entered again. A hang-up
+// or termination request ends the walk: a tree can take minutes, and nobody waits
+// for the rest.
 void ListTree(const std::string& directory, const std::string& pattern, const DirOptions& o,
               std::vector<std::string>& above, std::vector<DirBlock>& blocks) {
   blocks.push_back(ListDirectory(directory, pattern, o));
   if (above.size() >= kMaxDepth) return;
   above.push_back(HostIdentity(directory));
   for (const std::string& sub : Subdirectories(directory)) {
+    if (platform::HangupSignalled() || platform::TerminateSignalled()) break;
     const std::string identity = HostIdentity(sub);
     if (!identity.empty() && std::find(above.begin(), above.end(), identity) != above.end()) continue;
     ListTree(sub, pattern, o, above, blocks);

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "tests/e2e/harness.h"
 #include "tests/e2e/remote_session.h"
@@ -97,16 +96,6 @@ std::vector<Scenario> AllScenarios() {
   return all;
 }
 
-// Waits until a file appears (a program's sign that it runs).
-bool WaitForFile(const e2e::TempDir& drive, const std::string& relative, Door::Duration timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!drive.Exists(relative)) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
-
 class FaultSession : public e2e::RemoteSession {
  protected:
   // A command interpreter that notes it runs, sleeps, then runs the real one.
@@ -150,11 +139,11 @@ class HangUpAt : public FaultSession, public ::testing::WithParamInterface<Scena
         break;
       case Point::kDirProgram:
         door.CallerType("dir\r");
-        ASSERT_TRUE(WaitForFile(drive, "started", kChildStarts));
+        ASSERT_TRUE(e2e::WaitForFile(drive, "started", kChildStarts));
         break;
       case Point::kExProgram:
         door.CallerType("ex sleeper\r");
-        ASSERT_TRUE(WaitForFile(drive, "started", kChildStarts));
+        ASSERT_TRUE(e2e::WaitForFile(drive, "started", kChildStarts));
         break;
     }
   }
@@ -280,7 +269,7 @@ TEST_P(ProgramDies, TheDoorTakesOverAgainAndGoesOn) {
   LogOn();
   door.ForgetOutput();
   door.CallerType(a.as_interpreter ? "dir\r" : "ex dying\r");
-  ASSERT_TRUE(WaitForFile(drive, "started", kChildStarts));
+  ASSERT_TRUE(e2e::WaitForFile(drive, "started", kChildStarts));
   if (a.death == Death::kKilledFromOutside) {
     const int pid = std::stoi(drive.Read("started"));
     ASSERT_GT(pid, 1);

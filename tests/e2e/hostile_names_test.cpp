@@ -3,6 +3,7 @@
 // case, and symlinks that loop or lead off the drive. DIR shows them as text only,
 // the built-in commands find or refuse them as the DOS rules say, and nothing
 // outside the drive is touched.
+#include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::Door;
 using e2e::kDoorPrompt;
 
 const std::string kEscFile = "evil\x1b[5mname.txt";
@@ -139,6 +142,27 @@ TEST_F(HostileNames, DirSubdirectoriesStopsAtLinksBackUpTheTree) {
   EXPECT_NE(out.find("Total files listed:"), std::string::npos);
   door.CallerType("exit\r");
   ExpectCleanEnd(door.WaitExit(), 0, false);
+}
+
+// Six levels of six links each to the next level: no loop, yet DIR /S lists 6^6
+// directories, which takes the interpreter most of a minute. A hang-up must end it
+// at once, so the door can be gone within a second.
+TEST_F(HostileNames, HangUpEndsALongDirSubdirectoriesAtOnce) {
+  constexpr int kLevels = 6, kLinks = 6;
+  for (int level = 0; level <= kLevels; ++level) drive.MakeDir("TREE/L" + std::to_string(level));
+  for (int level = 0; level < kLevels; ++level) {
+    for (int k = 0; k < kLinks; ++k) {
+      const std::string link = drive.path() + "/TREE/L" + std::to_string(level) + "/to" + std::to_string(k);
+      ASSERT_EQ(symlink(("../L" + std::to_string(level + 1)).c_str(), link.c_str()), 0);
+    }
+  }
+  LogOn();
+  door.CallerType("dir \\tree\\l0 /s\r");
+  ASSERT_TRUE(e2e::WaitForFile(drive, "DOORS/vorlask.tmp", Door::Duration(5000)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // well into the walk
+  ASSERT_TRUE(door.Running());
+  door.Signal(SIGHUP);
+  ExpectCleanEnd(door.WaitExit(Door::Duration(1000)), 0, true);
 }
 
 // Tilde markup in a directory name takes effect in the prompt; an escape character

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/harness.h"
@@ -119,6 +121,16 @@ inline void MakeExecutable(const std::string& path) {
   std::filesystem::permissions(path, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
                                          std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
                                          std::filesystem::perms::others_exec);
+}
+
+// Waits until a file of the drive appears (a program's sign that it runs).
+inline bool WaitForFile(const TempDir& drive, const std::string& relative, Door::Duration timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!drive.Exists(relative)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
 }
 
 }  // namespace e2e
