@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "tests/e2e/harness.h"
@@ -20,7 +19,6 @@ namespace {
 
 using e2e::Door;
 using e2e::kDoorPrompt;
-using e2e::kHungUpMessage;
 
 constexpr int kBigDirectoryFiles = 5000;  // a listing far larger than every buffer on the way
 constexpr int kPagedDirectoryFiles = 60;

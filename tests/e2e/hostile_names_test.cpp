@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <thread>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/harness.h"
@@ -23,7 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using e2e::Door;
-using e2e::kDoorPrompt;
 
 const std::string kEscFile = "evil\x1b[5mname.txt";
 const std::string kEscDir = "esc\x1b[5mdir";

@@ -20,9 +20,11 @@ namespace e2e {
 
 inline constexpr const char* kHungUpMessage = "User Hung up!  Returning to BBS!";
 inline constexpr const char* kDoorPrompt = "C:\\DOORS>";
-// A generous bound on the door's resident memory: its buffers are fixed and small.
+// A generous bound on the door's resident memory: its buffers are fixed and small
+// (under 4 MiB seen; under 25 MiB with the address sanitizer, whose shadow memory and
+// quarantine count too).
 #if defined(__SANITIZE_ADDRESS__)
-inline constexpr long kMemoryBoundKiB = 512 * 1024;  // the sanitizer's shadow memory counts too
+inline constexpr long kMemoryBoundKiB = 256 * 1024;
 #else
 inline constexpr long kMemoryBoundKiB = 64 * 1024;
 #endif
