@@ -1,0 +1,266 @@
+// Fuzzes the shell's command loop from the keys up: ReadCommandLine, the history and
+// DispatchCommand, fed an arbitrary key stream from both sides (the local keyboard
+// and a caller behind interrupt 14h) on a temporary drive whose COMSPEC names no
+// program. When the keys run out the clock jumps past the inactivity limit, so every
+// run ends through Halt. Throughout: lines hold 0 to 255 printable characters, the
+// history keeps its newest line in slot 15 and no gaps, the host working directory
+// stays inside the drive, the screen model inside its bytes; at the end: exit code
+// 0, no capture file left behind, nothing changed or created outside the drive, and
+// a local session never called the FOSSIL.
+//
+// Input: byte 0 flags (bit 0: local session, bit 1: ANSI, bit 2: status line, bit 3:
+// sysop keys), then the keys. In a remote session the byte FFh switches the side the
+// following keys come from (the local keyboard first); FFh FFh is the key FFh.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "common/text.h"
+#include "door/session/door_session.h"
+#include "fuzz/fuzz_machine.h"
+#include "platform/dos/dos.h"
+#include "platform/interrupts.h"
+#include "shell/shell.h"
+
+namespace {
+
+namespace fs = fuzz::fs;
+using common::Text;
+
+constexpr std::uint8_t kSideSwitch = 0xFF;
+constexpr std::uint32_t kPastInactivitySeconds = 301;
+constexpr std::size_t kMaxKeys = 640;  // room for a full line and a few commands
+constexpr int kListingLines = 30;
+
+// One key and the side it comes from.
+struct Key {
+  bool remote = false;
+  std::uint8_t byte = 0;
+};
+
+// The keys of one run, taken in order by whichever side asks when its key is next.
+struct KeyStream {
+  std::vector<Key> keys;
+  std::size_t next = 0;
+  bool Exhausted() const { return next >= keys.size(); }
+  bool NextIs(bool remote) const { return !Exhausted() && keys[next].remote == remote; }
+};
+
+// The local keyboard's view of the stream; once both sides have run out, asking
+// moves the clock past the inactivity limit.
+class StreamKeyboard final : public platform::Keyboard {
+ public:
+  StreamKeyboard(KeyStream& stream, platform::ManualClock& clock) : stream_(stream), clock_(clock) {}
+  bool KeyWaiting() override {
+    if (stream_.Exhausted()) clock_.AdvanceSeconds(kPastInactivitySeconds);
+    return stream_.NextIs(false);
+  }
+  std::uint8_t ReadKey() override { return stream_.NextIs(false) ? stream_.keys[stream_.next++].byte : 0; }
+
+ private:
+  KeyStream& stream_;
+  platform::ManualClock& clock_;
+};
+
+struct EditorRig {
+  fuzz::Machine machine;
+  KeyStream stream;
+  StreamKeyboard keyboard{stream, machine.clock};
+  fuzz::TempTree tree{"vorlask-fuzz-editor"};
+  fs::path drive = tree.Root() / "drive";
+  fs::path outside = tree.Root() / "outside";
+  std::string fixture;       // the drive's snapshot as built
+  std::string sentinel;      // the outside directory's snapshot
+  std::string top_names;     // what lies next to the drive
+  bool local = false;
+  bool carrier = true;
+  std::size_t sent = 0;
+
+  EditorRig() {
+    machine.Install(&keyboard);
+    platform::SetEnv("COMSPEC", "Q:\\VCMD.EXE");  // a drive that is not mapped: nothing starts
+    fs::create_directories(outside / "inner");
+    fuzz::WriteFile(outside / "keep.txt", "sentinel\r\n");
+    fs::create_directory(drive);
+    Rebuild();
+    sentinel = fuzz::TreeSnapshot(outside);
+    top_names = TopNames();
+    platform::SetInterruptHandler(platform::kFossilInterrupt, [this](platform::Registers& r) { Fossil(r); });
+  }
+
+  // The caller behind interrupt 14h: takes every byte, hands out the stream's
+  // remote keys, has carrier until DTR drops.
+  void Fossil(platform::Registers& r) {
+    fuzz::Require(!local, "a local session called the FOSSIL");
+    switch (r.ah()) {
+      case 0x00: r.ax = 0x6000; break;
+      case 0x01: ++sent; r.ax = 0x6000; break;
+      case 0x02: r.ax = stream.NextIs(true) ? stream.keys[stream.next++].byte : 0; break;
+      case 0x03:
+        r.ax = static_cast<std::uint16_t>(((0x60 | (stream.NextIs(true) ? 0x01 : 0x00)) << 8) | (carrier ? 0x80 : 0x00));
+        break;
+      case 0x04: r.ax = 0x1954; break;
+      case 0x06: if (r.al() == 0) carrier = false; break;
+      default: break;
+    }
+  }
+
+  // The drive: two levels of directories, a read-only capture left from before (so
+  // DIR has a listing to show and page), a link out of the drive and a loop.
+  void Rebuild() {
+    fs::current_path(tree.Root());
+    fuzz::EmptyDirectory(drive);
+    fs::create_directories(drive / "DOORS" / "GAMES");
+    fs::create_directories(drive / "listing");
+    fs::create_directories(drive / "empty");
+    fuzz::WriteFile(drive / "readme.txt", "readme\r\n");
+    fuzz::WriteFile(drive / "ro.txt", "read-only\r\n");
+    std::string capture = "\r\n Volume in drive C has no label\r\n Directory of C:\\LISTING\r\n\r\n";
+    capture += "VORLASK  TMP         1,234 12-21-26  10:15p\r\n";
+    for (int i = 0; i < kListingLines; ++i) capture += "FILE" + std::to_string(i) + "     TXT           100 12-21-26  10:15p\r\n";
+    capture += std::string(300, 'L') + "\r\n";
+    fuzz::WriteFile(drive / "listing" / "vorlask.tmp", capture);
+    const auto read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(drive / "listing" / "vorlask.tmp", read_only);
+    fs::permissions(drive / "ro.txt", read_only);
+    fs::create_directory_symlink("../outside", drive / "out");
+    fs::create_symlink("loop", drive / "loop");
+    fs::current_path(drive);
+    std::string error;
+    fuzz::Require(platform::dos::InitDrives("C=" + drive.string(), error), "the temporary drive cannot be mapped");
+    fixture = fuzz::TreeSnapshot(drive);
+  }
+
+  std::string TopNames() const {
+    std::string names;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(tree.Root(), ec)) names += e.path().filename().string() + "\n";
+    return names;
+  }
+
+  // A session as the shell runs it, and the drive as built, at its root.
+  void Fresh(std::uint8_t flags) {
+    machine.Fresh();
+    if (fuzz::TreeSnapshot(drive) != fixture) Rebuild();
+    fuzz::Require(platform::dos::ChangeDirectory("C:\\") == platform::dos::kOk, "the drive's root cannot be made current");
+    local = (flags & 0x01) != 0;
+    carrier = true;
+    sent = 0;
+    door::DoorSession& s = door::session;
+    s = door::DoorSession{};
+    s.LocalMode = local;
+    s.ComPort = local ? 65535 : 0;
+    s.BaudRate = local ? 0 : 38400;
+    s.GraphicsMode = (flags & 0x02) ? 3 : 1;
+    s.AnsiEnabled = (flags & 0x02) != 0;
+    s.NodeNumber = 1;
+    s.UserFullName = "FUZZ CALLER";
+    s.CurrentForeground = 7;
+    s.AnsiForeground = 15;
+    s.InactivityMinutes = 5;
+    s.SysopKeysEnabled = (flags & 0x08) != 0;
+    s.StatusLineEnabled = (flags & 0x04) != 0;
+    s.StatusForeground = 15;
+    s.StatusBackground = 4;
+    s.StatusRedrawNeeded = true;
+    s.TimeLimitMinutes = 60;
+    s.TimeLimitEnforced = true;
+    s.MinimumTimeLeft = 1;
+    s.StartHour = 12;
+    for (Text& slot : shell::state.CommandHistory) slot.Clear();
+    shell::state.CaptureFilesActive = false;
+    shell::state.RunProgram = nullptr;
+  }
+};
+
+// The keys of the input: FFh switches sides in a remote session, FFh FFh is FFh.
+void ReadKeys(const std::uint8_t* data, std::size_t size, bool local, KeyStream& stream) {
+  stream.keys.clear();
+  stream.next = 0;
+  bool remote = false;
+  for (std::size_t i = 0; i < size && stream.keys.size() < kMaxKeys; ++i) {
+    if (data[i] == kSideSwitch && !local) {
+      if (i + 1 < size && data[i + 1] == kSideSwitch) {
+        stream.keys.push_back({remote, kSideSwitch});
+        ++i;
+      } else {
+        remote = !remote;
+      }
+      continue;
+    }
+    stream.keys.push_back({remote, data[i]});
+  }
+}
+
+bool Printable(const Text& t) {
+  for (std::size_t i = 0; i < t.Length(); ++i) {
+    if (t[i] < 32 || t[i] > 126) return false;
+  }
+  return true;
+}
+
+// Slot 0 unused, filled slots at the top without gaps, the newest line in slot 15.
+void CheckHistory(const Text& last_line) {
+  const auto& h = shell::state.CommandHistory;
+  fuzz::Require(h[0].Empty(), "history slot 0 is used");
+  bool filled = false;
+  for (int slot = 1; slot <= shell::ShellState::kHistorySlots; ++slot) {
+    if (filled) fuzz::Require(!h[slot].Empty(), "the history has a gap");
+    filled |= !h[slot].Empty();
+    fuzz::Require(Printable(h[slot]), "a history line holds a character no key may type");
+  }
+  if (!last_line.Empty()) fuzz::Require(h[shell::ShellState::kHistorySlots] == last_line, "slot 15 is not the newest line");
+}
+
+// No capture file anywhere on the drive but the read-only one from before (MD may
+// make directories of those names).
+void CheckNoCaptureLeft(const fs::path& drive) {
+  std::error_code ec;
+  auto it = fs::recursive_directory_iterator(drive, ec);
+  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    const std::string name = it->path().filename().string();
+    fuzz::Require(name != "vorlask.tm1", "a listing file was left behind");
+    if (name == "vorlask.tmp") fuzz::Require(it->path() == drive / "listing" / "vorlask.tmp", "a capture file was left behind");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static EditorRig rig;
+  if (size == 0) return 0;
+  rig.Fresh(data[0]);
+  ReadKeys(data + 1, size - 1, rig.local, rig.stream);
+
+  int exit_code = -1;
+  try {
+    Text line;
+    bool quit = false;
+    while (!quit) {
+      shell::ShowPrompt();
+      shell::ReadCommandLine(line);
+      rig.machine.screen.Check();
+      fuzz::Require(Printable(line), "a command line holds a character no key may type");
+      shell::AddToHistory(line);
+      CheckHistory(line);
+      quit = shell::DispatchCommand(common::Trim(common::UpperText(line)));
+      rig.machine.screen.Check();
+      fuzz::Require(fuzz::WorkingDirectoryInside(rig.drive), "the working directory left the drive");
+      fuzz::Require(!shell::state.CaptureFilesActive, "a command ended with its capture files still guarded");
+    }
+  } catch (const platform::ProgramEnded& end) {
+    exit_code = end.exit_code;
+  }
+  fuzz::Require(exit_code == -1 || exit_code == 0, "the session ended with an exit code other than 0");
+  rig.machine.screen.Check();
+  fuzz::Require(fuzz::WorkingDirectoryInside(rig.drive), "the working directory left the drive");
+  CheckNoCaptureLeft(rig.drive);
+  fuzz::Require(fuzz::TreeSnapshot(rig.outside) == rig.sentinel, "the directory outside the drive changed");
+  fuzz::Require(rig.TopNames() == rig.top_names, "an entry appeared next to the drive");
+  return 0;
+}
