@@ -61,10 +61,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextToIntTest,
                                            NumberCase{"2147483648", 0, false}, NumberCase{"99999999999999999999", 0, false},
                                            NumberCase{"\t5", 0, false}, NumberCase{"1 2", 0, false},
                                            NumberCase{"$7FFFFFFF", 2147483647, true}),
-                         [](const ::testing::TestParamInfo<NumberCase>& info) {
+                         [](const ::testing::TestParamInfo<NumberCase>& param_info) {
                            // The text itself, with what a test name cannot hold spelled out.
-                           std::string name = std::to_string(info.index) + "_";
-                           for (const char* p = info.param.text; *p; ++p) {
+                           std::string name = std::to_string(param_info.index) + "_";
+                           for (const char* p = param_info.param.text; *p; ++p) {
                              const char c = *p;
                              if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
                                name += c;
