@@ -70,11 +70,12 @@ TEST_F(RemoteSessionTest, ChatShowsBothSidesTheSameTextAndThePromptGoesOn) {
   ASSERT_TRUE(door.WaitSysop("Time Left:"));
   door.SysopType(kAltC);
   ASSERT_TRUE(door.WaitCaller("You are now in CHAT, ALT-C quits"));
-  door.SysopType("hi");
-  ASSERT_TRUE(door.WaitCaller("hi"));
-  door.CallerType("yo");
-  ASSERT_TRUE(door.WaitCaller("yo"));
-  ASSERT_TRUE(door.WaitSysop("yo"));
+  // Letters that appear nowhere else in the session, so each wait sees the chat.
+  door.SysopType("qz");
+  ASSERT_TRUE(door.WaitCaller("qz"));
+  door.CallerType("jx");
+  ASSERT_TRUE(door.WaitCaller("jx"));
+  ASSERT_TRUE(door.WaitSysop("jx"));
   door.SysopType(kAltC);
   ASSERT_TRUE(door.WaitCaller("Chat with ya later.."));
   ASSERT_TRUE(door.WaitSysop("Chat with ya later.."));
@@ -83,12 +84,12 @@ TEST_F(RemoteSessionTest, ChatShowsBothSidesTheSameTextAndThePromptGoesOn) {
   caller.Feed(door.CallerOutput());
   CallerScreen sysop(CallerScreen::Encoding::kUtf8);
   sysop.Feed(door.SysopOutput());
-  EXPECT_TRUE(ScreenHas(caller, "hiyo"));
-  EXPECT_TRUE(ScreenHas(sysop, "hiyo"));
+  EXPECT_TRUE(ScreenHas(caller, "qzjx"));
+  EXPECT_TRUE(ScreenHas(sysop, "qzjx"));
   // The sysop's letters in light blue, the caller's in light red, on both screens.
   for (const CallerScreen* screen : {&caller, &sysop}) {
     for (int row = 1; row <= 24; ++row) {
-      const std::size_t at = screen->Row(row).find("hiyo");
+      const std::size_t at = screen->Row(row).find("qzjx");
       if (at == std::string::npos) continue;
       const int col = static_cast<int>(at) + 1;
       EXPECT_EQ(screen->At(col, row).foreground, 9);
