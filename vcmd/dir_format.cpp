@@ -29,10 +29,11 @@ std::string PadLeft(const std::string& s, std::size_t width) {
   return s.size() < width ? std::string(width - s.size(), ' ') + s : s;
 }
 
-// Two digits with a leading zero.
+// Two digits with a leading zero; a negative value (a host time before the year 0)
+// is taken modulo 100 as well, so the date keeps its columns.
 std::string TwoDigits(int value) {
   char buf[4];
-  std::snprintf(buf, sizeof buf, "%02d", value % 100);
+  std::snprintf(buf, sizeof buf, "%02d", (value % 100 + 100) % 100);
   return buf;
 }
 

@@ -83,6 +83,17 @@ TEST(DirFormat, ColumnsHoldAtTheEdges) {
   EXPECT_EQ(lines[8], "        3 file(s)  4,294,968,294 bytes");
 }
 
+TEST(DirFormat, YearBeforeZeroKeepsTheDateInItsColumns) {
+  // A host file system can hold modification times that localtime turns into
+  // negative years; the date still takes two digits a field.
+  DirListing l = Listing({File("OLD.TXT", 1, nullptr, {-30, 3, 26, 15, 30}),
+                          File("X", 2, nullptr, {-1146173730, 1, 2, 3, 4})});
+  std::vector<std::string> lines = Lines(FormatDirListing(l));
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_EQ(lines[5], "OLD      TXT             1 03-26-70   3:30p");
+  EXPECT_EQ(lines[6], "X                        2 01-02-70   3:04a");
+}
+
 TEST(DirFormat, LongHostNameFollowsTheTimeAndControlBytesAreReplaced) {
   DirListing l = Listing({File("LONGFI~1.TXT", 12, "Long File Name.txt"),
                           File("EVIL~1", 1, "evil\r\n\x1b[2J\x7f")});
