@@ -42,8 +42,9 @@ struct ConfigRig {
     std::string error;
     fuzz::Require(platform::dos::InitDrives("C=" + drive.string(), error), "the temporary drive cannot be mapped");
     // The caller must never hear of the configuration.
-    platform::SetInterruptHandler(platform::kFossilInterrupt,
-                                  [](platform::Registers&) { fuzz::Broken("a FOSSIL call while reading the configuration"); });
+    platform::SetInterruptHandler(platform::kFossilInterrupt, [](platform::Registers&) {
+      fuzz::Broken("a FOSSIL call while reading the configuration");
+    });
   }
 };
 
@@ -143,7 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Require(rig.machine.speaker.tones.empty() && rig.machine.speaker.beeps == 0,
                 "a valid configuration made a sound");
   fuzz::Require(s.DropFileType >= 1 && s.DropFileType <= 3, "DropFileType out of range");
-  if (HasSwitch(params, 'L')) fuzz::Require(s.DropFileType == door::kDropFileLocal, "/L did not make the session local");
+  if (HasSwitch(params, 'L'))
+    fuzz::Require(s.DropFileType == door::kDropFileLocal, "/L did not make the session local");
   if (!HasSwitch(params, 'N')) fuzz::Require(s.NodeNumber == kNodeBefore, "the node changed without /N");
   if (HasSwitch(params, 'D')) {
     fuzz::Require(!s.DropFilePath.Empty() && s.DropFilePath.Last() == '\\', "DropFilePath does not end in a backslash");

@@ -86,7 +86,8 @@ struct PathRig {
   std::string TopNames() const {
     std::string names;
     std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator(tree.Root(), ec)) names += e.path().filename().string() + "\n";
+    for (const fs::directory_entry& e : fs::directory_iterator(tree.Root(), ec))
+      names += e.path().filename().string() + "\n";
     return names;
   }
 };
@@ -162,20 +163,16 @@ Text NextPath(std::string_view& rest) {
 
 // Runs one operation; true when it may have changed the drive's tree.
 bool RunOperation(std::uint8_t op, const Text& path, std::string_view& rest) {
-  constexpr std::uint8_t kAttributes[] = {0, dos::kAttrDirectory, dos::kAttrHidden | dos::kAttrSystem | dos::kAttrDirectory,
-                                          dos::kAttrVolume};
+  constexpr std::uint8_t kAttributes[] = {0, dos::kAttrDirectory,
+                                          dos::kAttrHidden | dos::kAttrSystem | dos::kAttrDirectory, dos::kAttrVolume};
   std::string host_path;
   switch (op % 13) {
     case 0:
     case 1:
       if (dos::ResolvePath(path, host_path, op % 13 == 1) == dos::kOk) CheckHostPath(path, host_path);
       break;
-    case 2:
-      dos::ChangeDirectory(path);
-      break;
-    case 3:
-      dos::SetCurrentDirectory(path);
-      break;
+    case 2: dos::ChangeDirectory(path); break;
+    case 3: dos::SetCurrentDirectory(path); break;
     case 4: {
       dos::FindData found;
       if (dos::FindFirst(path, kAttributes[(op >> 4) & 3], found) == dos::kOk) CheckFound(path, found);
@@ -188,14 +185,10 @@ bool RunOperation(std::uint8_t op, const Text& path, std::string_view& rest) {
       }
       break;
     }
-    case 6:
-      return dos::MakeDirectory(path) == dos::kOk;
-    case 7:
-      return dos::RemoveDirectory(path) == dos::kOk;
-    case 8:
-      return dos::DeleteFile(path) == dos::kOk;
-    case 9:
-      return dos::RenameFile(path, NextPath(rest)) == dos::kOk;
+    case 6: return dos::MakeDirectory(path) == dos::kOk;
+    case 7: return dos::RemoveDirectory(path) == dos::kOk;
+    case 8: return dos::DeleteFile(path) == dos::kOk;
+    case 9: return dos::RenameFile(path, NextPath(rest)) == dos::kOk;
     case 10: {
       dos::File file;
       if (file.Create(path) != dos::kOk) return false;

@@ -38,8 +38,9 @@ struct DropRig {
     fuzz::fs::current_path(drive);
     std::string error;
     fuzz::Require(platform::dos::InitDrives("C=" + drive.string(), error), "the temporary drive cannot be mapped");
-    platform::SetInterruptHandler(platform::kFossilInterrupt,
-                                  [](platform::Registers&) { fuzz::Broken("a FOSSIL call while reading the drop file"); });
+    platform::SetInterruptHandler(platform::kFossilInterrupt, [](platform::Registers&) {
+      fuzz::Broken("a FOSSIL call while reading the drop file");
+    });
   }
 };
 
@@ -81,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::EmptyDirectory(rig.drive / "drop");
   for (const char* stale : {"DOOR.SYS", "door.sys"}) fuzz::fs::remove(rig.drive / stale, ec);
   for (const fuzz::fs::directory_entry& e : fuzz::fs::directory_iterator(rig.drive, ec)) {
-    if (e.path().filename().string().rfind("DORINFO", 0) == 0 || e.path().filename().string().rfind("dorinfo", 0) == 0) {
+    if (e.path().filename().string().rfind("DORINFO", 0) == 0 ||
+        e.path().filename().string().rfind("dorinfo", 0) == 0) {
       fuzz::fs::remove(e.path(), ec);
     }
   }

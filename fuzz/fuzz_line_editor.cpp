@@ -73,9 +73,9 @@ struct EditorRig {
   fuzz::TempTree tree{"vorlask-fuzz-editor"};
   fs::path drive = tree.Root() / "drive";
   fs::path outside = tree.Root() / "outside";
-  std::string fixture;       // the drive's snapshot as built
-  std::string sentinel;      // the outside directory's snapshot
-  std::string top_names;     // what lies next to the drive
+  std::string fixture;    // the drive's snapshot as built
+  std::string sentinel;   // the outside directory's snapshot
+  std::string top_names;  // what lies next to the drive
   bool local = false;
   bool carrier = true;
   std::size_t sent = 0;
@@ -98,13 +98,19 @@ struct EditorRig {
     fuzz::Require(!local, "a local session called the FOSSIL");
     switch (r.ah()) {
       case 0x00: r.ax = 0x6000; break;
-      case 0x01: ++sent; r.ax = 0x6000; break;
+      case 0x01:
+        ++sent;
+        r.ax = 0x6000;
+        break;
       case 0x02: r.ax = stream.NextIs(true) ? stream.keys[stream.next++].byte : 0; break;
       case 0x03:
-        r.ax = static_cast<std::uint16_t>(((0x60 | (stream.NextIs(true) ? 0x01 : 0x00)) << 8) | (carrier ? 0x80 : 0x00));
+        r.ax =
+            static_cast<std::uint16_t>(((0x60 | (stream.NextIs(true) ? 0x01 : 0x00)) << 8) | (carrier ? 0x80 : 0x00));
         break;
       case 0x04: r.ax = 0x1954; break;
-      case 0x06: if (r.al() == 0) carrier = false; break;
+      case 0x06:
+        if (r.al() == 0) carrier = false;
+        break;
       default: break;
     }
   }
@@ -121,7 +127,8 @@ struct EditorRig {
     fuzz::WriteFile(drive / "ro.txt", "read-only\r\n");
     std::string capture = "\r\n Volume in drive C has no label\r\n Directory of C:\\LISTING\r\n\r\n";
     capture += "VORLASK  TMP         1,234 12-21-26  10:15p\r\n";
-    for (int i = 0; i < kListingLines; ++i) capture += "FILE" + std::to_string(i) + "     TXT           100 12-21-26  10:15p\r\n";
+    for (int i = 0; i < kListingLines; ++i)
+      capture += "FILE" + std::to_string(i) + "     TXT           100 12-21-26  10:15p\r\n";
     capture += std::string(300, 'L') + "\r\n";
     fuzz::WriteFile(drive / "listing" / "vorlask.tmp", capture);
     const auto read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
@@ -138,7 +145,8 @@ struct EditorRig {
   std::string TopNames() const {
     std::string names;
     std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator(tree.Root(), ec)) names += e.path().filename().string() + "\n";
+    for (const fs::directory_entry& e : fs::directory_iterator(tree.Root(), ec))
+      names += e.path().filename().string() + "\n";
     return names;
   }
 
@@ -146,7 +154,8 @@ struct EditorRig {
   void Fresh(std::uint8_t flags) {
     machine.Fresh();
     if (fuzz::TreeSnapshot(drive) != fixture) Rebuild();
-    fuzz::Require(platform::dos::ChangeDirectory("C:\\") == platform::dos::kOk, "the drive's root cannot be made current");
+    fuzz::Require(platform::dos::ChangeDirectory("C:\\") == platform::dos::kOk,
+                  "the drive's root cannot be made current");
     local = (flags & 0x01) != 0;
     carrier = true;
     sent = 0;
@@ -213,7 +222,8 @@ void CheckHistory(const Text& last_line) {
     filled |= !h[slot].Empty();
     fuzz::Require(Printable(h[slot]), "a history line holds a character no key may type");
   }
-  if (!last_line.Empty()) fuzz::Require(h[shell::ShellState::kHistorySlots] == last_line, "slot 15 is not the newest line");
+  if (!last_line.Empty())
+    fuzz::Require(h[shell::ShellState::kHistorySlots] == last_line, "slot 15 is not the newest line");
 }
 
 // No capture file anywhere on the drive but the read-only one from before (MD may
@@ -225,7 +235,8 @@ void CheckNoCaptureLeft(const fs::path& drive) {
     if (!it->is_regular_file(ec)) continue;
     const std::string name = it->path().filename().string();
     fuzz::Require(name != "vorlask.tm1", "a listing file was left behind");
-    if (name == "vorlask.tmp") fuzz::Require(it->path() == drive / "listing" / "vorlask.tmp", "a capture file was left behind");
+    if (name == "vorlask.tmp")
+      fuzz::Require(it->path() == drive / "listing" / "vorlask.tmp", "a capture file was left behind");
   }
 }
 

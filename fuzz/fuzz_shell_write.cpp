@@ -42,8 +42,7 @@ struct WriteRig {
         case 0x03:
           r.ax = 0x6080;  // nothing waiting, carrier
           break;
-        default:
-          break;
+        default: break;
       }
     });
   }
