@@ -80,22 +80,22 @@ void Driver::Install(PortMap map) {
     caller_descriptors_.push_back(fd);
     if (FileId id = IdOfDescriptor(fd); id.Known()) caller_files_.push_back(id);
   };
-  auto add_spec = [&](const PortSpec& spec) {
-    switch (spec.kind) {
+  auto add_choice = [&](const PortChoice& choice) {
+    switch (choice.kind) {
       case ChannelKind::kStdio:
         add_descriptor(STDIN_FILENO);
         add_descriptor(STDOUT_FILENO);
         break;
       case ChannelKind::kDescriptor:
-        add_descriptor(spec.descriptor);
+        add_descriptor(choice.descriptor);
         break;
       case ChannelKind::kDevice:
-        if (FileId id = IdOfPath(spec.device); id.Known()) caller_files_.push_back(id);
+        if (FileId id = IdOfPath(choice.device); id.Known()) caller_files_.push_back(id);
         break;
     }
   };
-  if (map_.every_port) add_spec(*map_.every_port);
-  for (const auto& [number, spec] : map_.ports) add_spec(spec);
+  if (map_.every_port) add_choice(*map_.every_port);
+  for (const auto& [number, choice] : map_.ports) add_choice(choice);
 }
 
 bool Driver::IsCallerChannel(int fd) const {
@@ -136,9 +136,9 @@ bool Driver::Init(std::uint32_t number) {
     p->Retake();
     return true;
   }
-  const PortSpec* spec = map_.Find(number);
-  if (!spec) return false;
-  auto port = std::make_unique<Port>(number, *spec);
+  const PortChoice* choice = map_.Find(number);
+  if (!choice) return false;
+  auto port = std::make_unique<Port>(number, *choice);
   std::string reason;
   if (!port->Open(reason)) {
     console::Notice(PortProblem(number, reason));

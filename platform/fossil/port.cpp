@@ -80,23 +80,23 @@ void Nap(int ms) { poll(nullptr, 0, ms); }
 
 }  // namespace
 
-Port::Port(std::uint32_t number, const PortSpec& spec) : number_(number), spec_(spec) {}
+Port::Port(std::uint32_t number, const PortChoice& choice) : number_(number), choice_(choice) {}
 
 Port::~Port() { Close(); }
 
 bool Port::Open(std::string& reason) {
-  switch (spec_.kind) {
+  switch (choice_.kind) {
     case ChannelKind::kStdio:
       read_fd_ = STDIN_FILENO;
       write_fd_ = STDOUT_FILENO;
       break;
     case ChannelKind::kDescriptor:
-      read_fd_ = write_fd_ = spec_.descriptor;
+      read_fd_ = write_fd_ = choice_.descriptor;
       break;
     case ChannelKind::kDevice:
-      read_fd_ = write_fd_ = OpenDevice(spec_.device, reason);
+      read_fd_ = write_fd_ = OpenDevice(choice_.device, reason);
       if (read_fd_ < 0) {
-        reason = "cannot open " + spec_.device + ": " + reason;
+        reason = "cannot open " + choice_.device + ": " + reason;
         return false;
       }
       owns_fd_ = true;
@@ -106,8 +106,8 @@ bool Port::Open(std::string& reason) {
   saved_write_flags_ = DescriptorFlags(write_fd_);
   if (saved_read_flags_ < 0 || saved_write_flags_ < 0) {
     if (owns_fd_) CloseDevice(read_fd_);
-    reason = spec_.kind == ChannelKind::kStdio ? "standard input or output is not open"
-                                               : "descriptor " + std::to_string(spec_.descriptor) + " is not open";
+    reason = choice_.kind == ChannelKind::kStdio ? "standard input or output is not open"
+                                               : "descriptor " + std::to_string(choice_.descriptor) + " is not open";
     return false;
   }
   // A device is handed back in blocking mode, however it was opened.
@@ -119,7 +119,7 @@ bool Port::Open(std::string& reason) {
   if (is_line_ && !console_terminal_) SaveLine(read_fd_, saved_line_);
   modem_lines_ = is_line_ && ReadCarrierDetect(read_fd_, dcd_);
   is_socket_ = IsSocket(read_fd_) || IsSocket(write_fd_);
-  bool telnet = spec_.protocol == Protocol::kTelnet || (spec_.protocol == Protocol::kAuto && is_socket_ && !PeerIsLocal(read_fd_));
+  bool telnet = choice_.protocol == Protocol::kTelnet || (choice_.protocol == Protocol::kAuto && is_socket_ && !PeerIsLocal(read_fd_));
   if (is_socket_) {
     ConfigureSocket(read_fd_, Timings().send_timeout_ms);
     if (write_fd_ != read_fd_) ConfigureSocket(write_fd_, Timings().send_timeout_ms);
@@ -151,7 +151,7 @@ void Port::TakeChannel() {
   if (write_fd_ != read_fd_) SetDescriptorFlags(write_fd_, NonBlocking(saved_write_flags_));
   if (is_line_ && !console_terminal_) {
     // Only a device the driver opened gets a rate; an inherited line keeps the BBS's.
-    SetRaw8N1(read_fd_, spec_.kind == ChannelKind::kDevice ? spec_.locked_rate : 0);
+    SetRaw8N1(read_fd_, choice_.kind == ChannelKind::kDevice ? choice_.locked_rate : 0);
   }
   last_input_check_us_ = 0;
   last_progress_us_ = NowUs();
@@ -201,7 +201,7 @@ std::uint16_t Port::StatusWord() const {
 bool Port::Carrier() const { return open_ && !hung_up_ && (!modem_lines_ || dcd_); }
 
 std::uint16_t Port::SetRate(std::uint8_t code) {
-  if (open_ && !released_ && modem_lines_ && spec_.kind == ChannelKind::kDevice && spec_.locked_rate == 0) {
+  if (open_ && !released_ && modem_lines_ && choice_.kind == ChannelKind::kDevice && choice_.locked_rate == 0) {
     SetRaw8N1(read_fd_, RateOfCode(code));
   }
   return StatusWord();
@@ -232,7 +232,7 @@ std::uint16_t Port::Transmit(std::uint8_t byte) {
   if (!open_ || released_ || hung_up_) return StatusWord();
   activity_ = true;
   // The common case, a byte that goes out as it is into a buffer with room.
-  if (!spec_.utf8 && !(telnet_ && byte == kIAC) && tx_end_ < kTxSize) {
+  if (!choice_.utf8 && !(telnet_ && byte == kIAC) && tx_end_ < kTxSize) {
     if (TxEmpty()) pending_since_us_ = NowUs();
     tx_[tx_end_++] = byte;
     return StatusWord();
@@ -241,7 +241,7 @@ std::uint16_t Port::Transmit(std::uint8_t byte) {
   std::uint8_t glyph[3];
   std::size_t glyph_length = 1;
   glyph[0] = byte;
-  if (spec_.utf8) glyph_length = Cp437ToUtf8(byte, glyph);
+  if (choice_.utf8) glyph_length = Cp437ToUtf8(byte, glyph);
   std::size_t n = 0;
   for (std::size_t i = 0; i < glyph_length; ++i) {
     wire[n++] = glyph[i];
@@ -435,7 +435,7 @@ void Port::TakeData(const std::uint8_t* data, std::size_t n) {
       }
       cr_seen_ = b == kCR;
     }
-    if (spec_.utf8) {
+    if (choice_.utf8) {
       std::uint8_t chars[2];
       std::size_t k = utf8_in_.Feed(b, chars);
       for (std::size_t j = 0; j < k; ++j) PutReceived(chars[j]);
@@ -482,7 +482,7 @@ int Port::ChildDescriptor() const {
 
 std::string Port::ChildMapping() const {
   std::string m = "COM" + std::to_string(number_ + 1) + "=fd:N," + (telnet_ ? "telnet" : "raw");
-  if (spec_.utf8) m += ",utf8";
+  if (choice_.utf8) m += ",utf8";
   return m;
 }
 

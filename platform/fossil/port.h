@@ -19,7 +19,7 @@ namespace platform::fossil {
 
 class Port {
  public:
-  Port(std::uint32_t number, const PortSpec& spec);
+  Port(std::uint32_t number, const PortChoice& choice);
   ~Port();
   Port(const Port&) = delete;
   Port& operator=(const Port&) = delete;
@@ -85,7 +85,7 @@ class Port {
   static void OnTelnetEvent(telnet_t* telnet, telnet_event_t* event, void* user);
 
   std::uint32_t number_;
-  PortSpec spec_;
+  PortChoice choice_;
   int read_fd_ = -1;
   int write_fd_ = -1;
   bool owns_fd_ = false;  // a device the driver opened

@@ -56,20 +56,20 @@ bool ParsePortName(std::string_view name, std::optional<std::uint32_t>& port) {
 }
 
 // The channel word: stdio, fd:N or an absolute device path.
-bool ParseChannel(std::string_view word, PortSpec& spec, std::string& reason) {
+bool ParseChannel(std::string_view word, PortChoice& choice, std::string& reason) {
   std::uint32_t n = 0;
   if (SameWord(word, "stdio")) {
-    spec.kind = ChannelKind::kStdio;
+    choice.kind = ChannelKind::kStdio;
   } else if (word.size() > 3 && SameWord(word.substr(0, 3), "fd:")) {
     if (!ParseNumber(word.substr(3), n) || n > 0x7FFFFFFF) {
       reason = "fd: needs a descriptor number";
       return false;
     }
-    spec.kind = ChannelKind::kDescriptor;
-    spec.descriptor = static_cast<int>(n);
+    choice.kind = ChannelKind::kDescriptor;
+    choice.descriptor = static_cast<int>(n);
   } else if (!word.empty() && word.front() == '/') {
-    spec.kind = ChannelKind::kDevice;
-    spec.device = std::string(word);
+    choice.kind = ChannelKind::kDevice;
+    choice.device = std::string(word);
   } else {
     reason = word.empty() ? "no channel (use stdio, fd:N or a device path such as /dev/ttyS0)"
                           : "unknown channel \"" + std::string(word) + "\" (use stdio, fd:N or a device path such as /dev/ttyS0)";
@@ -79,23 +79,23 @@ bool ParseChannel(std::string_view word, PortSpec& spec, std::string& reason) {
 }
 
 // One option after the channel.
-bool ParseOption(std::string_view word, PortSpec& spec, std::string& reason) {
+bool ParseOption(std::string_view word, PortChoice& choice, std::string& reason) {
   std::uint32_t rate = 0;
   if (SameWord(word, "telnet") || SameWord(word, "raw")) {
     Protocol p = SameWord(word, "telnet") ? Protocol::kTelnet : Protocol::kRaw;
-    if (spec.protocol != Protocol::kAuto && spec.protocol != p) {
+    if (choice.protocol != Protocol::kAuto && choice.protocol != p) {
       reason = "telnet and raw exclude each other";
       return false;
     }
-    spec.protocol = p;
+    choice.protocol = p;
   } else if (SameWord(word, "utf8")) {
-    spec.utf8 = true;
+    choice.utf8 = true;
   } else if (word.size() > 7 && SameWord(word.substr(0, 7), "locked=")) {
     if (!ParseNumber(word.substr(7), rate) || !IsSerialRate(rate)) {
       reason = "locked= needs a serial rate such as 38400 or 115200";
       return false;
     }
-    spec.locked_rate = rate;
+    choice.locked_rate = rate;
   } else {
     reason = "unknown option \"" + std::string(word) + "\" (use telnet, raw, utf8 or locked=RATE)";
     return false;
@@ -116,14 +116,14 @@ bool ParseEntry(std::string_view entry, PortMap& map, std::string& error) {
     error = BadEntry(entry, "the port must be * or COM1 to COM65536");
     return false;
   }
-  PortSpec spec;
+  PortChoice choice;
   std::string reason;
   std::string_view rest = entry.substr(eq + 1);
   bool first = true;
   while (true) {
     std::size_t comma = rest.find(',');
     std::string_view word = Trimmed(rest.substr(0, comma));
-    if (!(first ? ParseChannel(word, spec, reason) : ParseOption(word, spec, reason))) {
+    if (!(first ? ParseChannel(word, choice, reason) : ParseOption(word, choice, reason))) {
       error = BadEntry(entry, reason);
       return false;
     }
@@ -131,7 +131,7 @@ bool ParseEntry(std::string_view entry, PortMap& map, std::string& error) {
     if (comma == std::string_view::npos) break;
     rest = rest.substr(comma + 1);
   }
-  if (spec.locked_rate != 0 && spec.kind != ChannelKind::kDevice) {
+  if (choice.locked_rate != 0 && choice.kind != ChannelKind::kDevice) {
     error = BadEntry(entry, "locked= is for serial device paths only");
     return false;
   }
@@ -140,7 +140,7 @@ bool ParseEntry(std::string_view entry, PortMap& map, std::string& error) {
       error = BadEntry(entry, "* is mapped twice");
       return false;
     }
-    map.every_port = spec;
+    map.every_port = choice;
     return true;
   }
   for (const auto& [number, unused] : map.ports) {
@@ -149,15 +149,15 @@ bool ParseEntry(std::string_view entry, PortMap& map, std::string& error) {
       return false;
     }
   }
-  map.ports.emplace_back(*port, std::move(spec));
+  map.ports.emplace_back(*port, std::move(choice));
   return true;
 }
 
 }  // namespace
 
-const PortSpec* PortMap::Find(std::uint32_t port) const {
-  for (const auto& [number, spec] : ports)
-    if (number == port) return &spec;
+const PortChoice* PortMap::Find(std::uint32_t port) const {
+  for (const auto& [number, choice] : ports)
+    if (number == port) return &choice;
   return every_port ? &*every_port : nullptr;
 }
 
@@ -171,7 +171,7 @@ bool ParsePortMap(std::string_view setting, PortMap& map, std::string& error) {
     setting = setting.substr(semi + 1);
   }
   // No entry at all: the default, every port on standard input/output.
-  if (!map.every_port && map.ports.empty()) map.every_port = PortSpec{};
+  if (!map.every_port && map.ports.empty()) map.every_port = PortChoice{};
   return true;
 }
 

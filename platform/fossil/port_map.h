@@ -23,7 +23,7 @@ enum class Protocol {
   kTelnet,  // IAC escaped out, commands stripped in
 };
 
-struct PortSpec {
+struct PortChoice {
   ChannelKind kind = ChannelKind::kStdio;
   int descriptor = -1;            // kDescriptor
   std::string device;             // kDevice
@@ -33,11 +33,11 @@ struct PortSpec {
 };
 
 struct PortMap {
-  std::optional<PortSpec> every_port;                      // the "*" entry
-  std::vector<std::pair<std::uint32_t, PortSpec>> ports;   // port number (0 = COM1) and channel
+  std::optional<PortChoice> every_port;                      // the "*" entry
+  std::vector<std::pair<std::uint32_t, PortChoice>> ports;   // port number (0 = COM1) and channel
 
   // The channel of a port: its own entry, else the "*" entry, else none.
-  const PortSpec* Find(std::uint32_t port) const;
+  const PortChoice* Find(std::uint32_t port) const;
 };
 
 // The highest COM number a port map can name: FOSSIL ports are DX values 0-FFFFh.

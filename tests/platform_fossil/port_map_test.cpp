@@ -10,7 +10,7 @@ namespace {
 using platform::fossil::ChannelKind;
 using platform::fossil::ParsePortMap;
 using platform::fossil::PortMap;
-using platform::fossil::PortSpec;
+using platform::fossil::PortChoice;
 using platform::fossil::Protocol;
 
 TEST(PortMapTest, EmptySettingPutsEveryPortOnStandardIo) {
@@ -19,10 +19,10 @@ TEST(PortMapTest, EmptySettingPutsEveryPortOnStandardIo) {
     std::string error;
     ASSERT_TRUE(ParsePortMap(setting, map, error)) << setting;
     for (std::uint32_t port : {0u, 1u, 65535u}) {
-      const PortSpec* spec = map.Find(port);
-      ASSERT_NE(spec, nullptr);
-      EXPECT_EQ(spec->kind, ChannelKind::kStdio);
-      EXPECT_EQ(spec->protocol, Protocol::kAuto);
+      const PortChoice* choice = map.Find(port);
+      ASSERT_NE(choice, nullptr);
+      EXPECT_EQ(choice->kind, ChannelKind::kStdio);
+      EXPECT_EQ(choice->protocol, Protocol::kAuto);
     }
   }
 }
@@ -32,14 +32,14 @@ TEST(PortMapTest, GoodEntries) {
   std::string error;
   ASSERT_TRUE(ParsePortMap("com2 = fd:7 , Telnet , UTF8 ;*=stdio,raw; COM3=/dev/ttyUSB0,locked=115200;", map, error)) << error;
 
-  const PortSpec* com2 = map.Find(1);
+  const PortChoice* com2 = map.Find(1);
   ASSERT_NE(com2, nullptr);
   EXPECT_EQ(com2->kind, ChannelKind::kDescriptor);
   EXPECT_EQ(com2->descriptor, 7);
   EXPECT_EQ(com2->protocol, Protocol::kTelnet);
   EXPECT_TRUE(com2->utf8);
 
-  const PortSpec* com3 = map.Find(2);
+  const PortChoice* com3 = map.Find(2);
   ASSERT_NE(com3, nullptr);
   EXPECT_EQ(com3->kind, ChannelKind::kDevice);
   EXPECT_EQ(com3->device, "/dev/ttyUSB0");
@@ -48,7 +48,7 @@ TEST(PortMapTest, GoodEntries) {
 
   // Every other port falls back to the * entry.
   for (std::uint32_t port : {0u, 9u}) {
-    const PortSpec* other = map.Find(port);
+    const PortChoice* other = map.Find(port);
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->kind, ChannelKind::kStdio);
     EXPECT_EQ(other->protocol, Protocol::kRaw);
