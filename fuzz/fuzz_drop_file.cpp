@@ -135,7 +135,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Require(s.UserFullName == (last.Empty() ? first : first + " " + last), "DORINFO: the caller's name");
   } else {
     fuzz::Require(s.LocalMode == (s.ComPort == 0), "DOOR.SYS: LocalMode disagrees with the COM port");
-    fuzz::Require(s.TimeLimitMinutes <= 999, "DOOR.SYS: more than 999 minutes");
+    // Line 19: more than 999 gives 999, anything else its low 16 bits (so a large
+    // negative number can leave more than 999; the session start caps it later).
+    const std::int32_t minutes = common::TextToInt(LineOf(contents, 19));
+    const auto expected_minutes = static_cast<std::int16_t>(minutes > 999 ? 999 : (minutes & 0xFFFF));
+    fuzz::Require(s.TimeLimitMinutes == expected_minutes, "DOOR.SYS: the minutes are not line 19's by the rule");
     fuzz::Require(s.GraphicsMode == 1 || s.GraphicsMode == 3 || s.GraphicsMode == 5, "DOOR.SYS: graphics mode");
     fuzz::Require(s.UserFullName == LineOf(contents, 10), "DOOR.SYS: the caller's name is not line 10");
     fuzz::Require(s.BaudRate == static_cast<std::uint16_t>(common::TextToInt(LineOf(contents, 5))),
