@@ -1,8 +1,9 @@
 // Fuzzes the drop file readers: ReadDoorSys and ReadDorinfo over arbitrary files on
 // a temporary drive, and the line rules they apply. A local session is exactly a
 // COM port of 0 (or, in DORINFO, a rate line that says so), the DOOR.SYS allowance
-// never exceeds 999 minutes, the graphics mode is one the session knows, the caller's
-// name is the file's, and a missing file ends the program with exit code 1.
+// follows its rule (more than 999 gives 999), the graphics mode is one the session
+// knows, the caller's name is the file's, and a missing file ends the program with
+// exit code 1.
 //
 // Input: byte 0 flags (bit 0: DORINFO rather than DOOR.SYS, bit 1: the file's name in
 // lower case, bit 2: the file lies in C:\DROP and DropFilePath says so, bit 3: no file
@@ -54,7 +55,11 @@ Text LineOf(std::string_view contents, int number) {
 
 // The pure rules on any one line.
 void CheckRules(const Text& line) {
-  fuzz::Require(door::DoorSysMinutes(line) <= 999, "DOOR.SYS minutes above 999");
+  // More than 999 gives 999, anything else its low 16 bits (a large negative number
+  // can leave more than 999, which the session start caps).
+  const std::int32_t minutes = common::TextToInt(line);
+  fuzz::Require(door::DoorSysMinutes(line) == static_cast<std::int16_t>(minutes > 999 ? 999 : (minutes & 0xFFFF)),
+                "DOOR.SYS minutes not by the rule");
   const std::uint8_t g = door::DoorSysGraphics(line);
   fuzz::Require(g == 1 || g == 3 || g == 5, "DOOR.SYS graphics mode not 1, 3 or 5");
   fuzz::Require(door::DorinfoGraphics(line) != 0, "DORINFO graphics mode 0");
