@@ -97,6 +97,7 @@ Text SysopLine(std::string_view contents) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const fuzz::KeepWorkingDirectory keep;
   static ConfigRig rig;
   if (size < 2) return 0;
   const std::uint8_t flags = data[0];

@@ -213,6 +213,7 @@ bool RunOperation(std::uint8_t op, const Text& path, std::string_view& rest) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const fuzz::KeepWorkingDirectory keep;
   static PathRig rig;
   rig.Fresh();
   std::string_view rest(reinterpret_cast<const char*>(data), size);

@@ -70,6 +70,7 @@ void CheckRules(const Text& line) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const fuzz::KeepWorkingDirectory keep;
   static DropRig rig;
   if (size < 2) return 0;
   const std::uint8_t flags = data[0];

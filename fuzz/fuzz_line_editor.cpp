@@ -243,6 +243,7 @@ void CheckNoCaptureLeft(const fs::path& drive) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const fuzz::KeepWorkingDirectory keep;
   static EditorRig rig;
   if (size == 0) return 0;
   rig.Fresh(data[0]);

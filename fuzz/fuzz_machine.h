@@ -197,6 +197,23 @@ inline std::string TreeSnapshot(const fs::path& dir) {
   return out;
 }
 
+// Puts the host working directory back at the end of an input: the targets work
+// inside their temporary drive, and libFuzzer resolves relative corpus paths
+// against the directory it was started in.
+class KeepWorkingDirectory {
+ public:
+  KeepWorkingDirectory() : dir_(fs::current_path(ec_)) {}
+  ~KeepWorkingDirectory() {
+    if (!ec_) fs::current_path(dir_, ec_);
+  }
+  KeepWorkingDirectory(const KeepWorkingDirectory&) = delete;
+  KeepWorkingDirectory& operator=(const KeepWorkingDirectory&) = delete;
+
+ private:
+  std::error_code ec_;
+  fs::path dir_;
+};
+
 // Writes a file with the given bytes.
 inline void WriteFile(const fs::path& p, std::string_view bytes) {
   std::FILE* f = std::fopen(p.c_str(), "wb");
