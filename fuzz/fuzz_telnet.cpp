@@ -194,9 +194,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!reading.compressed) {
       Require(port.Carrier(), "the caller's bytes hung the line up");
       Require(received.size() <= bytes.size(), "the door got more bytes than the caller sent");
-      Require(answers.size() <= kOfferBytes + 3 * static_cast<std::size_t>(reading.negotiations),
-              "more answers than negotiations");
-      if (!reading.malformed) {
+      if (reading.malformed) {
+        // The reading may miss negotiations here; each takes two bytes at least.
+        Require(answers.size() <= kOfferBytes + 3 * (bytes.size() / 2), "more answers than negotiations");
+      } else {
+        Require(answers.size() <= kOfferBytes + 3 * static_cast<std::size_t>(reading.negotiations),
+                "more answers than negotiations");
         Require(received == AsTheDoorGetsIt(reading.data, utf8), "the door got other bytes than the telnet data");
       }
     }
