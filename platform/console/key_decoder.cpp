@@ -225,6 +225,20 @@ TermKey* NewTermKey(const char* term) {
 // The parameter bytes key sequences use.
 bool IsDigitOrSemicolon(std::uint8_t b) { return (b >= '0' && b <= '9') || b == ';'; }
 
+// No key's number has more digits than a code point (1114111); the library reads
+// longer ones into a long without a check and crashes on what overflows.
+constexpr std::size_t kMostParameterDigits = 7;
+
+// Whether a held sequence has a number longer than any key sends.
+bool HasOverlongNumber(const std::uint8_t* bytes, std::size_t length) {
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    run = bytes[i] >= '0' && bytes[i] <= '9' ? run + 1 : 0;
+    if (run > kMostParameterDigits) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 KeyDecoder::KeyDecoder(const char* term) {
@@ -288,7 +302,7 @@ void KeyDecoder::Guard(std::uint8_t b, std::uint64_t now_ms) {
       return;
     }
     if (b >= kFirstFinal && b <= kLastFinal) {
-      if (held_unusable_) {
+      if (held_unusable_ || HasOverlongNumber(held_.data(), held_length_)) {
         DropHeld();
       } else {
         PassHeld(now_ms);
@@ -408,7 +422,7 @@ void KeyDecoder::Tick(std::uint64_t now_ms) {
   if (!tk_) return;
   if (held_length_ > 0 && now_ms - held_since_ >= kLoneEscapeMs) {
     // A lone Esc, or the start of a sequence that never finished: typed on its own.
-    if (held_unusable_) DropHeld();
+    if (held_unusable_ || HasOverlongNumber(held_.data(), held_length_)) DropHeld();
     PassHeld(now_ms);
     FlushPassed(now_ms);
     Force();

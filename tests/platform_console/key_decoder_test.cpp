@@ -142,6 +142,11 @@ TEST(KeyDecoder, DropsSequencesTheLibraryCannotTake) {
       {"\x9b!A", {'!', 'A'}},  // a stray 8-bit control is dropped by itself
       {"\x1b[!\x01" "A", {1, 'A'}},  // broken off: the rest is ordinary keys
       {"\x1b[" + std::string(40, '1') + "A", {}},  // over-long
+      // Found by fuzzing: a number past 64 bits crashed the library, one just past
+      // 63 bits came out as a negative code point.
+      {"\x1b[28888888888888888888u", {}},
+      {"\x1b[9223372036854775808u", {}},
+      {"\x1b[1;12345678A", {}},
       {"\xc4\x9b", {}},  // a UTF-8 character whose second byte is 9Bh: no CP437 form
   };
   for (const auto& [input, expected] : cases) {
