@@ -43,8 +43,13 @@ void TextScreen::SetTextBackground(std::uint8_t colour) {
 
 void TextScreen::ScrollWindowUp() {
   const int width_bytes = WindowWidth() * 2;
-  for (int row = top_; row < bottom_; ++row) {
-    std::memmove(&video_[Offset(left_, row)], &video_[Offset(left_, row + 1)], width_bytes);
+  if (WindowWidth() == kColumns) {
+    // A full-width window's rows lie end to end: one move for all of them.
+    std::memmove(&video_[Offset(1, top_)], &video_[Offset(1, top_ + 1)], static_cast<std::size_t>(width_bytes) * (bottom_ - top_));
+  } else {
+    for (int row = top_; row < bottom_; ++row) {
+      std::memmove(&video_[Offset(left_, row)], &video_[Offset(left_, row + 1)], width_bytes);
+    }
   }
   for (int col = left_; col <= right_; ++col) {
     video_[Offset(col, bottom_)] = ' ';
