@@ -36,6 +36,8 @@ class Driver {
  public:
   // Interrupt 14h: AH the function, DX the port.
   void Handle(Registers& r);
+  // Every function but the status call and the transmit.
+  [[gnu::noinline]] void HandleOther(Registers& r);
   // The 1680h release.
   void IdleRelease();
   // Takes the port map; ports open later.
@@ -156,8 +158,24 @@ bool Driver::Init(std::uint32_t number) {
 }
 
 void Driver::Handle(Registers& r) {
+  // The status call and the transmit come for every byte of a display: they take
+  // the short way, everything else the out-of-line one.
+  const std::uint8_t fn = r.ah();
+  if (fn == kFnStatus || fn == kFnTransmit) {
+    if (fn == kFnStatus) ActOnEndSignals();  // a safe point: the door is polling
+    Port* p = FindOpen(r.dx);
+    if (!p) {
+      r.ax = kNotAnswered;
+    } else {
+      r.ax = fn == kFnStatus ? p->Status() : p->Transmit(r.al());
+    }
+    return;
+  }
+  HandleOther(r);
+}
+
+void Driver::HandleOther(Registers& r) {
   std::uint32_t number = r.dx;
-  if (r.ah() == kFnStatus) ActOnEndSignals();  // a safe point: the door is polling
   if (r.ah() == kFnInit) {
     if (Init(number)) {
       r.ax = kDriverSignature;
@@ -172,14 +190,8 @@ void Driver::Handle(Registers& r) {
     case kFnSetRate:
       r.ax = p ? p->SetRate(r.al()) : kNotAnswered;
       break;
-    case kFnTransmit:
-      r.ax = p ? p->Transmit(r.al()) : kNotAnswered;
-      break;
     case kFnReceive:
       r.ax = p ? p->Receive() : kReceiveTimedOut;
-      break;
-    case kFnStatus:
-      r.ax = p ? p->Status() : kNotAnswered;
       break;
     case kFnDeinit:
       if (p) p->Release();

@@ -213,18 +213,28 @@ std::uint16_t Port::Status() {
   const bool polling = last_call_status_;
   last_call_status_ = true;
   ++calls_since_check_;
+  // Most calls only answer: polling with nothing queued between looks at the line,
+  // or output between clock readings.
+  if (polling ? (TxEmpty() || output_blocked_) && calls_since_check_ < kPollingCheckCalls
+              : calls_since_check_ < kOutputClockCalls) {
+    return StatusWord();
+  }
+  StatusWork(polling);
+  return StatusWord();
+}
+
+void Port::StatusWork(bool polling) {
   if (polling) {
     // Output the channel would not take is tried again only when the line is looked at.
     const bool check = calls_since_check_ >= kPollingCheckCalls;
     if (!TxEmpty() && (!output_blocked_ || check)) PushNow();
     if (check) CheckLine(NowUs());
-  } else if (calls_since_check_ >= kOutputClockCalls) {
+  } else {
     calls_since_check_ = 0;
     std::uint64_t now = NowUs();
     if (!TxEmpty() && now - pending_since_us_ >= kPushDelayUs) PushNow();
     if (now - last_input_check_us_ >= kInputCheckUs) CheckLine(now);
   }
-  return StatusWord();
 }
 
 std::uint16_t Port::Transmit(std::uint8_t byte) {
@@ -237,6 +247,11 @@ std::uint16_t Port::Transmit(std::uint8_t byte) {
     tx_[tx_end_++] = byte;
     return StatusWord();
   }
+  TransmitEncoded(byte);
+  return StatusWord();
+}
+
+void Port::TransmitEncoded(std::uint8_t byte) {
   std::uint8_t wire[kMaxEncoded];
   std::uint8_t glyph[3];
   std::size_t glyph_length = 1;
@@ -248,7 +263,6 @@ std::uint16_t Port::Transmit(std::uint8_t byte) {
     if (telnet_ && glyph[i] == kIAC) wire[n++] = kIAC;  // a data byte FFh is sent doubled
   }
   QueueWire(wire, n);
-  return StatusWord();
 }
 
 void Port::QueueWire(const std::uint8_t* data, std::size_t n) {

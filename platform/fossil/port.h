@@ -68,6 +68,10 @@ class Port {
   static constexpr std::size_t kMaxEncoded = 6;  // one byte as UTF-8 (3), each IAC doubled
 
   void TakeChannel();
+  // The status call's periodic work: pushing queued output and looking at the line.
+  [[gnu::noinline]] void StatusWork(bool polling);
+  // A byte that needs encoding (UTF-8, a doubled IAC) or a full buffer.
+  [[gnu::noinline]] void TransmitEncoded(std::uint8_t byte);
   void GiveChannel();
   // Reads what has arrived and the modem lines: the status call's look at the line.
   void CheckLine(std::uint64_t now);
