@@ -222,7 +222,11 @@ std::vector<std::string> DirectoryEnvironment() {
     if (d == nullptr) continue;
     std::string dir;
     for (const std::string& n : d->dir) dir += "\\" + n;
-    env.push_back(std::string(kCurrentDirVariable) + letter + "=" + (dir.empty() ? "\\" : dir));
+    std::string entry = kCurrentDirVariable;
+    entry += letter;
+    entry += '=';
+    entry += dir.empty() ? "\\" : dir;
+    env.push_back(std::move(entry));
   }
   return env;
 }
