@@ -7,6 +7,7 @@ ASAN_BUILD := build-asan
 FUZZ_BUILD := build-fuzz
 SAMPLE := $(CURDIR)/sample
 FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 1
 
 .PHONY: all run test deps build build-asan fuzz fuzz-short soak bench clean
 
@@ -47,7 +48,7 @@ fuzz-short: deps $(FUZZ_BUILD)/build.ninja
 
 fuzz: deps $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
-	scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+	FUZZ_JOBS=$(FUZZ_JOBS) scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 soak: build
 	cd $(BUILD) && ctest --output-on-failure -L soak -C soak

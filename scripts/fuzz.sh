@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer target in a build over its seed corpus: "short" for the quick
 # run of `make test` (all targets at once, each for at most 20000 inputs or 10 s),
-# or a number of seconds each for `make fuzz` (one after another).
+# or a number of seconds each for `make fuzz`: each target stops after that time or
+# 10 million inputs, whichever comes first, FUZZ_JOBS targets at a time (default 1).
 set -uo pipefail
 build=$1
 mode=$2
@@ -15,10 +16,14 @@ fi
 if [ "$mode" = short ]; then
   args=(-runs=20000 -max_total_time=10)
 else
-  args=(-max_total_time="$mode")
+  args=(-max_total_time="$mode" -runs=10000000)
 fi
+jobs=${FUZZ_JOBS:-1}
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
+# Inputs that crash a target are kept here, beside the build, for the regression seed.
+findings="$(cd "$build" && pwd)/fuzz-findings"
+mkdir -p "$findings"
 
 # One target over a scratch copy of its seeds; its log in $logs/<name>.log.
 run_target() {
@@ -27,7 +32,7 @@ run_target() {
   work=$(mktemp -d)
   local seeds="fuzz/corpus/${name#fuzz_}"
   [ -d "$seeds" ] && cp -r "$seeds"/. "$work"/ 2>/dev/null
-  "$t" "${args[@]}" -artifact_prefix="$logs/$name-" -print_final_stats=1 "$work" >"$logs/$name.log" 2>&1 || status=$?
+  "$t" "${args[@]}" -artifact_prefix="$findings/$name-" -print_final_stats=1 "$work" >"$logs/$name.log" 2>&1 || status=$?
   rm -rf "$work"
   echo "$status" >"$logs/$name.status"
 }
@@ -36,7 +41,11 @@ if [ "$mode" = short ]; then
   for t in "${targets[@]}"; do run_target "$t" & done
   wait
 else
-  for t in "${targets[@]}"; do run_target "$t"; done
+  for t in "${targets[@]}"; do
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
+    run_target "$t" &
+  done
+  wait
 fi
 
 failed=0
@@ -44,7 +53,8 @@ for t in "${targets[@]}"; do
   name=$(basename "$t")
   runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$logs/$name.log" | grep -o '[0-9]*$')
   status=$(cat "$logs/$name.status")
-  echo "$name: ${runs:-?} inputs, exit $status"
+  secs=$(grep -o 'Done [0-9]* runs in [0-9]* second' "$logs/$name.log" | grep -o 'in [0-9]*' | grep -o '[0-9]*')
+  echo "$name: ${runs:-?} inputs in ${secs:-?} s, exit $status"
   if [ "$status" -ne 0 ]; then
     tail -n 40 "$logs/$name.log"
     failed=1
