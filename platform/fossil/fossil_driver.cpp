@@ -38,6 +38,9 @@ class Driver {
   void Handle(Registers& r);
   // Every function but the status call and the transmit.
   [[gnu::noinline]] void HandleOther(Registers& r);
+  // After an echo or a prompt went out to a door polling for a key: waits briefly
+  // for the caller's answer or a local key, and returns the status word then.
+  [[gnu::noinline]] std::uint16_t WaitForAnswer(Port& port);
   // The 1680h release.
   void IdleRelease();
   // Takes the port map; ports open later.
@@ -166,12 +169,32 @@ void Driver::Handle(Registers& r) {
     Port* p = FindOpen(r.dx);
     if (!p) {
       r.ax = kNotAnswered;
+    } else if (fn == kFnTransmit) {
+      r.ax = p->Transmit(r.al());
     } else {
-      r.ax = fn == kFnStatus ? p->Status() : p->Transmit(r.al());
+      r.ax = p->Status();
+      if (p->TakeAnswerWait()) r.ax = WaitForAnswer(*p);
     }
     return;
   }
   HandleOther(r);
+}
+
+// The door's key-wait loop polls without pause, so right after an echo the door
+// would keep its processor busy while the caller's side is to be woken to read
+// it; on a virtual machine that wake-up can wait for the busy processor. A short
+// blocking wait here gives the processor up until the caller answers (the next
+// key, which this wait then reads at once), a local key comes, or the bound passes.
+std::uint16_t Driver::WaitForAnswer(Port& port) {
+  Keyboard* keys = GetMachine().keyboard;
+  if (port.InputWaiting() || (keys && keys->KeyWaiting())) return port.CurrentStatus();
+  pollfd entries[3];
+  const std::size_t port_entries = port.AddPollEntries(entries);
+  std::size_t n = port_entries;
+  if (int keyboard_fd = console::InputDescriptor(); keyboard_fd >= 0) entries[n++] = {keyboard_fd, POLLIN, 0};
+  const timespec bound{timings.answer_wait_us / 1000000, static_cast<long>(timings.answer_wait_us % 1000000) * 1000L};
+  if (n > 0 && ppoll(entries, n, &bound, nullptr) > 0) port.OnPollResult(entries, port_entries);
+  return port.CurrentStatus();
 }
 
 void Driver::HandleOther(Registers& r) {

@@ -227,7 +227,10 @@ void Port::StatusWork(bool polling) {
   if (polling) {
     // Output the channel would not take is tried again only when the line is looked at.
     const bool check = calls_since_check_ >= kPollingCheckCalls;
-    if (!TxEmpty() && (!output_blocked_ || check)) PushNow();
+    if (!TxEmpty() && (!output_blocked_ || check)) {
+      PushNow();
+      answer_wait_ = TxEmpty() && !hung_up_;
+    }
     if (check) CheckLine(NowUs());
   } else {
     calls_since_check_ = 0;

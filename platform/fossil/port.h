@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "platform/fossil/cp437_utf8.h"
 #include "platform/fossil/port_map.h"
@@ -47,6 +48,11 @@ class Port {
   bool InputWaiting() const { return rx_count_ > 0; }
   // Whether anything was written or read since the last call.
   bool TakeActivity();
+  // Whether a status call just sent out output the door wrote before it began to
+  // poll for a key (an echo, a prompt): once per such push.
+  bool TakeAnswerWait() { return std::exchange(answer_wait_, false); }
+  // The status word as it is now, without the status call's work.
+  std::uint16_t CurrentStatus() const { return StatusWord(); }
   // Writes what the kernel takes now, without waiting.
   void PushNow();
   // The descriptors to wait on (at most 2 entries): input with room, output pending.
@@ -107,6 +113,7 @@ class Port {
   bool activity_ = false;
   bool output_blocked_ = false;    // the channel took no more output at the last push
   bool last_call_status_ = false;  // the previous call was a status call: the door is polling
+  bool answer_wait_ = false;       // a status call while polling has just sent all queued output
   bool cr_seen_ = false;           // telnet: a CR came; a LF or NUL after it is dropped
   telnet_t* telnet_ = nullptr;
   Utf8ToCp437 utf8_in_;

@@ -1,6 +1,7 @@
 // The multitasker services and the idle release: the answers the door's detection
 // gets, a release that returns at once after activity, and one that waits, bounded,
-// when the node is idle, ending early when a byte arrives.
+// when the node is idle, ending early when a byte arrives. Also the short wait for
+// the caller's answer after an echo reaches a door polling for a key.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -108,6 +109,52 @@ TEST_F(IdleReleaseTest, CarrierLossEndsTheWaitAtOnce) {
   hangup.join();
   EXPECT_LT(took, 200);
   EXPECT_FALSE(Carrier());
+}
+
+// A status call that sends out the door's echo while it polls for a key (the second
+// status call in a row) waits for the caller's answer, bounded, once per echo; the
+// status calls of a display (one between every two bytes) never wait.
+TEST_F(DriverTest, AfterAnEchoTheKeyWaitGivesTheProcessorUpUntilTheCallerAnswers) {
+  timings.answer_wait_us = 150000;
+  MapCom1();
+  ASSERT_TRUE(Init());
+
+  Send("a");
+  Status();
+  std::int64_t start = NowMs();
+  Status();
+  std::int64_t took = NowMs() - start;
+  EXPECT_EQ(CallerReceiveNow(), "a") << "the echo went out before the wait";
+  EXPECT_GE(took, 140) << "no answer: the wait runs to its bound";
+  EXPECT_LT(took, 400);
+  start = NowMs();
+  Status();
+  EXPECT_LT(NowMs() - start, 15) << "once per echo";
+
+  Send("b");
+  Status();
+  std::thread typist([this] {
+    SleepMs(30);
+    CallerSend("k");
+  });
+  start = NowMs();
+  std::uint16_t status = Status();
+  took = NowMs() - start;
+  typist.join();
+  EXPECT_GE(took, 20);
+  EXPECT_LT(took, 120) << "the caller's next key ends the wait";
+  EXPECT_NE(status & kDataReady, 0) << "and is there at once";
+  EXPECT_EQ(DoorReceive(1, 10), "k");
+
+  start = NowMs();
+  for (int i = 0; i < 200; ++i) {
+    Send("x");
+    Status();
+  }
+  EXPECT_LT(NowMs() - start, 100) << "a display's status calls do not wait";
+  EXPECT_EQ(CallerReceiveNow(), "b");
+  PollLine();
+  EXPECT_EQ(CallerReceive(200), std::string(200, 'x'));
 }
 
 }  // namespace
