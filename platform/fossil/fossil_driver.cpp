@@ -36,11 +36,6 @@ class Driver {
  public:
   // Interrupt 14h: AH the function, DX the port.
   void Handle(Registers& r);
-  // Every function but the status call and the transmit.
-  [[gnu::noinline]] void HandleOther(Registers& r);
-  // After an echo or a prompt went out to a door polling for a key: waits briefly
-  // for the caller's answer or a local key, and returns the status word then.
-  [[gnu::noinline]] std::uint16_t WaitForAnswer(Port& port);
   // The 1680h release.
   void IdleRelease();
   // Takes the port map; ports open later.
@@ -54,6 +49,11 @@ class Driver {
   DriverTimings timings;
 
  private:
+  // Every function but the status call and the transmit.
+  [[gnu::noinline]] void HandleOther(Registers& r);
+  // After an echo or a prompt went out to a door polling for a key: waits briefly
+  // for the caller's answer or a local key, and returns the status word then.
+  [[gnu::noinline]] std::uint16_t WaitForAnswer(Port& port);
   Port* FindOpen(std::uint32_t number);
   bool Init(std::uint32_t number);
 
