@@ -360,8 +360,13 @@ void KeyDecoder::Push(const std::uint8_t* bytes, std::size_t count, std::uint64_
     waiting_ = false;  // fresh bytes restart the wait for the rest of a sequence
     Drain(now_ms);
     if (taken == 0) {
-      // The library's buffer holds nothing but an unfinished sequence: let it go.
+      // The library's buffer holds nothing but an unfinished sequence: let it go,
+      // with the rest of a character it may have cut (see Force).
       Force();
+      while (count > 0 && *bytes >= kFirstContinuation && *bytes <= kLastContinuation) {
+        ++bytes;
+        --count;
+      }
       taken = push(bytes, count);
       if (taken == 0) return;
     }
@@ -394,6 +399,10 @@ void KeyDecoder::Drain(std::uint64_t now_ms) {
 // that nothing left over can join later bytes into a sequence the guard never saw.
 void KeyDecoder::Force() {
   waiting_ = false;
+  // A character's first bytes go as one invalid character; the bytes still to come
+  // of it are strays now. Handed on, one of them (9Bh, 90h) would start the
+  // library's buffer and be read as an 8-bit control, which crashes it.
+  utf8_continuations_ = 0;
   if (!tk_) return;
   const std::size_t size = termkey_get_buffer_size(tk_);
   std::size_t remaining = termkey_get_buffer_remaining(tk_);

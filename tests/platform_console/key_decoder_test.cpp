@@ -179,6 +179,38 @@ TEST(KeyDecoder, LeftoverEscNeverJoinsLaterBytes) {
   }
 }
 
+// Found by fuzzing: the first byte of a UTF-8 character, taken as an invalid
+// character when the timeout forced it out, left its later bytes to come as strays;
+// one of them (9Bh) then started the library's buffer as an 8-bit CSI and crashed
+// it. Those bytes are dropped now, also where a full buffer forces a cut.
+TEST(KeyDecoder, TheRestOfACharacterCutOffByATimeoutIsDropped) {
+  KeyDecoder d("xterm");
+  const std::uint8_t lead[] = {0xE4};
+  d.Feed(lead, 1, 0);
+  const std::uint8_t rest[] = {0x9B, '!', 'P'};
+  d.Feed(rest, 3, 2 * KeyDecoder::kLoneEscapeMs);
+  d.Tick(4 * KeyDecoder::kLoneEscapeMs);
+  EXPECT_EQ(Drain(d), (Bytes{'!', 'P'}));
+
+  // An endless string sequence fills the library's buffer; cut it at every point
+  // near the buffer's end inside characters whose later bytes are 9Bh.
+  for (std::size_t fill = 200; fill < 320; ++fill) {
+    KeyDecoder cut("xterm");
+    std::string input = "\x1bP" + std::string(fill, 'x');
+    for (int i = 0; i < 8; ++i) input += "\xe4\x9b\x9b";
+    input += "\x1b\\";
+    cut.Feed(reinterpret_cast<const std::uint8_t*>(input.data()), input.size(), 0);
+    cut.Tick(KeyDecoder::kLoneEscapeMs);
+    Drain(cut);
+    const std::uint8_t a = 'A';
+    cut.Feed(&a, 1, 2 * KeyDecoder::kLoneEscapeMs);
+    cut.Tick(3 * KeyDecoder::kLoneEscapeMs);
+    const Bytes keys = Drain(cut);  // after what the full key queue held back
+    ASSERT_FALSE(keys.empty()) << fill;
+    EXPECT_EQ(keys.back(), 'A') << fill;
+  }
+}
+
 // A string sequence longer than the library's buffer once made it refuse all
 // further bytes (its full-buffer answer was taken for a count).
 TEST(KeyDecoder, AnEndlessStringSequenceDoesNotStopTheKeys) {
