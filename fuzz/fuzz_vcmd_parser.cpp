@@ -13,7 +13,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,20 +99,6 @@ void FuzzGrammar(std::string_view line) {
   Require(joined == Without(line, " \t"), "the tail's words lost characters");
 }
 
-// A stamp as DIR takes it from a host modification time.
-vcmd::DosStamp StampOf(std::int64_t modified) {
-  vcmd::DosStamp s;
-  const std::time_t t = static_cast<std::time_t>(modified);
-  if (const std::tm* tm = std::localtime(&t)) {
-    s.year = tm->tm_year + 1900;
-    s.month = tm->tm_mon + 1;
-    s.day = tm->tm_mday;
-    s.hour = tm->tm_hour;
-    s.minute = tm->tm_min;
-  }
-  return s;
-}
-
 // A host name: mostly short and plain, sometimes anything up to 255 bytes.
 std::string HostName(FuzzedDataProvider& in) {
   std::string name = in.ConsumeRandomLengthString(255);
@@ -129,8 +114,8 @@ vcmd::DirBlock Block(FuzzedDataProvider& in, bool first) {
   for (std::size_t i = 0; i < count && in.remaining_bytes() > 0; ++i) hosts.push_back(HostName(in));
   const std::vector<std::string> dos = platform::dos::ShortNamesFor(hosts);
   if (in.ConsumeBool()) {
-    block.entries.push_back({".", ".", true, 0, StampOf(in.ConsumeIntegral<std::int64_t>())});
-    block.entries.push_back({"..", "..", true, 0, StampOf(in.ConsumeIntegral<std::int64_t>())});
+    block.entries.push_back({".", ".", true, 0, vcmd::StampOf(in.ConsumeIntegral<std::int64_t>())});
+    block.entries.push_back({"..", "..", true, 0, vcmd::StampOf(in.ConsumeIntegral<std::int64_t>())});
   }
   for (std::size_t i = 0; i < hosts.size(); ++i) {
     vcmd::DirEntry e;
@@ -138,7 +123,7 @@ vcmd::DirBlock Block(FuzzedDataProvider& in, bool first) {
     e.dos_name = dos[i];
     e.directory = in.ConsumeBool();
     e.size = e.directory ? 0 : in.ConsumeIntegral<std::uint32_t>();  // find-first's sizes are 32-bit
-    e.stamp = StampOf(in.ConsumeIntegral<std::int64_t>());
+    e.stamp = vcmd::StampOf(in.ConsumeIntegral<std::int64_t>());
     block.entries.push_back(std::move(e));
   }
   return block;

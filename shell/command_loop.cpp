@@ -1,5 +1,6 @@
 // The command loop: prompt, line, history, normalising and the dispatch table.
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_names.h"
 #include "platform/machine.h"
 #include "shell/commands.h"
 #include "shell/shell.h"
@@ -7,12 +8,6 @@
 namespace shell {
 
 namespace {
-
-// Bytes of a host name that would act on the caller's terminal (an ESC, a line end)
-// are shown as this instead.
-constexpr std::uint8_t kControlShownAs = '_';
-constexpr std::uint8_t kFirstPrintable = 0x20;
-constexpr std::uint8_t kDeleteCharacter = 0x7F;
 
 // Whether the line begins with the literal (a shorter line never does).
 bool StartsWith(const Text& line, std::string_view literal) {
@@ -77,12 +72,7 @@ Text ShownDirectory() {
     dir.Append(static_cast<std::uint8_t>(platform::dos::CurrentDrive()));
     dir.Append(std::string_view(":\\"));
   }
-  Text shown;
-  for (std::size_t i = 0; i < dir.Length(); ++i) {
-    const std::uint8_t c = dir[i];
-    shown.Append(c < kFirstPrintable || c == kDeleteCharacter ? kControlShownAs : c);
-  }
-  return shown;
+  return Text(platform::dos::SafeName(dir.View()));
 }
 
 // The first n characters of s, or all of s when it is shorter.

@@ -1,10 +1,10 @@
 // DIR: finds the entries (with /S in every directory below too), filters them by
 // attribute, sorts them, and hands them to the listing formatter.
 #include <algorithm>
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/dos.h"
@@ -110,20 +110,6 @@ bool ParseDirSwitches(const std::vector<std::string>& switches, DirOptions& o, O
     }
   }
   return true;
-}
-
-// The local date and time of a host modification time.
-DosStamp StampOf(std::int64_t modified) {
-  std::time_t t = static_cast<std::time_t>(modified);
-  DosStamp s;
-  if (const std::tm* tm = std::localtime(&t)) {
-    s.year = tm->tm_year + 1900;
-    s.month = tm->tm_mon + 1;
-    s.day = tm->tm_mday;
-    s.hour = tm->tm_hour;
-    s.minute = tm->tm_min;
-  }
-  return s;
 }
 
 // The name and extension parts of a DOS name, for sorting.

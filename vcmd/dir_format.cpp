@@ -1,6 +1,7 @@
 #include "vcmd/dir_format.h"
 
 #include <cstdio>
+#include <ctime>
 
 namespace vcmd {
 
@@ -15,8 +16,6 @@ constexpr std::size_t kBytesColumns = 15;
 constexpr std::size_t kFreeColumns = 32;
 constexpr std::size_t kWideField = 16;
 constexpr std::size_t kWidePerLine = 5;
-constexpr char kReplacement = '_';
-constexpr unsigned char kDelete = 0x7F;
 
 // s padded with blanks on the right to width (a longer s stays whole).
 std::string PadRight(std::string s, std::size_t width) {
@@ -134,20 +133,24 @@ std::uint64_t FileBytes(const DirBlock& block) {
 
 }  // namespace
 
+DosStamp StampOf(std::int64_t modified) {
+  const std::time_t t = static_cast<std::time_t>(modified);
+  DosStamp s;
+  if (const std::tm* tm = std::localtime(&t)) {
+    s.year = tm->tm_year + 1900;
+    s.month = tm->tm_mon + 1;
+    s.day = tm->tm_mday;
+    s.hour = tm->tm_hour;
+    s.minute = tm->tm_min;
+  }
+  return s;
+}
+
 std::string GroupThousands(std::uint64_t value) {
   std::string digits = std::to_string(value), out;
   for (std::size_t i = 0; i < digits.size(); ++i) {
     if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
     out += digits[i];
-  }
-  return out;
-}
-
-std::string SafeName(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) {
-    auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == kDelete) c = kReplacement;
   }
   return out;
 }

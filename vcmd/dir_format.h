@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/dos_names.h"
+
 namespace vcmd {
 
 // A local date and time as DIR shows it.
@@ -18,6 +20,9 @@ struct DosStamp {
   int hour = 0;  // 0 to 23
   int minute = 0;
 };
+
+// The local date and time of a host modification time (seconds since 1970).
+DosStamp StampOf(std::int64_t modified);
 
 // One listed entry.
 struct DirEntry {
@@ -57,10 +62,8 @@ std::string FormatDirListing(const DirListing& listing);
 // The number with thousands separators: 54645 gives "54,645".
 std::string GroupThousands(std::uint64_t value);
 
-// A host name made safe for one listing line: control characters (CR and LF
-// included) and DEL become "_", so a name can neither split a line nor send
-// terminal commands.
-std::string SafeName(std::string_view name);
+// Host names in listing lines are shown through the DOS layer's SafeName.
+using platform::dos::SafeName;
 
 // Whether the DOS name is an alias of a longer or otherwise unfitting host name
 // (the host name upper-cased differs from it).

@@ -166,6 +166,17 @@ bool CreatableName(std::string_view name) {
   return true;
 }
 
+std::string SafeName(std::string_view name) {
+  constexpr char kReplacement = '_';
+  constexpr unsigned char kDelete = 0x7F;
+  std::string out(name);
+  for (char& c : out) {
+    auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == kDelete) c = kReplacement;
+  }
+  return out;
+}
+
 bool HasWildcards(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
 
 std::vector<std::string> ShortNamesFor(const std::vector<std::string>& host_names) {

@@ -23,6 +23,11 @@ bool FitsShortName(std::string_view host_name);
 // control or separator characters, no leading blank, no trailing blank or dot.
 bool CreatableName(std::string_view name);
 
+// A host name made safe to show on one line: control characters (CR and LF
+// included) and DEL become "_", so a name can neither split a line nor send
+// terminal commands.
+std::string SafeName(std::string_view name);
+
 // Whether a name holds "*" or "?".
 bool HasWildcards(std::string_view name);
 
