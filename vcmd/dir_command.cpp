@@ -204,22 +204,22 @@ std::string HostIdentity(const std::string& directory) {
   return ec ? std::string() : resolved.string();
 }
 
-// Lists directory and, depth first, every directory below it; above holds the host
-// directories being listed on the way down, which are not entered again. A hang-up
-// or termination request ends the walk: a tree can take minutes, and nobody waits
-// for the rest.
+// Lists directory and, depth first, every directory below it; path holds the host
+// directories from the starting one down to this one, which are not entered again.
+// A hang-up or termination request ends the walk: a tree can take minutes, and
+// nobody waits for the rest.
 void ListTree(const std::string& directory, const std::string& pattern, const DirOptions& o,
-              std::vector<std::string>& above, std::vector<DirBlock>& blocks) {
+              std::vector<std::string>& path, std::vector<DirBlock>& blocks) {
   blocks.push_back(ListDirectory(directory, pattern, o));
-  if (above.size() >= kMaxDepth) return;
-  above.push_back(HostIdentity(directory));
+  if (path.size() > kMaxDepth) return;
   for (const std::string& sub : Subdirectories(directory)) {
     if (platform::HangupSignalled() || platform::TerminateSignalled()) break;
-    const std::string identity = HostIdentity(sub);
-    if (!identity.empty() && std::find(above.begin(), above.end(), identity) != above.end()) continue;
-    ListTree(sub, pattern, o, above, blocks);
+    std::string identity = HostIdentity(sub);
+    if (!identity.empty() && std::find(path.begin(), path.end(), identity) != path.end()) continue;
+    path.push_back(std::move(identity));
+    ListTree(sub, pattern, o, path, blocks);
+    path.pop_back();
   }
-  above.pop_back();
 }
 
 // Where the parameter points: the canonical directory and the name pattern.
@@ -266,8 +266,8 @@ int DirCommand(Interpreter&, const std::string& rest, Output& out) {
   listing.recursive = options.recursive;
   listing.style = options.style;
   if (options.recursive) {
-    std::vector<std::string> above;
-    ListTree(directory, pattern, options, above, listing.blocks);
+    std::vector<std::string> path = {HostIdentity(directory)};
+    ListTree(directory, pattern, options, path, listing.blocks);
   } else {
     listing.blocks.push_back(ListDirectory(directory, pattern, options));
   }
