@@ -38,9 +38,7 @@ struct ConfigRig {
   ConfigRig() {
     machine.Install();
     fuzz::fs::create_directory(drive);
-    fuzz::fs::current_path(drive);
-    std::string error;
-    fuzz::Require(platform::dos::InitDrives("C=" + drive.string(), error), "the temporary drive cannot be mapped");
+    fuzz::EnterDrives(drive, "C=" + drive.string());
     // The caller must never hear of the configuration.
     platform::SetInterruptHandler(platform::kFossilInterrupt, [](platform::Registers&) {
       fuzz::Broken("a FOSSIL call while reading the configuration");

@@ -77,19 +77,11 @@ struct PathRig {
     fs::create_directory_symlink("..", drive / "up");
     fs::create_directory_symlink("DOORS", drive / "inlink");
     fs::create_directory_symlink("..", drive / "sub" / "toc");  // inside C, outside D
-    fs::current_path(drive);
-    std::string error;
-    fuzz::Require(dos::InitDrives(drives_setting, error), "the temporary drives cannot be mapped");
+    fuzz::EnterDrives(drive, drives_setting);
   }
 
   // The names next to the drive and the sentinel.
-  std::string TopNames() const {
-    std::string names;
-    std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator(tree.Root(), ec))
-      names += e.path().filename().string() + "\n";
-    return names;
-  }
+  std::string TopNames() const { return tree.TopNames(); }
 };
 
 // The drive a DOS path names: its letter, or the current drive.

@@ -36,9 +36,7 @@ struct DropRig {
   DropRig() {
     machine.Install();
     fuzz::fs::create_directories(drive / "drop");
-    fuzz::fs::current_path(drive);
-    std::string error;
-    fuzz::Require(platform::dos::InitDrives("C=" + drive.string(), error), "the temporary drive cannot be mapped");
+    fuzz::EnterDrives(drive, "C=" + drive.string());
     platform::SetInterruptHandler(platform::kFossilInterrupt, [](platform::Registers&) {
       fuzz::Broken("a FOSSIL call while reading the drop file");
     });

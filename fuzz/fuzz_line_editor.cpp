@@ -136,19 +136,11 @@ struct EditorRig {
     fs::permissions(drive / "ro.txt", read_only);
     fs::create_directory_symlink("../outside", drive / "out");
     fs::create_symlink("loop", drive / "loop");
-    fs::current_path(drive);
-    std::string error;
-    fuzz::Require(platform::dos::InitDrives("C=" + drive.string(), error), "the temporary drive cannot be mapped");
+    fuzz::EnterDrives(drive, "C=" + drive.string());
     fixture = fuzz::TreeSnapshot(drive);
   }
 
-  std::string TopNames() const {
-    std::string names;
-    std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator(tree.Root(), ec))
-      names += e.path().filename().string() + "\n";
-    return names;
-  }
+  std::string TopNames() const { return tree.TopNames(); }
 
   // A session as the shell runs it, and the drive as built, at its root.
   void Fresh(std::uint8_t flags) {

@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/text_screen.h"
+#include "platform/dos/dos.h"
 #include "platform/exit_chain.h"
 #include "platform/machine.h"
 #include "platform/speaker.h"
@@ -132,6 +133,14 @@ inline void EmptyDirectory(const fs::path& dir) {
   }
 }
 
+// Works in drive (a built host directory) and maps the drives of setting, such as
+// "C=" + drive.string(), as the door's start-up would.
+inline void EnterDrives(const fs::path& drive, const std::string& setting) {
+  fs::current_path(drive);
+  std::string error;
+  Require(platform::dos::InitDrives(setting, error), "the temporary drives cannot be mapped");
+}
+
 // Removes a temporary tree when the fuzzer ends normally.
 class TempTree {
  public:
@@ -144,6 +153,14 @@ class TempTree {
   TempTree(const TempTree&) = delete;
   TempTree& operator=(const TempTree&) = delete;
   const fs::path& Root() const { return root_; }
+  // The names at the top of the tree, one a line: a target checks that nothing
+  // appears next to the drives it built there.
+  std::string TopNames() const {
+    std::string names;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(root_, ec)) names += e.path().filename().string() + "\n";
+    return names;
+  }
 
  private:
   fs::path root_;
