@@ -78,6 +78,7 @@ void ConsoleTerminal::TakeOver() {
   handed_back_ = false;
   if (!Usable() || state_ == State::kStopped) return;
   raw_ = terminal::EnterRawMode(device_.input_fd) || raw_;
+  input_signal_ = terminal::SignalInput(device_.input_fd);
   CheckSize();
   if (Drawing()) {
     UpdateCrashText();
@@ -92,6 +93,7 @@ void ConsoleTerminal::HandBack() {
       WriteOut(renderer_.Release());
     }
     terminal::SetCrashText(-1, nullptr, 0);
+    StopInputSignal();
     if (raw_) terminal::RestoreModes();
   }
   handed_back_ = true;
@@ -106,7 +108,20 @@ void ConsoleTerminal::Finish() {
   }
   finished_ = true;
   terminal::SetCrashText(-1, nullptr, 0);
+  StopInputSignal();
   if (raw_) terminal::RestoreModes();
+}
+
+void ConsoleTerminal::StopInputSignal() {
+  if (input_signal_) terminal::StopInputSignal();
+  input_signal_ = false;
+}
+
+bool ConsoleTerminal::InputMayBeWaiting() {
+  if (!input_signal_) return true;
+  const bool noted = input_noted_;
+  input_noted_ = false;
+  return terminal::TakeInputSignalled() || noted;
 }
 
 bool ConsoleTerminal::Drawing() const {
