@@ -73,47 +73,6 @@ double InterpreterSeconds(const idle_runner::TempDrive& drive) {
   return seconds;
 }
 
-// strace counting one process's system calls, attached before the returned pid goes.
-pid_t StartTracer(int pid, const std::string& out) {
-  pid_t tracer = fork();
-  if (tracer == 0) {
-    int null_fd = open("/dev/null", O_WRONLY);
-    dup2(null_fd, 1);
-    dup2(null_fd, 2);
-    const std::string target = std::to_string(pid);
-    execlp("strace", "strace", "-c", "-o", out.c_str(), "-p", target.c_str(), nullptr);
-    _exit(127);
-  }
-  // Attached once the door's status names a tracer.
-  for (int i = 0; i < 3000; ++i) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(f, line))
-      if (line.rfind("TracerPid:", 0) == 0 && std::stoi(line.substr(10)) != 0) return tracer;
-    usleep(1000);
-  }
-  return tracer;
-}
-
-long StopTracer(pid_t tracer, const std::string& out) {
-  kill(tracer, SIGINT);
-  waitpid(tracer, nullptr, 0);
-  std::ifstream f(out);
-  std::string line;
-  long total = -1;
-  // VORLASK_BENCH_SYSCALLS=1 prints strace's table, to see which calls they are.
-  const bool show = std::getenv("VORLASK_BENCH_SYSCALLS") != nullptr;
-  while (std::getline(f, line)) {
-    if (show) std::fprintf(stderr, "%s\n", line.c_str());
-    std::istringstream words(line);
-    std::vector<std::string> w;
-    for (std::string x; words >> x;) w.push_back(x);
-    if (!w.empty() && w.back() == "total" && w.size() >= 4) total = std::stol(w[3]);
-  }
-  std::remove(out.c_str());
-  return total;
-}
-
 // Sends the command and reads until the next prompt has fully come; the seconds
 // from the Enter, and the bytes of the listing.
 double RunListing(idle_runner::Door& door, std::string& listing) {
@@ -149,10 +108,10 @@ void BM_DirSubdirectories20000(benchmark::State& state) {
     double vterm = 1e9;
     for (int run = 0; run < 3; ++run) vterm = std::min(vterm, VtermParse(listing));
     const std::string out = "/tmp/vorlask-console-bench-" + std::to_string(getpid()) + ".txt";
-    const pid_t tracer = StartTracer(door.pid(), out);
+    const pid_t tracer = idle_runner::StartTracer(door.pid(), out);
     std::string traced;
     RunListing(door, traced);
-    const long calls = StopTracer(tracer, out);
+    const long calls = idle_runner::StopTracer(tracer, out);
     const double mb = static_cast<double>(listing.size()) / kMB;
     const double door_share = std::max(0.0, best - interpreter);
     state.counters["listing_MB"] = mb;

@@ -11,6 +11,7 @@
 namespace {
 
 constexpr int kIdleSeconds = 10;
+constexpr int kTracedSeconds = 5;
 
 idle_runner::Console ConsoleOf(const benchmark::State& state) {
   return state.range(0) != 0 ? idle_runner::Console::kPty : idle_runner::Console::kNone;
@@ -30,6 +31,14 @@ void BM_IdleAtPrompt(benchmark::State& state) {
     sleep(kIdleSeconds);
     const double cpu = door.CpuSeconds() - cpu0;
     const double wall = idle_runner::NowSeconds() - t0;
+    // Then the system calls of every kind an idle second costs.
+    const std::string out = "/tmp/vorlask-idle-bench-" + std::to_string(getpid()) + ".txt";
+    const pid_t tracer = idle_runner::StartTracer(door.pid(), out);
+    const double traced0 = idle_runner::NowSeconds();
+    sleep(kTracedSeconds);
+    const long calls = idle_runner::StopTracer(tracer, out);
+    const double traced = idle_runner::NowSeconds() - traced0;
+    state.counters["syscalls_per_s"] = calls >= 0 ? static_cast<double>(calls) / traced : -1;
     door.Send("exit\r");
     door.Wait(2000);
     state.counters["idle_cpu_percent"] = 100.0 * cpu / wall;

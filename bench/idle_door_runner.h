@@ -261,6 +261,47 @@ class Door {
   int caller_ = -1;
 };
 
+// strace counting one process's system calls, attached before the returned pid goes.
+inline pid_t StartTracer(int pid, const std::string& out) {
+  pid_t tracer = fork();
+  if (tracer == 0) {
+    int null_fd = open("/dev/null", O_WRONLY);
+    dup2(null_fd, 1);
+    dup2(null_fd, 2);
+    const std::string target = std::to_string(pid);
+    execlp("strace", "strace", "-c", "-o", out.c_str(), "-p", target.c_str(), nullptr);
+    _exit(127);
+  }
+  // Attached once the door's status names a tracer.
+  for (int i = 0; i < 3000; ++i) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(f, line))
+      if (line.rfind("TracerPid:", 0) == 0 && std::stoi(line.substr(10)) != 0) return tracer;
+    usleep(1000);
+  }
+  return tracer;
+}
+
+inline long StopTracer(pid_t tracer, const std::string& out) {
+  kill(tracer, SIGINT);
+  waitpid(tracer, nullptr, 0);
+  std::ifstream f(out);
+  std::string line;
+  long total = -1;
+  // VORLASK_BENCH_SYSCALLS=1 prints strace's table, to see which calls they are.
+  const bool show = std::getenv("VORLASK_BENCH_SYSCALLS") != nullptr;
+  while (std::getline(f, line)) {
+    if (show) std::fprintf(stderr, "%s\n", line.c_str());
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string x; words >> x;) w.push_back(x);
+    if (!w.empty() && w.back() == "total" && w.size() >= 4) total = std::stol(w[3]);
+  }
+  std::remove(out.c_str());
+  return total;
+}
+
 // The prompt the door shows in the drive's door directory, and the line editor's
 // clear-to-end that follows it: the prompt's last byte.
 inline const std::string kPrompt = "C:\\DOORS\\VORLASK>";
