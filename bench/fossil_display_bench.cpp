@@ -3,7 +3,10 @@
 // beside libvterm's own speed parsing the same bytes onto an 80 x 25 screen (what
 // the caller's terminal has to do with them), and the door's system calls per MB
 // during the display, counted by strace attached to this process (the caller's
-// reader runs in a child process, so only the door's calls are counted).
+// reader runs in a child process, so only the door's calls are counted). Headless
+// (console:0) and with the sysop's console on a pty (console:1), side by side: the
+// console draws the screen model with the real clock and tests the pty's keyboard
+// before every byte, as in the real door; a thread of this process reads the pty.
 #include <benchmark/benchmark.h>
 #include <sys/prctl.h>
 #include <vterm.h>
@@ -12,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -21,7 +25,10 @@
 #include "host/fossil.h"
 #include "platform/interrupts.h"
 #include "platform/clock.h"
+#include "platform/console/console_terminal.h"
 #include "platform/console/keyboard.h"
+#include "platform/console/local_console.h"
+#include "platform/console/terminal_keyboard.h"
 #include "platform/console/text_screen.h"
 #include "platform/dos/dos.h"
 #include "platform/fossil/fossil_driver.h"
@@ -48,22 +55,56 @@ std::string AnsiArt() {
   return art;
 }
 
-// The door's side in this process: the in-memory machine, drive C: holding the
-// file, and a remote ANSI session on COM1, the door's end of the socket pair.
+// The sysop's console on a pty, as the real door has it: the console terminal that
+// draws the screen model (a thread of this process takes what it draws), the real
+// clock and the terminal's keyboard.
+struct PtyConsole {
+  explicit PtyConsole(platform::TextScreen& screen)
+      : path(drain.Open()),
+        fd(open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)),
+        terminal(screen, clock, platform::console::ConsoleDevice{fd, fd, fd}, -1),
+        keyboard(terminal, clock, "xterm") {
+    platform::console::InstallConsole(&terminal);
+    terminal.StartDrawing();
+    terminal.TakeOver();
+  }
+  ~PtyConsole() {
+    terminal.Finish();
+    platform::console::InstallConsole(nullptr);
+    drain.Stop();
+    if (fd >= 0) close(fd);
+  }
+  idle_runner::ConsoleDrain drain;
+  std::string path;
+  int fd;
+  platform::SystemClock clock;
+  platform::console::ConsoleTerminal terminal;
+  platform::console::TerminalKeyboard keyboard;
+};
+
+// The door's side in this process: the in-memory machine (or, with a console, the
+// sysop's pty), drive C: holding the file, and a remote ANSI session on COM1, the
+// door's end of the socket pair.
 struct DisplayDoor {
   platform::TextScreen screen;
   platform::FakeKeyboard keyboard;
   platform::ManualClock clock;
   platform::RecordingSpeaker speaker;
+  std::unique_ptr<PtyConsole> console;
   std::filesystem::path dir;
   std::string art = AnsiArt();
 
-  DisplayDoor() {
+  explicit DisplayDoor(bool with_console) {
     platform::Machine& m = platform::GetMachine();
     m.screen = &screen;
     m.keyboard = &keyboard;
     m.clock = &clock;
     m.speaker = &speaker;
+    if (with_console) {
+      console = std::make_unique<PtyConsole>(screen);
+      m.keyboard = &console->keyboard;
+      m.clock = &console->clock;
+    }
     std::random_device rd;
     dir = std::filesystem::temp_directory_path() / ("vorlask-display-bench-" + std::to_string(rd()));
     std::filesystem::create_directories(dir);
@@ -176,7 +217,7 @@ double VtermParse(const std::string& bytes) {
 }
 
 void BM_ShowAnsiFileToSocketCaller(benchmark::State& state) {
-  DisplayDoor door;
+  DisplayDoor door(state.range(0) != 0);
   const double mib = static_cast<double>(door.art.size()) / kMiB;
   for (auto _ : state) {
     // The best of a few runs each, since other work on the machine only slows them.
@@ -233,7 +274,7 @@ void BM_DriverStatusAndTransmitPerByte(benchmark::State& state) {
 }
 
 BENCHMARK(BM_DriverStatusAndTransmitPerByte);
-BENCHMARK(BM_ShowAnsiFileToSocketCaller)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ShowAnsiFileToSocketCaller)->ArgName("console")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

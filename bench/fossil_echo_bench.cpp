@@ -29,11 +29,11 @@ double Percentile(std::vector<double> samples, double p) {
 
 // The door: each key's echo ends with the typed letter, or with the clear-to-end
 // of the line redrawn without it.
-std::vector<double> DoorEcho(int gap_ms) {
+std::vector<double> DoorEcho(int gap_ms, idle_runner::Console console) {
   idle_runner::TempDrive drive;
   idle_runner::Door door;
   std::vector<double> samples;
-  if (idle_runner::StartToPrompt(door, drive, kServerCpu) < 0) return samples;
+  if (idle_runner::StartToPrompt(door, drive, kServerCpu, console) < 0) return samples;
   door.Drain(50);
   for (int i = 0; i < kKeys; ++i) {
     const bool letter = i % 2 == 0;
@@ -80,12 +80,14 @@ std::vector<double> MinimalEcho(int gap_ms) {
   return samples;
 }
 
+// console:0 headless, console:1 with the sysop's console on a pty.
 void BM_EchoLatency(benchmark::State& state) {
   const bool pinned = idle_runner::PinToCpu(kCallerCpu);
+  const auto console = state.range(0) != 0 ? idle_runner::Console::kPty : idle_runner::Console::kNone;
   for (auto _ : state) {
-    std::vector<double> door = DoorEcho(0);
+    std::vector<double> door = DoorEcho(0, console);
     std::vector<double> echo = MinimalEcho(0);
-    std::vector<double> door_typed = DoorEcho(kTypingGapMs);
+    std::vector<double> door_typed = DoorEcho(kTypingGapMs, console);
     std::vector<double> echo_typed = MinimalEcho(kTypingGapMs);
     for (const auto* v : {&door, &echo, &door_typed, &echo_typed}) {
       if (v->size() != kKeys) {
@@ -107,7 +109,7 @@ void BM_EchoLatency(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_EchoLatency)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EchoLatency)->ArgName("console")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -1,18 +1,27 @@
-// CPU used by a remote session idle at the prompt: the real door with its caller
-// on a Unix socket pair, left alone for 10 s, as a share of one core.
+// CPU used by remote sessions idle at the prompt: the real door with its caller on
+// a Unix socket pair, left alone for 10 s, as a share of one core. Each figure comes
+// headless (console:0) and with the sysop's console on a pty (console:1), side by
+// side; one node, then 200 nodes at once.
 #include <benchmark/benchmark.h>
+
+#include <memory>
 
 #include "bench/idle_door_runner.h"
 
 namespace {
 
 constexpr int kIdleSeconds = 10;
+constexpr int kTracedSeconds = 5;
+
+idle_runner::Console ConsoleOf(const benchmark::State& state) {
+  return state.range(0) != 0 ? idle_runner::Console::kPty : idle_runner::Console::kNone;
+}
 
 void BM_IdleAtPrompt(benchmark::State& state) {
   for (auto _ : state) {
     idle_runner::TempDrive drive;
     idle_runner::Door door;
-    if (idle_runner::StartToPrompt(door, drive) < 0) {
+    if (idle_runner::StartToPrompt(door, drive, -1, ConsoleOf(state)) < 0) {
       state.SkipWithError("no prompt");
       return;
     }
@@ -22,6 +31,14 @@ void BM_IdleAtPrompt(benchmark::State& state) {
     sleep(kIdleSeconds);
     const double cpu = door.CpuSeconds() - cpu0;
     const double wall = idle_runner::NowSeconds() - t0;
+    // Then the system calls of every kind an idle second costs.
+    const std::string out = "/tmp/vorlask-idle-bench-" + std::to_string(getpid()) + ".txt";
+    const pid_t tracer = idle_runner::StartTracer(door.pid(), out);
+    const double traced0 = idle_runner::NowSeconds();
+    sleep(kTracedSeconds);
+    const long calls = idle_runner::StopTracer(tracer, out);
+    const double traced = idle_runner::NowSeconds() - traced0;
+    state.counters["syscalls_per_s"] = calls >= 0 ? static_cast<double>(calls) / traced : -1;
     door.Send("exit\r");
     door.Wait(2000);
     state.counters["idle_cpu_percent"] = 100.0 * cpu / wall;
@@ -30,7 +47,37 @@ void BM_IdleAtPrompt(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_IdleAtPrompt)->Unit(benchmark::kSecond)->Iterations(1);
+// Many nodes idle at once, as a busy BBS runs them: their CPU together.
+void BM_ManyNodesIdle(benchmark::State& state) {
+  const int nodes = static_cast<int>(state.range(1));
+  for (auto _ : state) {
+    idle_runner::TempDrive drive;
+    std::vector<std::unique_ptr<idle_runner::Door>> doors;
+    for (int i = 0; i < nodes; ++i) {
+      doors.push_back(std::make_unique<idle_runner::Door>());
+      if (idle_runner::StartToPrompt(*doors.back(), drive, -1, ConsoleOf(state)) < 0) {
+        state.SkipWithError("no prompt");
+        return;
+      }
+    }
+    sleep(1);  // every start-up is over
+    double cpu0 = 0;
+    for (auto& d : doors) cpu0 += d->CpuSeconds();
+    const double t0 = idle_runner::NowSeconds();
+    sleep(kIdleSeconds);
+    double cpu = -cpu0;
+    for (auto& d : doors) cpu += d->CpuSeconds();
+    const double wall = idle_runner::NowSeconds() - t0;
+    for (auto& d : doors) d->Send("exit\r");
+    for (auto& d : doors) d->Wait(2000);
+    state.counters["all_nodes_cpu_percent"] = 100.0 * cpu / wall;
+    state.counters["per_node_cpu_percent"] = 100.0 * cpu / wall / nodes;
+  }
+}
+
+BENCHMARK(BM_IdleAtPrompt)->ArgName("console")->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_ManyNodesIdle)->ArgNames({"console", "nodes"})->Args({0, 200})->Args({1, 200})
+    ->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 

@@ -11,6 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <pty.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +22,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace idle_runner {
@@ -81,6 +85,52 @@ class TempDrive {
   std::filesystem::path root_;
 };
 
+// Where the sysop's screen is: nowhere (a headless node), or an 80 x 25 pty that a
+// thread of this process reads and throws away, as a terminal emulator would take
+// the bytes.
+enum class Console { kNone, kPty };
+
+// The reading end of a console pty, drained by a thread of its own.
+class ConsoleDrain {
+ public:
+  ~ConsoleDrain() { Stop(); }
+  // Opens the pty; the slave's path for VORLASK_CONSOLE, empty on failure.
+  std::string Open() {
+    winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    int slave = -1;
+    if (openpty(&master_, &slave, nullptr, nullptr, &ws) != 0) return {};
+    const char* name = ttyname(slave);
+    std::string path = name ? name : "";
+    close(slave);  // the door opens it by name
+    running_ = true;
+    thread_ = std::thread([this] {
+      char buf[65536];
+      while (running_) {
+        pollfd p{master_, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0) continue;
+        const ssize_t n = read(master_, buf, sizeof buf);
+        if (n > 0) bytes += static_cast<std::size_t>(n);
+        if (n <= 0) usleep(1000);  // no slave open yet, or it has gone
+      }
+    });
+    return path;
+  }
+  void Stop() {
+    running_ = false;
+    if (thread_.joinable()) thread_.join();
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+  }
+  std::atomic<std::size_t> bytes{0};
+
+ private:
+  int master_ = -1;
+  std::atomic<bool> running_{false};
+  std::thread thread_;
+};
+
 // The door with its caller on a socket pair.
 class Door {
  public:
@@ -93,9 +143,16 @@ class Door {
   }
 
   // Starts the door; started_at is when the fork happened.
-  bool Start(const TempDrive& drive, const std::string& port_options = ",raw", int cpu = -1) {
+  bool Start(const TempDrive& drive, const std::string& port_options = ",raw", int cpu = -1,
+             Console console = Console::kNone) {
     int fds[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return false;
+    std::string console_setting = "VORLASK_CONSOLE=none";
+    if (console == Console::kPty) {
+      const std::string path = drain_.Open();
+      if (path.empty()) return false;
+      console_setting = "VORLASK_CONSOLE=" + path;
+    }
     const std::string binary = (BuildDir() / "vorlask").string();
     const std::string ports = "VORLASK_PORTS=*=fd:3" + port_options;
     const std::string drives = "VORLASK_DRIVES=C=" + drive.Root().string();
@@ -111,7 +168,7 @@ class Door {
       dup2(null_fd, 2);
       for (int fd = 4; fd < 64; ++fd) close(fd);
       if (chdir(dir.c_str()) != 0) _exit(127);
-      std::vector<std::string> env = {ports, drives, "VORLASK_CONSOLE=none", "TERM=xterm", "PATH=/usr/bin:/bin"};
+      std::vector<std::string> env = {ports, drives, console_setting, "TERM=xterm", "PATH=/usr/bin:/bin"};
       std::vector<char*> envp;
       for (auto& e : env) envp.push_back(e.data());
       envp.push_back(nullptr);
@@ -185,6 +242,7 @@ class Door {
 
   std::string output;
   double started_at = 0;
+  ConsoleDrain drain_;  // the console pty, when there is one
 
  private:
   bool ReadSome(double end) {
@@ -203,6 +261,47 @@ class Door {
   int caller_ = -1;
 };
 
+// strace counting one process's system calls, attached before the returned pid goes.
+inline pid_t StartTracer(int pid, const std::string& out) {
+  pid_t tracer = fork();
+  if (tracer == 0) {
+    int null_fd = open("/dev/null", O_WRONLY);
+    dup2(null_fd, 1);
+    dup2(null_fd, 2);
+    const std::string target = std::to_string(pid);
+    execlp("strace", "strace", "-c", "-o", out.c_str(), "-p", target.c_str(), nullptr);
+    _exit(127);
+  }
+  // Attached once the door's status names a tracer.
+  for (int i = 0; i < 3000; ++i) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(f, line))
+      if (line.rfind("TracerPid:", 0) == 0 && std::stoi(line.substr(10)) != 0) return tracer;
+    usleep(1000);
+  }
+  return tracer;
+}
+
+inline long StopTracer(pid_t tracer, const std::string& out) {
+  kill(tracer, SIGINT);
+  waitpid(tracer, nullptr, 0);
+  std::ifstream f(out);
+  std::string line;
+  long total = -1;
+  // VORLASK_BENCH_SYSCALLS=1 prints strace's table, to see which calls they are.
+  const bool show = std::getenv("VORLASK_BENCH_SYSCALLS") != nullptr;
+  while (std::getline(f, line)) {
+    if (show) std::fprintf(stderr, "%s\n", line.c_str());
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string x; words >> x;) w.push_back(x);
+    if (!w.empty() && w.back() == "total" && w.size() >= 4) total = std::stol(w[3]);
+  }
+  std::remove(out.c_str());
+  return total;
+}
+
 // The prompt the door shows in the drive's door directory, and the line editor's
 // clear-to-end that follows it: the prompt's last byte.
 inline const std::string kPrompt = "C:\\DOORS\\VORLASK>";
@@ -210,8 +309,8 @@ inline const std::string kClearEol = "\x1b[K";
 
 // Starts the door and waits until the first prompt has fully arrived; the seconds
 // from the fork to its last byte, or a negative number when it did not come.
-inline double StartToPrompt(Door& door, const TempDrive& drive, int cpu = -1) {
-  if (!door.Start(drive, ",raw", cpu)) return -1;
+inline double StartToPrompt(Door& door, const TempDrive& drive, int cpu = -1, Console console = Console::kNone) {
+  if (!door.Start(drive, ",raw", cpu, console)) return -1;
   if (!door.ReadUntil(kPrompt, 3000)) return -1;
   if (!door.ReadUntil(kClearEol, 3000, door.output.rfind(kPrompt))) return -1;
   return NowSeconds() - door.started_at;

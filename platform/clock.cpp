@@ -9,12 +9,15 @@ namespace platform {
 TimeOfDay SystemClock::Now() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
-  std::tm local{};
-  localtime_r(&ts.tv_sec, &local);
-  TimeOfDay t;
-  t.hour = static_cast<std::uint16_t>(local.tm_hour);
-  t.minute = static_cast<std::uint16_t>(local.tm_min);
-  t.second = static_cast<std::uint16_t>(local.tm_sec);
+  if (ts.tv_sec != cached_second_) {
+    std::tm local{};
+    localtime_r(&ts.tv_sec, &local);
+    cached_.hour = static_cast<std::uint16_t>(local.tm_hour);
+    cached_.minute = static_cast<std::uint16_t>(local.tm_min);
+    cached_.second = static_cast<std::uint16_t>(local.tm_sec);
+    cached_second_ = ts.tv_sec;
+  }
+  TimeOfDay t = cached_;
   t.hundredths = static_cast<std::uint16_t>(ts.tv_nsec / 10000000);
   return t;
 }

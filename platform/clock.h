@@ -30,6 +30,12 @@ class SystemClock final : public Clock {
   TimeOfDay Now() override;
   void Delay(std::uint32_t ms) override;
   std::uint64_t SteadyMs() override;
+
+ private:
+  // The key-wait loop asks the time on every pass: the local time of one second is
+  // worked out once (a zone's offsets change on whole seconds).
+  std::int64_t cached_second_ = -1;
+  TimeOfDay cached_{};
 };
 
 // A clock that moves only when told to; Delay advances it instead of waiting.

@@ -10,6 +10,7 @@
 #include "door/watch/status_line.h"
 #include "host/fossil.h"
 #include "host/multitasker.h"
+#include "platform/console/local_console.h"
 #include "platform/exit_chain.h"
 #include "platform/machine.h"
 
@@ -82,6 +83,9 @@ void StartDoorSession() {
   session.StartSecond = now.second;
 
   LoadDropFile();
+  // A local session opens no port, so nothing else tells the console it may draw:
+  // the sysop sees the session from its first line, not from the first key.
+  if (session.LocalMode) platform::console::StartDrawing();
 
   if (!session.LocalMode && !host::FossilInit()) {
     FatalDoorError("You need a FOSSIL DRIVER to run this DOOR!");

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -77,6 +78,7 @@ void ConsoleTerminal::TakeOver() {
   handed_back_ = false;
   if (!Usable() || state_ == State::kStopped) return;
   raw_ = terminal::EnterRawMode(device_.input_fd) || raw_;
+  input_signal_ = terminal::SignalInput(device_.input_fd);
   CheckSize();
   if (Drawing()) {
     UpdateCrashText();
@@ -91,6 +93,7 @@ void ConsoleTerminal::HandBack() {
       WriteOut(renderer_.Release());
     }
     terminal::SetCrashText(-1, nullptr, 0);
+    StopInputSignal();
     if (raw_) terminal::RestoreModes();
   }
   handed_back_ = true;
@@ -101,11 +104,24 @@ void ConsoleTerminal::Finish() {
   if (finished_) return;
   if (Drawing()) {
     Refresh();
-    WriteOut(renderer_.Ending());
+    WriteOut(renderer_.Ending(screen_));
   }
   finished_ = true;
   terminal::SetCrashText(-1, nullptr, 0);
+  StopInputSignal();
   if (raw_) terminal::RestoreModes();
+}
+
+void ConsoleTerminal::StopInputSignal() {
+  if (input_signal_) terminal::StopInputSignal();
+  input_signal_ = false;
+}
+
+bool ConsoleTerminal::InputMayBeWaiting() {
+  if (!input_signal_) return true;
+  const bool noted = input_noted_;
+  input_noted_ = false;
+  return terminal::TakeInputSignalled() || noted;
 }
 
 bool ConsoleTerminal::Drawing() const {
@@ -145,9 +161,12 @@ void ConsoleTerminal::CheckSize() {
   }
 }
 
-// What a crash leaves on the terminal: its defaults and the cursor below the screen.
+// What a crash leaves on the terminal: its defaults and the cursor below the screen,
+// or on its last row when the terminal has no row below it (a line end there would
+// scroll the first row away).
 void ConsoleTerminal::UpdateCrashText() {
-  std::string text = "\x1b[0m\x1b[?25h\x1b[0 q\x1b[?7h\x1b[" + std::to_string(renderer_.VisibleRows()) + "H\r\n";
+  const int below = std::min(renderer_.VisibleRows() + 1, renderer_.Rows());
+  std::string text = "\x1b[0m\x1b[?25h\x1b[0 q\x1b[?7h\x1b[" + std::to_string(below) + "H";
   terminal::SetCrashText(device_.output_fd, text.data(), text.size());
 }
 
@@ -260,7 +279,10 @@ int ConsoleTerminal::InputDescriptor() const {
 
 int ConsoleTerminal::ChildStdioDescriptor() const {
   if (!Usable() || state_ == State::kStopped) return -1;
-  if (is_caller_channel_ && is_caller_channel_(device_.child_fd)) return -1;
+  // Once drawing, the terminal is the sysop's: a local session, or a caller on
+  // another channel. Only undecided is the port map's naming it a caller's channel
+  // a reason to keep a program off it.
+  if (state_ != State::kDrawing && is_caller_channel_ && is_caller_channel_(device_.child_fd)) return -1;
   return device_.child_fd;
 }
 

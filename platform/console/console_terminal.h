@@ -68,12 +68,18 @@ class ConsoleTerminal {
   // on it or read from it any more.
   void Lost();
   bool IsLost() const { return lost_; }
+  // Whether the terminal may have sent something since the last call: while the
+  // kernel signals its input, only after a signal or a note; otherwise always.
+  bool InputMayBeWaiting();
+  // Someone else's wait (the idle release) saw the terminal ready.
+  void NoteInput() { input_noted_ = true; }
 
  private:
   enum class State : std::uint8_t { kUndecided, kDrawing, kStopped };
 
   bool Usable() const { return !device_.Headless() && !lost_; }
   void CheckSignals();
+  void StopInputSignal();
   void CheckSize();
   void UpdateCrashText();
   void WriteOut(std::string_view bytes);
@@ -90,6 +96,8 @@ class ConsoleTerminal {
   bool raw_ = false;
   bool finished_ = false;
   bool dirty_ = true;  // something beyond the screen's change count needs drawing
+  bool input_signal_ = false;  // the kernel raises SIGIO for the terminal's input
+  bool input_noted_ = false;
   std::uint64_t drawn_changes_ = 0;
   std::uint64_t last_refresh_ms_ = 0;
   bool ever_refreshed_ = false;

@@ -29,6 +29,10 @@ int InputDescriptor() {
   return c ? c->InputDescriptor() : -1;
 }
 
+void NoteInput() {
+  if (ConsoleTerminal* c = InstalledConsole()) c->NoteInput();
+}
+
 int ChildStdioDescriptor() {
   ConsoleTerminal* c = InstalledConsole();
   return c ? c->ChildStdioDescriptor() : -1;

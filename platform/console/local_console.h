@@ -22,6 +22,8 @@ void Bell();
 
 // The descriptor local keys arrive on, for the idle wait's poll; -1 when headless.
 int InputDescriptor();
+// A wait on InputDescriptor saw it ready: the next key test reads it.
+void NoteInput();
 // The descriptor a launched program gets as its standard streams; -1 when headless
 // (the program then gets /dev/null).
 int ChildStdioDescriptor();

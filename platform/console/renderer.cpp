@@ -173,14 +173,28 @@ std::string_view Renderer::Release() {
   return out_;
 }
 
-std::string_view Renderer::Ending() {
+std::string_view Renderer::Ending(const TextScreen& screen) {
   if (!drawn_) return {};
-  const int rows = VisibleRows();
+  const int below = std::min(LastRowWithText(screen) + 1, rows_);
   Release();
   out_ += "\x1b[";
-  AppendNumber(rows);
-  out_ += "H\r\n";
+  AppendNumber(below);
+  out_ += 'H';
   return out_;
+}
+
+// The last row the terminal shows that holds a character other than a blank; 0 when
+// every row is blank.
+int Renderer::LastRowWithText(const TextScreen& screen) const {
+  const std::uint8_t* video = screen.VideoMemory();
+  for (int row = VisibleRows(); row >= 1; --row) {
+    const std::uint8_t* cell = video + (row - 1) * TextScreen::kColumns * 2;
+    for (int column = 0; column < TextScreen::kColumns; ++column) {
+      const std::uint8_t c = cell[column * 2];
+      if (c != ' ' && c != 0) return row;
+    }
+  }
+  return 0;
 }
 
 void Renderer::AppendNumber(int n) {

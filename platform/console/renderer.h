@@ -36,9 +36,10 @@ class Renderer {
   // The terminal's own state again: attributes reset, cursor shown in its default
   // shape, wrapping on; the cursor stays where the frame left it.
   std::string_view Release();
-  // Release, with the cursor on a line below the drawn area; empty when nothing was
-  // ever drawn.
-  std::string_view Ending();
+  // Release, with the cursor at the start of the row below the last row of screen
+  // that holds text (on the terminal's last row when that row holds text itself), so
+  // that no row scrolls away; empty when nothing was ever drawn.
+  std::string_view Ending(const TextScreen& screen);
   // Whether any frame has been drawn since the last Invalidate or Release.
   bool DrawnSomething() const { return drawn_; }
   // The number of screen rows the terminal shows (at most 25).
@@ -48,6 +49,7 @@ class Renderer {
   enum class CursorStyle : std::uint8_t { kUnknown, kHidden, kUnderline, kBlock };
 
   int VisibleColumns() const;
+  int LastRowWithText(const TextScreen& screen) const;
   void DrawRow(const TextScreen& screen, int row, bool all);
   void DrawCell(std::uint8_t ch, std::uint8_t attr);
   void MoveTo(int column, int row);

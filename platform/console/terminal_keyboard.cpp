@@ -15,6 +15,9 @@ namespace {
 // Bytes read from the terminal at a time; each gives at most two key bytes.
 constexpr std::size_t kReadBytes = 128;
 constexpr std::size_t kKeyBytesPerInputByte = 2;
+// A display tests for a key before every byte: only every this many tests reads the
+// clock to see whether a drawing is due.
+constexpr std::uint32_t kKeyTestsPerDrawingCheck = 64;
 }  // namespace
 
 TerminalKeyboard::TerminalKeyboard(ConsoleTerminal& console, Clock& clock, const char* term)
@@ -46,13 +49,26 @@ void TerminalKeyboard::Pump() {
     console_.Lost();
     break;
   }
-  decoder_.Tick(clock_.SteadyMs());
+  const std::uint64_t now = clock_.SteadyMs();
+  decoder_.Tick(now);
+  holding_ = decoder_.MsUntilForced(now) >= 0;
+}
+
+// Nothing new came, but a held sequence start may have waited long enough.
+void TerminalKeyboard::ForceHeld() {
+  const std::uint64_t now = clock_.SteadyMs();
+  decoder_.Tick(now);
+  holding_ = decoder_.MsUntilForced(now) >= 0;
 }
 
 bool TerminalKeyboard::KeyWaiting() {
   ActOnEndSignals();
-  console_.RefreshIfDue();
-  Pump();
+  if (++key_tests_ % kKeyTestsPerDrawingCheck == 0) console_.RefreshIfDue();
+  if (console_.InputMayBeWaiting()) {
+    Pump();
+  } else if (holding_) {
+    ForceHeld();
+  }
   // The sysop's terminal hung up: a local session has no one left to serve, and a
   // remote one has already seen the hang-up as carrier loss.
   if (HangupSignalled() && console_.IsLost()) Halt(0);

@@ -19,7 +19,8 @@ class TerminalKeyboard final : public Keyboard {
   // term: the terminal's name (TERM), for its key sequences.
   TerminalKeyboard(ConsoleTerminal& console, Clock& clock, const char* term);
 
-  // Reads what the terminal has sent; a key found starts the drawing (the session is
+  // Reads what the terminal has sent, when the console says something may have come
+  // (no system call otherwise); a key found starts the drawing (the session is
   // local). Draws when a drawing is due, and acts on SIGTERM; a hang-up signal after
   // the terminal has gone ends the program (exit code 0).
   bool KeyWaiting() override;
@@ -30,10 +31,13 @@ class TerminalKeyboard final : public Keyboard {
 
  private:
   void Pump();
+  void ForceHeld();
 
   ConsoleTerminal& console_;
   Clock& clock_;
   KeyDecoder decoder_;
+  bool holding_ = false;       // the decoder holds the start of a sequence
+  std::uint32_t key_tests_ = 0;  // KeyWaiting calls, for the drawing's pace
 };
 
 }  // namespace platform::console

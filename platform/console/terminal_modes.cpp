@@ -1,5 +1,6 @@
 #include "platform/console/terminal_modes.h"
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -20,6 +21,11 @@ volatile std::sig_atomic_t g_modes_saved = 0;
 volatile std::sig_atomic_t g_modes_fd = -1;
 volatile std::sig_atomic_t g_resized = 0;
 volatile std::sig_atomic_t g_continued = 0;
+// The descriptor whose input raises SIGIO, and whether some has come since it was
+// last taken (set at first, so the first look reads).
+volatile std::sig_atomic_t g_signalling_fd = -1;
+volatile std::sig_atomic_t g_input_signalled = 1;
+bool g_input_handler_installed = false;
 
 constexpr std::size_t kCrashTextBytes = 64;
 std::array<char, kCrashTextBytes> g_crash_text{};
@@ -33,7 +39,18 @@ std::array<bool, kRestoringSignals.size()> g_inherited_ignore{};
 bool g_installed = false;
 
 // The restoring part of a crash, async-signal-safe: modes back, crash text out.
+// The terminal's open file may be shared with the BBS or the shell that started the
+// door: its input signal is switched off again before the process goes.
+void StopSignalling() {
+  const int fd = g_signalling_fd;
+  g_signalling_fd = -1;
+  if (fd < 0) return;
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_ASYNC);
+}
+
 void RestoreForCrash() {
+  StopSignalling();
   if (g_modes_saved) tcsetattr(g_modes_fd, TCSANOW, &g_saved_modes);
   const auto length = static_cast<std::size_t>(g_crash_length);
   if (length > 0 && g_crash_fd >= 0) (void)!write(g_crash_fd, g_crash_text.data(), length);
@@ -52,6 +69,7 @@ void OnRestoringSignal(int sig, siginfo_t* info, void*) {
 }
 
 void OnResize(int) { g_resized = 1; }
+void OnInput(int) { g_input_signalled = 1; }
 void OnContinue(int) { g_continued = 1; }
 
 void InstallRestoringHandler(std::size_t i) {
@@ -82,7 +100,34 @@ bool EnterRawMode(int fd) {
 }
 
 void RestoreModes() {
+  StopSignalling();
   if (g_modes_saved) tcsetattr(g_modes_fd, TCSANOW, &g_saved_modes);
+}
+
+bool SignalInput(int fd) {
+  StopInputSignal();
+  if (fd < 0) return false;
+  if (!g_input_handler_installed) {
+    struct sigaction sa {};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sa.sa_handler = OnInput;
+    if (sigaction(SIGIO, &sa, nullptr) != 0) return false;
+    g_input_handler_installed = true;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETOWN, getpid()) != 0 || fcntl(fd, F_SETFL, flags | O_ASYNC) != 0) return false;
+  g_input_signalled = 1;  // what came before the switch is looked at once
+  g_signalling_fd = fd;
+  return true;
+}
+
+void StopInputSignal() { StopSignalling(); }
+
+bool TakeInputSignalled() {
+  if (!g_input_signalled) return false;
+  g_input_signalled = 0;
+  return true;
 }
 
 bool WindowSize(int fd, int& columns, int& rows) {

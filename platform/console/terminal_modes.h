@@ -13,8 +13,18 @@ bool IsTerminal(int fd);
 // Saves fd's modes the first time and puts the terminal in raw mode (again). False
 // when fd is not a terminal.
 bool EnterRawMode(int fd);
-// Puts back the modes saved by EnterRawMode (nothing when none were saved).
+// Puts back the modes saved by EnterRawMode (nothing when none were saved), and
+// switches off the input signal.
 void RestoreModes();
+
+// Asks the kernel to raise SIGIO whenever fd has input (or hangs up), so that a test
+// for a key needs no system call while nothing comes; false when fd cannot signal,
+// and then every test must look. One descriptor at a time; the signal is switched
+// off again by StopInputSignal, RestoreModes and a crash.
+bool SignalInput(int fd);
+void StopInputSignal();
+// Whether input was signalled since the last call (true once after SignalInput).
+bool TakeInputSignalled();
 
 // The terminal's size in columns and rows; false when it cannot be told.
 bool WindowSize(int fd, int& columns, int& rows);

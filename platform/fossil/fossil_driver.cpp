@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -56,6 +57,7 @@ class Driver {
   [[gnu::noinline]] std::uint16_t WaitForAnswer(Port& port);
   Port* FindOpen(std::uint32_t number);
   bool Init(std::uint32_t number);
+  int IdleWaitMs() const;
 
   PortMap map_;
   std::vector<std::unique_ptr<Port>> ports_;  // ports opened since the install
@@ -193,7 +195,10 @@ std::uint16_t Driver::WaitForAnswer(Port& port) {
   std::size_t n = port_entries;
   if (int keyboard_fd = console::InputDescriptor(); keyboard_fd >= 0) entries[n++] = {keyboard_fd, POLLIN, 0};
   const timespec bound{timings.answer_wait_us / 1000000, static_cast<long>(timings.answer_wait_us % 1000000) * 1000L};
-  if (n > 0 && ppoll(entries, n, &bound, nullptr) > 0) port.OnPollResult(entries, port_entries);
+  if (n > 0 && ppoll(entries, n, &bound, nullptr) > 0) {
+    port.OnPollResult(entries, port_entries);
+    if (n > port_entries && entries[port_entries].revents != 0) console::NoteInput();
+  }
   return port.CurrentStatus();
 }
 
@@ -252,13 +257,24 @@ void Driver::IdleRelease() {
       counts[watched] = ports_[watched]->AddPollEntries(entries + n);
       n += counts[watched];
     }
+    const std::size_t keyboard_entry = n;
     int keyboard_fd = console::InputDescriptor();
     if (keyboard_fd >= 0) entries[n++] = {keyboard_fd, POLLIN, 0};
-    if (poll(entries, n, timings.idle_wait_ms) > 0) {
+    if (poll(entries, n, IdleWaitMs()) > 0) {
       for (std::size_t i = 0; i < watched; ++i) ports_[i]->OnPollResult(entries + first[i], counts[i]);
+      if (keyboard_fd >= 0 && entries[keyboard_entry].revents != 0) console::NoteInput();
     }
   }
   ActOnEndSignals();
+}
+
+// An idle node sleeps until something is due: with nothing to read, the next thing
+// that can change is the clock's next second (the door counts in seconds).
+int Driver::IdleWaitMs() const {
+  if (timings.idle_wait_ms != DriverTimings::kUntilNextSecond) return timings.idle_wait_ms;
+  using namespace std::chrono;
+  const auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+  return static_cast<int>(1000 - ms % 1000) + 1;
 }
 
 std::vector<ChildChannel> Driver::Released() const {

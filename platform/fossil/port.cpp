@@ -31,11 +31,15 @@ constexpr std::uint16_t kReceiveTimedOut = 0x8000;  // function 02h without a by
 // The status is asked before every byte of a large display and several times in
 // every pass of the door's key-wait loop, so a status call reads neither the
 // channel nor the clock each time. While the door polls for a key (status calls in
-// a row) every kPollingCheckCalls-th call looks at the channel, so a key is seen
-// within microseconds; between bytes of output every kOutputClockCalls-th call
-// reads the clock, and the channel is looked at once kInputCheckUs have passed
-// (a break-off key during a display acts within that time).
+// a row) every kPollingCheckCalls-th call reads the clock and looks at the channel
+// once kPollingCheckUs have passed: the key-wait loop's idle release waits on the
+// channel itself, so a key that comes while the loop runs is seen at the next
+// release, within the loop's few hundred microseconds, and the loop's own looks
+// are only a bound. Between bytes of output every kOutputClockCalls-th call reads
+// the clock, and the channel is looked at once kInputCheckUs have passed (a
+// break-off key during a display acts within that time).
 constexpr std::uint32_t kPollingCheckCalls = 16;
+constexpr std::uint64_t kPollingCheckUs = 1000;
 constexpr std::uint32_t kOutputClockCalls = 256;
 constexpr std::uint64_t kInputCheckUs = 5000;
 // Queued output goes out at a status call that follows another status call (the
@@ -226,12 +230,18 @@ std::uint16_t Port::Status() {
 void Port::StatusWork(bool polling) {
   if (polling) {
     // Output the channel would not take is tried again only when the line is looked at.
-    const bool check = calls_since_check_ >= kPollingCheckCalls;
+    bool check = false;
+    std::uint64_t now = 0;
+    if (calls_since_check_ >= kPollingCheckCalls) {
+      calls_since_check_ = 0;
+      now = NowUs();
+      check = now - last_input_check_us_ >= kPollingCheckUs;
+    }
     if (!TxEmpty() && (!output_blocked_ || check)) {
       PushNow();
       answer_wait_ = TxEmpty() && !hung_up_;
     }
-    if (check) CheckLine(NowUs());
+    if (check) CheckLine(now);
   } else {
     calls_since_check_ = 0;
     std::uint64_t now = NowUs();

@@ -186,7 +186,7 @@ TEST_F(ConsoleTerminalTest, FinishLeavesTheScreenWithTheCursorBelowOnce) {
   VtermScreen vt(80, 26);
   vt.Feed(output.Take());
   EXPECT_EQ(vt.Glyph(1, 1), U'b');
-  EXPECT_EQ(vt.CursorRow(), 26);
+  EXPECT_EQ(vt.CursorRow(), 2);  // below the last line written
   d.Finish();
   d.Refresh();
   EXPECT_EQ(output.Take(), "");

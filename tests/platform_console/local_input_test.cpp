@@ -2,6 +2,8 @@
 // video service's cursor shape.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <csignal>
 
 #include "platform/console/console_terminal.h"
@@ -70,6 +72,34 @@ TEST_F(TerminalKeyboardTest, ATerminalThatClosesEndsAWaitForAKey) {
     code = e.exit_code;
   }
   EXPECT_EQ(code, 0);
+}
+
+// Once the console has taken the terminal over, a key test reads only after the
+// kernel has signalled input: a display tests before every byte, and an idle node
+// before every pass of its key-wait loop. A key must still be seen at once, a held
+// Esc must still come out, and the signal must be off while a program has the
+// terminal (its open file may be shared with the BBS).
+TEST_F(TerminalKeyboardTest, WhileInputIsSignalledAKeyIsStillSeenAtOnce) {
+  console.TakeOver();
+  EXPECT_FALSE(keyboard.KeyWaiting());
+  EXPECT_FALSE(keyboard.KeyWaiting());
+  input.Put("a");
+  ASSERT_TRUE(keyboard.KeyWaiting());
+  EXPECT_EQ(keyboard.ReadKey(), 'a');
+  input.Put("\x1b");
+  EXPECT_FALSE(keyboard.KeyWaiting());
+  clock.AdvanceMs(platform::console::KeyDecoder::kLoneEscapeMs);
+  ASSERT_TRUE(keyboard.KeyWaiting());
+  EXPECT_EQ(keyboard.ReadKey(), 27);
+  EXPECT_NE(fcntl(input.read_fd, F_GETFL) & O_ASYNC, 0);
+  console.HandBack();
+  EXPECT_EQ(fcntl(input.read_fd, F_GETFL) & O_ASYNC, 0);
+  input.Put("b");  // typed while the program ran
+  console.TakeOver();
+  ASSERT_TRUE(keyboard.KeyWaiting());
+  EXPECT_EQ(keyboard.ReadKey(), 'b');
+  console.Finish();
+  EXPECT_EQ(fcntl(input.read_fd, F_GETFL) & O_ASYNC, 0);
 }
 
 class LineInput : public testing_support::DoorFixture {};

@@ -201,16 +201,40 @@ TEST(Renderer, EndingKeepsTheScreenWithTheCursorBelow) {
   s.Write("Set-up failed");
   s.SetCursorShape(0x20, 0);
   Renderer r;
-  EXPECT_TRUE(r.Ending().empty());  // nothing drawn: nothing to leave
+  EXPECT_TRUE(r.Ending(s).empty());  // nothing drawn: nothing to leave
   VtermScreen vt(80, 26);
   vt.Feed(r.Frame(s));
-  vt.Feed(r.Ending());
+  vt.Feed(r.Ending(s));
   ExpectShows(vt, s);
-  EXPECT_EQ(vt.CursorRow(), 26);
+  EXPECT_EQ(vt.CursorRow(), 2);  // below the last line written
   EXPECT_EQ(vt.CursorColumn(), 1);
   EXPECT_TRUE(vt.CursorVisible());
   vt.Feed("$");
-  EXPECT_EQ(vt.Foreground(1, 26), -1);  // attributes back to the terminal's own
+  EXPECT_EQ(vt.Foreground(1, 2), -1);  // attributes back to the terminal's own
+}
+
+// On a terminal of the screen's own 25 rows (or fewer) with text on its last row
+// (the status line), the end must not scroll: a line end there took row 1 away. A
+// 24-row terminal shows no status line, so the cursor goes below the text it shows.
+TEST(Renderer, EndingOnATerminalWithNoRowBelowScrollsNothing) {
+  const struct {
+    int rows;
+    int cursor_row;
+  } cases[] = {{25, 25}, {24, 2}};
+  for (const auto [rows, cursor_row] : cases) {
+    TextScreen s;
+    s.Write("first line of a set-up error");
+    s.GotoXY(1, 25);
+    s.Write(" Node #1");
+    Renderer r;
+    r.SetSize(80, rows);
+    VtermScreen vt(80, rows);
+    vt.Feed(r.Frame(s));
+    vt.Feed(r.Ending(s));
+    EXPECT_EQ(vt.Glyph(1, 1), U'f') << rows << " rows";
+    EXPECT_EQ(vt.CursorRow(), cursor_row) << rows << " rows";
+    EXPECT_EQ(vt.CursorColumn(), 1);
+  }
 }
 
 TEST(Renderer, ReleaseLeavesTheCursorAtTheModelsCursor) {

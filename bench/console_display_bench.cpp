@@ -1,0 +1,132 @@
+// A big listing shown by the real door as sysops run it: DIR /S of 20,000 files to
+// a caller on a Unix socket pair, headless (console:0) and with the sysop's console
+// on a pty (console:1), side by side. Figures: the door's own share of the time from
+// the Enter to the next prompt (the interpreter's own run, timed alone, taken off),
+// beside libvterm's time to parse the same bytes; the door's system calls of every
+// kind per MB the caller received, counted by strace attached to the door; and the
+// door's peak resident memory after the listing.
+#include <benchmark/benchmark.h>
+#include <sys/stat.h>
+#include <vterm.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "bench/idle_door_runner.h"
+
+namespace {
+
+constexpr int kFolders = 200;
+constexpr int kFilesPerFolder = 100;  // 20,000 files
+constexpr double kMB = 1e6;
+const std::string kCommand = "dir \\data /s\r";
+
+// The tree DIR /S walks, under C:\DATA.
+void MakeTree(const idle_runner::TempDrive& drive) {
+  for (int d = 0; d < kFolders; ++d) {
+    char folder[16];
+    std::snprintf(folder, sizeof folder, "D%03d", d);
+    const std::filesystem::path dir = drive.Root() / "DATA" / folder;
+    std::filesystem::create_directories(dir);
+    for (int f = 0; f < kFilesPerFolder; ++f) {
+      char name[16];
+      std::snprintf(name, sizeof name, "F%03d.TXT", f);
+      std::ofstream(dir / name) << "x";
+    }
+  }
+}
+
+// libvterm parsing bytes onto an 80 x 25 screen; seconds.
+double VtermParse(const std::string& bytes) {
+  VTerm* vt = vterm_new(25, 80);
+  vterm_set_utf8(vt, 0);
+  VTermScreen* screen = vterm_obtain_screen(vt);
+  vterm_screen_reset(screen, 1);
+  const double t0 = idle_runner::NowSeconds();
+  constexpr std::size_t kChunk = 4096;
+  for (std::size_t i = 0; i < bytes.size(); i += kChunk) vterm_input_write(vt, bytes.data() + i, std::min(kChunk, bytes.size() - i));
+  const double seconds = idle_runner::NowSeconds() - t0;
+  vterm_free(vt);
+  return seconds;
+}
+
+// The interpreter's own run of the same listing into a file, as the door starts it.
+double InterpreterSeconds(const idle_runner::TempDrive& drive) {
+  const std::string vcmd = (idle_runner::BuildDir() / "vcmd").string();
+  const double t0 = idle_runner::NowSeconds();
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(drive.DoorDir().c_str()) != 0) _exit(127);
+    const std::string drives = "VORLASK_DRIVES=C=" + drive.Root().string();
+    std::vector<std::string> env = {drives, "PATH=/usr/bin:/bin"};
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const char* argv[] = {vcmd.c_str(), "/c", "DIR", "\\DATA", "/S", ">", "bench.tmp", nullptr};
+    execve(vcmd.c_str(), const_cast<char* const*>(argv), envp.data());
+    _exit(127);
+  }
+  waitpid(pid, nullptr, 0);
+  const double seconds = idle_runner::NowSeconds() - t0;
+  std::filesystem::remove(drive.DoorDir() / "bench.tmp");
+  return seconds;
+}
+
+// Sends the command and reads until the next prompt has fully come; the seconds
+// from the Enter, and the bytes of the listing.
+double RunListing(idle_runner::Door& door, std::string& listing) {
+  const std::size_t from = door.output.size();
+  const double t0 = idle_runner::NowSeconds();
+  door.Send(kCommand);
+  if (!door.ReadUntil(idle_runner::kPrompt, 60000, from + kCommand.size())) return -1;
+  if (!door.ReadUntil(idle_runner::kClearEol, 5000, door.output.rfind(idle_runner::kPrompt))) return -1;
+  const double seconds = idle_runner::NowSeconds() - t0;
+  listing = door.output.substr(from);
+  return seconds;
+}
+
+void BM_DirSubdirectories20000(benchmark::State& state) {
+  const auto console = state.range(0) != 0 ? idle_runner::Console::kPty : idle_runner::Console::kNone;
+  idle_runner::TempDrive drive;
+  MakeTree(drive);
+  for (auto _ : state) {
+    idle_runner::Door door;
+    if (idle_runner::StartToPrompt(door, drive, -1, console) < 0) {
+      state.SkipWithError("no prompt");
+      return;
+    }
+    std::string listing;
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) best = std::min(best, RunListing(door, listing));
+    if (best < 0) {
+      state.SkipWithError("no prompt after the listing");
+      return;
+    }
+    double interpreter = 1e9;
+    for (int run = 0; run < 3; ++run) interpreter = std::min(interpreter, InterpreterSeconds(drive));
+    double vterm = 1e9;
+    for (int run = 0; run < 3; ++run) vterm = std::min(vterm, VtermParse(listing));
+    const std::string out = "/tmp/vorlask-console-bench-" + std::to_string(getpid()) + ".txt";
+    const pid_t tracer = idle_runner::StartTracer(door.pid(), out);
+    std::string traced;
+    RunListing(door, traced);
+    const long calls = idle_runner::StopTracer(tracer, out);
+    const double mb = static_cast<double>(listing.size()) / kMB;
+    const double door_share = std::max(0.0, best - interpreter);
+    state.counters["listing_MB"] = mb;
+    state.counters["door_share_ms"] = door_share * 1000.0;
+    state.counters["vterm_ms"] = vterm * 1000.0;
+    state.counters["door_per_vterm"] = door_share / vterm;
+    state.counters["syscalls_per_MB"] = calls >= 0 ? static_cast<double>(calls) / mb : -1;
+    state.counters["peak_rss_KiB"] = static_cast<double>(door.StatusKiB("VmHWM"));
+    door.Send("exit\r");
+    door.Wait(2000);
+  }
+}
+
+BENCHMARK(BM_DirSubdirectories20000)->ArgName("console")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
