@@ -33,7 +33,8 @@ class TelnetNode : public ::testing::Test {
   }
 
   // systemd-socket-activate accepting connections on a free loopback port and
-  // running telnet-node for each, with the built door.
+  // running telnet-node for each, with the built door named by a relative path
+  // (the script runs the door from the node folder, so it must make it absolute).
   void StartNode(int node_count = 8) {
     port_ = e2e::FreeLoopbackPort();
     const std::string script = std::string(VORLASK_SOURCE_DIR) + "/contrib/telnet-node";
@@ -45,7 +46,7 @@ class TelnetNode : public ::testing::Test {
                                      "--setenv=PATH=/usr/bin:/bin",
                                      "--setenv=TELNET_NODE_ROOT=" + root.path(),
                                      "--setenv=TELNET_NODE_COUNT=" + std::to_string(node_count),
-                                     "--setenv=VORLASK=" + e2e::BuildDir() + "/vorlask",
+                                     "--setenv=VORLASK=./vorlask",
                                      script};
     const std::string log = logs.path() + "/activate.log";
     activator_ = fork();
@@ -55,6 +56,7 @@ class TelnetNode : public ::testing::Test {
       dup2(devnull, 0);
       dup2(log_fd, 1);
       dup2(log_fd, 2);
+      if (chdir(e2e::BuildDir().c_str()) != 0) _exit(126);
       std::vector<char*> argv;
       for (std::string& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
