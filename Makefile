@@ -34,7 +34,7 @@ $(FUZZ_BUILD)/build.ninja: | deps
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-build-asan: $(ASAN_BUILD)/build.ninja
+build-asan: deps $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 # A local session in this terminal, with the sample drive as C: and the sample
