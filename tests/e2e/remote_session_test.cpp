@@ -1,13 +1,8 @@
 // A remote session as the sysop and the caller see it: the status row, the sysop's
 // chat and hang-up keys, the time limit, a caller on a pty, and a telnet caller on a
 // loopback port reached through socat.
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <libtelnet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +14,7 @@
 
 #include "tests/e2e/harness.h"
 #include "tests/e2e/remote_session.h"
+#include "tests/e2e/telnet_client.h"
 #include "tests/support/vterm_screen.h"
 
 namespace {
@@ -142,8 +138,7 @@ TEST(PtyCaller, GetsAFullSession) {
 }
 
 // A telnet caller on a loopback port: socat runs the door for the connection with
-// the socket as its standard input and output. The test is the telnet client, with
-// libtelnet decoding what arrives.
+// the socket as its standard input and output. The test is the telnet client.
 class TelnetOverSocat : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -151,37 +146,22 @@ class TelnetOverSocat : public ::testing::Test {
     drive.Write("NODE1/door.sys", e2e::DoorSys("Tel Caller", 30));
   }
   void TearDown() override {
-    if (fd_ >= 0) close(fd_);
-    if (telnet_) telnet_free(telnet_);
     if (socat_ > 0) {
       kill(socat_, SIGTERM);
       waitpid(socat_, nullptr, 0);
     }
   }
 
-  // A free loopback port.
-  static int FreePort() {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    close(s);
-    return ntohs(a.sin_port);
-  }
-
   // socat listening for one connection; the door speaks telnet to it.
   bool StartSocat() {
-    port_ = FreePort();
+    const int port = e2e::FreeLoopbackPort();
     socat_ = fork();
     if (socat_ == 0) {
       if (chdir((drive.path() + "/DOORS").c_str()) != 0) _exit(126);
       setenv("VORLASK_DRIVES", ("C=" + drive.path()).c_str(), 1);
       setenv("VORLASK_PORTS", "*=stdio,telnet", 1);
       setenv("VORLASK_CONSOLE", "none", 1);
-      const std::string listen = "TCP-LISTEN:" + std::to_string(port_) + ",bind=127.0.0.1,reuseaddr";
+      const std::string listen = "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr";
       const std::string exec = "EXEC:" + e2e::BuildDir() + "/vorlask /D/NODE1,nofork";
       int devnull = open("/dev/null", O_RDWR);
       dup2(devnull, 0);
@@ -189,75 +169,25 @@ class TelnetOverSocat : public ::testing::Test {
       execlp("socat", "socat", listen.c_str(), exec.c_str(), nullptr);
       _exit(127);
     }
-    for (int i = 0; i < 100; ++i) {
-      fd_ = socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in a{};
-      a.sin_family = AF_INET;
-      a.sin_port = htons(static_cast<std::uint16_t>(port_));
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      if (connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) break;
-      close(fd_);
-      fd_ = -1;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (fd_ < 0) return false;
-    static const telnet_telopt_t kOptions[] = {{TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DO},
-                                               {TELNET_TELOPT_SGA, TELNET_WONT, TELNET_DO},
-                                               {-1, 0, 0}};
-    telnet_ = telnet_init(kOptions, &TelnetOverSocat::OnEvent, 0, this);
-    return true;
+    return client.Connect(port);
   }
 
-  static void OnEvent(telnet_t*, telnet_event_t* ev, void* user) {
-    auto* self = static_cast<TelnetOverSocat*>(user);
-    if (ev->type == TELNET_EV_DATA) self->text_.append(ev->data.buffer, ev->data.size);
-    if (ev->type == TELNET_EV_SEND) self->Send(ev->data.buffer, ev->data.size);
-    if (ev->type == TELNET_EV_WILL) self->offers_.push_back(static_cast<char>(ev->neg.telopt));
-  }
-  void Send(const char* p, std::size_t n) {
-    while (n > 0) {
-      ssize_t w = write(fd_, p, n);
-      if (w <= 0) return;
-      p += w;
-      n -= static_cast<std::size_t>(w);
-    }
-  }
-  // The client types (Enter as CR LF, as telnet clients send it).
-  void Type(const std::string& s) { telnet_send(telnet_, s.data(), s.size()); }
-  // Reads until the decoded text holds what is expected, or the connection ends.
-  bool WaitFor(const std::string& expected, int timeout_ms = 3000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    char buf[4096];
-    while (text_.find(expected) == std::string::npos) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, 20) <= 0) continue;
-      ssize_t r = read(fd_, buf, sizeof buf);
-      if (r <= 0) return text_.find(expected) != std::string::npos;
-      wire_.append(buf, static_cast<std::size_t>(r));
-      telnet_recv(telnet_, buf, static_cast<std::size_t>(r));
-    }
-    return true;
-  }
+  bool WaitFor(const std::string& expected, int timeout_ms = 3000) { return client.WaitFor(expected, timeout_ms); }
+  void Type(const std::string& s) { client.Type(s); }
 
   e2e::TempDir drive;
   pid_t socat_ = -1;
-  int port_ = 0;
-  int fd_ = -1;
-  telnet_t* telnet_ = nullptr;
-  std::string text_;    // what the caller's terminal gets, telnet removed
-  std::string wire_;    // the bytes on the wire
-  std::string offers_;  // options the door offered (WILL)
+  e2e::TelnetClient client;
 };
 
 TEST_F(TelnetOverSocat, CallerRunsDirAndExit) {
   ASSERT_TRUE(StartSocat());
-  ASSERT_TRUE(WaitFor(kDoorPrompt)) << text_;
-  EXPECT_NE(text_.find("Vorlask v1.0"), std::string::npos);
-  EXPECT_NE(offers_.find(static_cast<char>(TELNET_TELOPT_ECHO)), std::string::npos);
-  EXPECT_NE(offers_.find(static_cast<char>(TELNET_TELOPT_SGA)), std::string::npos);
+  ASSERT_TRUE(WaitFor(kDoorPrompt)) << client.text();
+  EXPECT_NE(client.text().find("Vorlask v1.0"), std::string::npos);
+  EXPECT_NE(client.offers().find(static_cast<char>(TELNET_TELOPT_ECHO)), std::string::npos);
+  EXPECT_NE(client.offers().find(static_cast<char>(TELNET_TELOPT_SGA)), std::string::npos);
   Type("dir\r\n");
-  EXPECT_TRUE(WaitFor("bytes free")) << text_;
+  EXPECT_TRUE(WaitFor("bytes free")) << client.text();
   Type("exit\r\n");
   EXPECT_TRUE(WaitFor("\x1b[0m"));
   int status = 0;
@@ -272,15 +202,15 @@ TEST_F(TelnetOverSocat, CallerRunsDirAndExit) {
 TEST_F(TelnetOverSocat, ByteFFhReachesTheCallerIntact) {
   drive.Write("DOORS/a\xff" "b.txt", "x");
   ASSERT_TRUE(StartSocat());
-  ASSERT_TRUE(WaitFor(kDoorPrompt)) << text_;
+  ASSERT_TRUE(WaitFor(kDoorPrompt)) << client.text();
   Type("dir /b\r\n");
-  ASSERT_TRUE(WaitFor("C:\\DOORS>", 3000) && WaitFor("VORLASK.CFG")) << text_;
+  ASSERT_TRUE(WaitFor("C:\\DOORS>", 3000) && WaitFor("VORLASK.CFG")) << client.text();
   // On the screen: one FFh between the a and the b, whichever case the listing uses.
-  const std::size_t at = text_.find('\xff');
-  ASSERT_NE(at, std::string::npos) << text_;
-  EXPECT_EQ(common_lower(text_.substr(at - 1, 3)), std::string("a\xff" "b"));
+  const std::size_t at = client.text().find('\xff');
+  ASSERT_NE(at, std::string::npos) << client.text();
+  EXPECT_EQ(common_lower(client.text().substr(at - 1, 3)), std::string("a\xff" "b"));
   // On the wire: doubled.
-  EXPECT_NE(wire_.find(std::string("\xff\xff")), std::string::npos);
+  EXPECT_NE(client.wire().find(std::string("\xff\xff")), std::string::npos);
   Type("exit\r\n");
   WaitFor("\x1b[0m");
 }

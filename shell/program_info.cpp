@@ -1,0 +1,69 @@
+#include "shell/program_info.h"
+
+#include <cstdio>
+#include <string>
+
+namespace shell {
+
+namespace {
+
+constexpr std::string_view kHelpWord = "--help";
+constexpr std::string_view kVersionWord = "--version";
+constexpr int kAnswered = 0;
+constexpr int kNotWritten = 1;
+
+constexpr std::string_view kUsage =
+    "Usage: vorlask [/D<path>] [/N<node>] [/L]\n"
+    "       vorlask --help | --version\n"
+    "\n"
+    "A BBS door: a DOS-style command prompt for one caller on one node. The BBS\n"
+    "starts it in the door's directory, where vorlask.cfg lies, with the caller on\n"
+    "standard input/output, after writing the drop file.\n"
+    "\n"
+    "Switches:\n"
+    "  /D<path>         the directory of the drop file, a DOS path on the drives\n"
+    "  /N<node>         the node number\n"
+    "  /L               a local log-on: no drop file, no caller\n"
+    "\n"
+    "Settings (environment variables, all optional):\n"
+    "  VORLASK_DRIVES   drive letters mapped to folders: C=/srv/bbs;D=/srv/files\n"
+    "                   (default C=/)\n"
+    "  VORLASK_PORTS    where each COM port's caller is: *=stdio (the default),\n"
+    "                   COM1=fd:3,telnet, COM1=/dev/ttyUSB0,locked=115200\n"
+    "  VORLASK_CONSOLE  the sysop's screen: tty, none or a terminal device path\n"
+    "  VORLASK_JAIL     on or off: programs run by EX and DIR confined to the\n"
+    "                   drives (default on where the kernel offers Landlock)\n"
+    "  VORLASK_EX       on or off: off makes EX run nothing (default on)\n"
+    "  VORLASK_LABEL_C  the volume label DIR shows for drive C: (any letter)\n"
+    "  COMSPEC          the command interpreter (default: vcmd next to vorlask)\n"
+    "\n"
+    "vorlask.cfg, four lines: the BBS name, the sysop's name, the drop file type\n"
+    "(LOCAL, DOOR.SYS, DORINFO.DEF or DOOR32.SYS) and the rate (0, 2400 ... 115200).\n"
+    "Exit code 0 at every end of a session, 1 for a set-up error.\n"
+    "\n"
+    "The manual: man vorlask; the command interpreter's: man vcmd.\n";
+
+// Writes the whole text to standard output; false when it could not be written.
+bool WriteOut(std::string_view text) {
+  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+}
+
+}  // namespace
+
+std::string_view ProgramVersion() { return VORLASK_VERSION; }
+
+std::string_view UsageText() { return kUsage; }
+
+std::optional<int> AnswerProgramInfo(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view param = argv[i];
+    if (param == kHelpWord) return WriteOut(kUsage) ? kAnswered : kNotWritten;
+    if (param == kVersionWord) {
+      const std::string line = "vorlask " + std::string(ProgramVersion()) + "\n";
+      return WriteOut(line) ? kAnswered : kNotWritten;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace shell
