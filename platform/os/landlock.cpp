@@ -22,8 +22,8 @@ namespace {
 using Rights = std::uint64_t;
 
 // Rights of later ABIs, as the kernel numbers them.
-constexpr Rights kTruncate = 1ULL << 14;   // ABI 3
-constexpr Rights kIoctlDevice = 1ULL << 15;  // ABI 5
+constexpr Rights kTruncate = 1ULL << 14;                // ABI 3
+constexpr Rights kIoctlDevice = 1ULL << 15;             // ABI 5
 constexpr Rights kScopeAbstractUnixSocket = 1ULL << 0;  // ABI 6
 constexpr Rights kScopeSignal = 1ULL << 1;              // ABI 6
 
