@@ -64,7 +64,9 @@ class JailTest : public TempDrives {
  protected:
   void SetUp() override {
     abi = os::LandlockAbi();
-    if (abi == 0) GTEST_SKIP() << "the kernel offers no Landlock";
+    // The machines this is built and tested on offer Landlock; a kernel without it
+    // is a lost jail, not a test to skip.
+    ASSERT_GT(abi, 0) << "the kernel offers no Landlock";
     Map("C=$C", c_root_);
     WriteFile(outside_ / "secret.txt", "secret\n");
     std::string error;
