@@ -15,6 +15,8 @@
 #include "platform/exit_chain.h"
 #include "platform/fossil/fossil_driver.h"
 #include "platform/machine.h"
+#include "platform/os/landlock.h"
+#include "platform/program_rules.h"
 
 namespace platform {
 
@@ -107,7 +109,12 @@ void StartUp(int argc, char** argv) {
   if (!dos::InitDrives(Setting("VORLASK_DRIVES"), error)) SetUpError(error);
   if (!fossil::InstallDriver(Setting("VORLASK_PORTS"), error)) SetUpError(error);
   fossil::InstallHostServices();
-  DefaultComspec(argc > 0 ? argv[0] : nullptr);
+  const char* argv0 = argc > 0 ? argv[0] : nullptr;
+  DefaultComspec(argv0);
+  if (!SetUpProgramRules(Setting("VORLASK_EX"), Setting("VORLASK_JAIL"), ProgramDirectory(argv0), os::LandlockAbi(),
+                         error)) {
+    SetUpError(error);
+  }
 }
 
 }  // namespace platform

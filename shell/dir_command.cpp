@@ -10,6 +10,7 @@
 #include "platform/dos/dos.h"
 #include "platform/exit_chain.h"
 #include "shell/commands.h"
+#include "shell/dir_arguments.h"
 #include "shell/shell.h"
 
 namespace shell {
@@ -80,6 +81,7 @@ void ReportListingFailed() {
 
 // DIR with the caller's switches and paths; /P (its first occurrence) turns paging on.
 void DirCommand(const Text& line) {
+  if (RefusedDirArguments(line)) return;
   Text command = line;
   const std::size_t paging_at = command.Find(kPagingSwitch);
   const bool paging = paging_at != std::string_view::npos;

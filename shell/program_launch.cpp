@@ -3,9 +3,11 @@
 #include <cstring>
 
 #include "door/session/door_session.h"
+#include "door/session/local_notice.h"
 #include "host/fossil.h"
 #include "platform/dos/dos.h"
 #include "platform/machine.h"
+#include "platform/program_rules.h"
 #include "platform/vectors.h"
 #include "shell/commands.h"
 #include "shell/shell.h"
@@ -13,11 +15,25 @@
 namespace shell {
 
 namespace {
+
 constexpr std::size_t kExWord = 3;  // "EX "
+constexpr std::string_view kUnconfinedNotice = "VORLASK_JAIL: the kernel offers no Landlock, programs run unconfined";
+
+// Once, when the jail is on but the kernel cannot confine: the sysop learns that
+// programs run unconfined.
+void TellIfUnconfined() {
+  if (platform::TakeUnconfinedNotice()) door::WriteLocalNotice(kUnconfinedNotice);
+}
+
 }  // namespace
 
-// EX: runs the rest of the line through the command interpreter.
+// EX: runs the rest of the line through the command interpreter, unless the sysop
+// has turned EX off.
 void ExecuteCommand(const Text& line) {
+  if (!platform::ExAllowed()) {
+    ShellWrite("~07Access denied~CR~CR");
+    return;
+  }
   const Text argument = line.Copy(kExWord, Text::kMaxLength);
   const std::string_view prefix = "/c ";
   if (prefix.size() + argument.Length() > kMaxCommandTail) {
@@ -29,6 +45,7 @@ void ExecuteCommand(const Text& line) {
 
 // Runs path with the command tail and waits; its outcome is not looked at.
 void RunExternal(const Text& path, const Text& command_line) {
+  TellIfUnconfined();
   SaveScreen();
   if (!door::session.LocalMode) host::FossilDeinit();
   platform::HandBackVectors();

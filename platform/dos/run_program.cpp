@@ -12,6 +12,7 @@
 #include "platform/dos/drive_map.h"
 #include "platform/fossil/child_channels.h"
 #include "platform/os/process.h"
+#include "platform/program_rules.h"
 
 namespace platform::dos {
 
@@ -58,6 +59,7 @@ std::uint16_t RunProgram(const Text& path, const Text& tail, int& exit_code) {
   if (std::uint16_t e = ProgramPath(path, request.program)) return e;
   request.args = TailWords(tail);
   request.env_overrides = DirectoryEnvironment();
+  request.jail_ruleset = ProgramJail();
   const Drive* d = DriveOf(CurrentDrive());
   if (d != nullptr) request.working_directory = HostPath(d->root, d->dir);
 

@@ -17,6 +17,7 @@
 #include <ctime>
 
 #include "platform/exit_chain.h"
+#include "platform/os/landlock.h"
 
 extern char** environ;
 
@@ -100,6 +101,7 @@ struct DescriptorPlan {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (request.jail_ruleset >= 0 && !EnterLandlockRuleset(request.jail_ruleset)) FailInChild(status_pipe);
 
   // Lift everything the child keeps above the numbers it will have, then put each on
   // its number; nothing can overwrite a source that is still needed.

@@ -20,6 +20,7 @@ struct SpawnRequest {
   // Further descriptors the child inherits: (door's descriptor, number in the child).
   std::vector<std::pair<int, int>> inherited;
   bool default_signals = true;  // the child starts with default signal handling
+  int jail_ruleset = -1;        // a Landlock ruleset the child enters before exec; -1: none
 };
 
 // Starts the program and waits for it. 0 and the exit code (128 + signal for a

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "door/session/door_session.h"
+#include "platform/program_rules.h"
 #include "shell/commands.h"
 #include "shell/shell.h"
 #include "tests/shell/shell_fixture.h"
@@ -132,6 +133,45 @@ TEST_F(ProgramLaunchTest, AProgramThatCannotStartShowsNothing) {
     EXPECT_EQ(screen.TextAttr(), 0x1E);
     EXPECT_EQ(screen.WhereX(), 17);
   }
+}
+
+// The program rules as the settings give them, and back to the defaults after.
+class ProgramRulesSet {
+ public:
+  ProgramRulesSet(const char* ex, const char* jail) {
+    std::string error;
+    EXPECT_TRUE(platform::SetUpProgramRules(ex, jail, "", 0, error)) << error;
+  }
+  ~ProgramRulesSet() {
+    std::string error;
+    platform::SetUpProgramRules("", "off", "", 0, error);
+  }
+};
+
+TEST_F(ProgramLaunchTest, WithExOffExRunsNothingAndDirStillRuns) {
+  const ProgramRulesSet rules("off", "off");
+  StartRemotePlainSession();
+  shell::ExecuteCommand("EX EDIT NOTES.TXT");
+  EXPECT_EQ(Ran(), "");
+  EXPECT_EQ(fossil.output, "Access denied\r\n\r\n");
+  shell::DirCommand("DIR /W");
+  EXPECT_EQ(Ran(), "/c DIR /W > vorlask.tmp\n");
+}
+
+TEST_F(ProgramLaunchTest, UnconfinedProgramsAreToldOnceOnTheLocalScreenOnly) {
+  const ProgramRulesSet rules("on", "on");  // as on a kernel without Landlock
+  UseFakeChild();
+  StartRemotePlainSession();
+  shell::ExecuteCommand("EX CLS");
+  shell::DirCommand("DIR");
+  shell::ExecuteCommand("EX CLS");
+  int shown = 0;
+  for (int row = 1; row <= platform::TextScreen::kRows; ++row) {
+    if (ScreenRow(row).find("programs run unconfined") != std::string::npos) ++shown;
+  }
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(FakeChild::runs.size(), 3u) << "the programs still run";
+  EXPECT_EQ(fossil.output.find("unconfined"), std::string::npos) << fossil.output;
 }
 
 }  // namespace
