@@ -130,6 +130,12 @@ class CaptureLock {
 // failure, kAccessDenied for a path that would leave its drive.
 std::uint16_t ResolvePath(const Text& path, std::string& host_path, bool for_create = false);
 
+// A host descriptor for a DOS path, opened beneath its drive's root in one step,
+// for the command interpreter's redirections: an existing file to read, or a file
+// to write (a new one in lower case; an existing one emptied, or appended to).
+// kOk with fd set (the caller closes it), else the DOS error and fd left at -1.
+std::uint16_t OpenRedirection(const Text& path, bool for_writing, bool append, int& fd);
+
 // Whole-file access for the line readers: the file's bytes.
 std::uint16_t ReadWholeFile(const Text& path, std::string& contents);
 
