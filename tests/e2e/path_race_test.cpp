@@ -4,12 +4,20 @@
 // hundreds of times: each command resolves its path and acts on it in one step, so
 // nothing outside the drive is ever deleted, created or removed.
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <stdio.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstddef>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -104,6 +112,55 @@ TEST_F(PathRace, SwappedDirectoryNeverTakesACommandOutsideTheDrive) {
   EXPECT_EQ(Tree(outside.path()), outside_before) << "a command changed the folder outside the drive";
   EXPECT_EQ(outside.Read("X.TXT"), "precious");
   EXPECT_TRUE(CallerCommand("CD")) << "the session goes on";
+}
+
+// Makes openat2 fail with ENOSYS in this process and what it starts, as on a
+// kernel older than 5.6; false when the filter cannot be installed.
+bool HideOpenat2() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// A kernel without openat2 cannot keep paths beneath a drive's root: the door
+// refuses to start with a set-up error that says so, rather than run unguarded.
+TEST(PathRaceKernel, WithoutOpenat2TheDoorRefusesToStart) {
+  const e2e::TempDir drive;
+  int err[2];
+  ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+  const std::string binary = e2e::BuildDir() + "/vorlask";
+  const std::string drives = "VORLASK_DRIVES=C=" + drive.path();
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(err[1], 2) < 0 || chdir(drive.path().c_str()) != 0 ||
+        !HideOpenat2()) {
+      _exit(100);
+    }
+    char* argv[] = {const_cast<char*>(binary.c_str()), const_cast<char*>("/L"), nullptr};
+    char* envp[] = {const_cast<char*>(drives.c_str()), const_cast<char*>("VORLASK_CONSOLE=none"),
+                    const_cast<char*>("PATH=/usr/bin:/bin"), nullptr};
+    execve(binary.c_str(), argv, envp);
+    _exit(101);
+  }
+  close(err[1]);
+  std::string said;
+  char buffer[512];
+  for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
+  close(err[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1) << said;
+  EXPECT_NE(said.find("VORLASK_DRIVES: this kernel cannot open paths beneath a drive's root (openat2"),
+            std::string::npos)
+      << said;
 }
 
 }  // namespace
