@@ -125,9 +125,11 @@ class CaptureLock {
   int fd_ = -1;
 };
 
-// The host path a DOS path names (for opening). For a path that does not exist yet
-// (create), the last name is made lower case. kPathNotFound or kInvalidDrive on
-// failure, kAccessDenied for a path that would leave its drive.
+// The host path a DOS path names. For a path that does not exist yet (create), the
+// last name is made lower case. kPathNotFound or kInvalidDrive on failure,
+// kAccessDenied for a path that would leave its drive. The path is checked when it
+// is handed out, not when the host later walks it again: to open a file, use File or
+// OpenRedirection, which resolve and open in one step.
 std::uint16_t ResolvePath(const Text& path, std::string& host_path, bool for_create = false);
 
 // A host descriptor for a DOS path, opened beneath its drive's root in one step,

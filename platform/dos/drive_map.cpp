@@ -21,8 +21,8 @@ constexpr const char* kDefaultDrives = "C=/";
 constexpr const char* kCurrentDriveVariable = "VORLASK_CURDRIVE";
 constexpr const char* kCurrentDirVariable = "VORLASK_CURDIR_";
 constexpr const char* kNoBeneathResolution =
-    "VORLASK_DRIVES: this kernel cannot open paths beneath a drive's root (openat2, Linux 5.6 or later), "
-    "so no drive can be kept from symlinks that lead off it";
+    "VORLASK_DRIVES: this kernel cannot open paths beneath a drive's root (openat2 needs Linux 5.6 or "
+    "later), so the drives cannot be kept safe from symlinks that lead off them";
 
 DriveMap& RawDrives() {
   static DriveMap map;
