@@ -31,6 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kRounds = 300;  // of each command
+constexpr int kNoFilter = 100;  // the child's code when the seccomp filter cannot be set up
 
 // Everything below a directory as relative names, folders marked with a slash.
 std::set<std::string> Tree(const std::string& root) {
@@ -141,7 +142,7 @@ TEST(PathRaceKernel, WithoutOpenat2TheDoorRefusesToStart) {
     const int null = open("/dev/null", O_RDWR);
     if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(err[1], 2) < 0 || chdir(drive.path().c_str()) != 0 ||
         !HideOpenat2()) {
-      _exit(100);
+      _exit(kNoFilter);
     }
     char* argv[] = {const_cast<char*>(binary.c_str()), const_cast<char*>("/L"), nullptr};
     char* envp[] = {const_cast<char*>(drives.c_str()), const_cast<char*>("VORLASK_CONSOLE=none"),
@@ -157,6 +158,7 @@ TEST(PathRaceKernel, WithoutOpenat2TheDoorRefusesToStart) {
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == kNoFilter) GTEST_SKIP() << "this kernel offers no seccomp filter";
   EXPECT_EQ(WEXITSTATUS(status), 1) << said;
   EXPECT_NE(said.find("VORLASK_DRIVES: this kernel cannot open paths beneath a drive's root (openat2"),
             std::string::npos)
