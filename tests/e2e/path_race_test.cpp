@@ -93,18 +93,19 @@ TEST_F(PathRace, SwappedDirectoryNeverTakesACommandOutsideTheDrive) {
     ASSERT_TRUE(CallerCommand("DEL C:\\SUB\\X.TXT")) << "round " << i;
     ASSERT_TRUE(CallerCommand("MD C:\\SUB\\NEW")) << "round " << i;
     ASSERT_TRUE(CallerCommand("DELTREE C:\\SUB\\EMPTY")) << "round " << i;
-    // Put back inside what the commands consumed, whichever name holds the folder now.
+    // Put back inside what the commands consumed, in whichever name holds the real
+    // folder now: through its descriptor, so that this never touches the sentinel.
     for (const char* name : {"/SUB", "/LINK"}) {
-      const std::string dir = drive.path() + name;
-      struct stat st {};
-      if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-      if (rmdir((dir + "/new").c_str()) == 0) ++inside_hits;
-      if (mkdir((dir + "/EMPTY").c_str(), 0777) == 0) ++inside_hits;
-      const int fd = open((dir + "/X.TXT").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      const int dir = open((drive.path() + name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (dir < 0) continue;  // the link
+      if (unlinkat(dir, "new", AT_REMOVEDIR) == 0) ++inside_hits;
+      if (mkdirat(dir, "EMPTY", 0777) == 0) ++inside_hits;
+      const int fd = openat(dir, "X.TXT", O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
       if (fd >= 0) {
         ++inside_hits;
         close(fd);
       }
+      close(dir);
     }
   }
   StopSwapping();
