@@ -57,9 +57,7 @@ bool OpenRedirections(Stage& s, Output& console) {
     s.in = DeviceFlow(s.segment.input);
     if (s.in == Flow::kDescriptor) {
       common::Text text;
-      std::string host;
-      if (!ToText(s.segment.input, text) || dos::ResolvePath(text, host) != dos::kOk ||
-          (s.in_fd = os::OpenForReading(host)) < 0) {
+      if (!ToText(s.segment.input, text) || dos::OpenRedirection(text, false, false, s.in_fd) != dos::kOk) {
         console.Line(kFileNotFound);
         return false;
       }
@@ -69,10 +67,9 @@ bool OpenRedirections(Stage& s, Output& console) {
     s.out = DeviceFlow(s.segment.output);
     if (s.out == Flow::kDescriptor) {
       common::Text text;
-      std::string host;
-      std::uint16_t err = ToText(s.segment.output, text) ? dos::ResolvePath(text, host, true) : kNoSuchPath;
-      if (err == dos::kOk) s.out_fd = os::OpenForWriting(host, s.segment.append);
-      if (s.out_fd < 0) {
+      const std::uint16_t err =
+          ToText(s.segment.output, text) ? dos::OpenRedirection(text, true, s.segment.append, s.out_fd) : kNoSuchPath;
+      if (err != dos::kOk || s.out_fd < 0) {
         console.Line(err == dos::kInvalidDrive ? kInvalidDrive : kFileCreationError);
         return false;
       }

@@ -1,5 +1,7 @@
 // Making, removing and renaming directories, deleting files, and the host path
-// of a DOS path.
+// of a DOS path; each act goes through the descriptor of the directory that holds
+// the name, opened beneath the drive's root.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,7 +65,10 @@ std::uint16_t MakeDirectory(const Text& path) {
   if (t.exists) return kAccessDenied;
   std::string host_path;
   if (std::uint16_t e = NewName(t, host_path)) return e;
-  return mkdir(host_path.c_str(), kNewDirectoryMode) == 0 ? std::uint16_t{kOk} : DosErrorFromErrno(errno);
+  const HostFd parent = OpenLocation(t.dir);
+  if (!parent) return kPathNotFound;
+  return mkdirat(parent.Get(), LowerName(t.name).c_str(), kNewDirectoryMode) == 0 ? std::uint16_t{kOk}
+                                                                                 : DosErrorFromErrno(errno);
 }
 
 std::uint16_t RemoveDirectory(const Text& path) {
@@ -71,12 +76,25 @@ std::uint16_t RemoveDirectory(const Text& path) {
   if (std::uint16_t e = LocateTarget(path, t)) return e;
   if (!t.exists || t.wild || t.broken_link) return kPathNotFound;
   if (t.self && AtRoot(t.dir)) return kAccessDenied;
+  // The entry to remove: the last name in its directory, or for "." and the like
+  // the directory's own entry in its parent.
+  Location holder = t.dir;
+  std::string name = t.name;
+  if (t.self) {
+    name = holder.names.back();
+    holder.names.pop_back();
+    if (Realise(holder) != kOk) return kPathNotFound;
+  }
+  const HostFd parent = OpenLocation(holder);
   struct stat st {};
-  if (lstat(t.host_path.c_str(), &st) != 0) return kPathNotFound;
+  if (!parent || fstatat(parent.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return kPathNotFound;
   if (S_ISLNK(st.st_mode)) return kAccessDenied;  // a link to a directory is not one
   if (!S_ISDIR(st.st_mode)) return kPathNotFound;
-  if (HoldsACurrentDirectory(t.host_path)) return kCurrentDirectory;
-  if (rmdir(t.host_path.c_str()) == 0) return kOk;
+  if (HoldsACurrentDirectory(JoinHost(HostPath(DriveRoot(holder.drive), holder.real), name))) {
+    return kCurrentDirectory;
+  }
+  // Removing through the parent's descriptor never follows the last name.
+  if (unlinkat(parent.Get(), name.c_str(), AT_REMOVEDIR) == 0) return kOk;
   return errno == ENOENT ? kPathNotFound : kAccessDenied;
 }
 
@@ -85,11 +103,13 @@ std::uint16_t DeleteFile(const Text& path) {
   if (std::uint16_t e = LocateTarget(path, t)) return e;
   if (t.self) return kAccessDenied;
   if (!t.exists || t.wild || t.broken_link) return kFileNotFound;
+  const HostFd entry = OpenReal(t.dir.drive, t.real, O_PATH);
+  const HostFd parent = OpenLocation(t.dir);
   struct stat st {};
-  if (stat(t.host_path.c_str(), &st) != 0) return kFileNotFound;
+  if (!entry || !parent || fstat(entry.Get(), &st) != 0) return kFileNotFound;
   // Read-only means no write permission bit at all, whoever runs the door.
   if (S_ISDIR(st.st_mode) || (st.st_mode & kWriteBits) == 0) return kAccessDenied;
-  return unlink(t.host_path.c_str()) == 0 ? std::uint16_t{kOk} : DosErrorFromErrno(errno);
+  return unlinkat(parent.Get(), t.name.c_str(), 0) == 0 ? std::uint16_t{kOk} : DosErrorFromErrno(errno);
 }
 
 std::uint16_t RenameFile(const Text& from, const Text& to) {
@@ -105,8 +125,14 @@ std::uint16_t RenameFile(const Text& from, const Text& to) {
   std::string new_path;
   if (std::uint16_t e = NewName(dest, new_path)) return e;
   if (new_path == source.host_path) return kOk;
-  if (HoldsACurrentDirectory(source.host_path)) return kCurrentDirectory;
-  return rename(source.host_path.c_str(), new_path.c_str()) == 0 ? std::uint16_t{kOk} : DosErrorFromErrno(errno);
+  const std::string root = DriveRoot(source.dir.drive);
+  if (HoldsACurrentDirectory(JoinHost(HostPath(root, source.dir.real), source.name))) return kCurrentDirectory;
+  const HostFd from_dir = OpenLocation(source.dir);
+  const HostFd to_dir = OpenLocation(dest.dir);
+  if (!from_dir || !to_dir) return kPathNotFound;
+  return renameat(from_dir.Get(), source.name.c_str(), to_dir.Get(), LowerName(dest.name).c_str()) == 0
+             ? std::uint16_t{kOk}
+             : DosErrorFromErrno(errno);
 }
 
 }  // namespace platform::dos

@@ -125,10 +125,18 @@ class CaptureLock {
   int fd_ = -1;
 };
 
-// The host path a DOS path names (for opening). For a path that does not exist yet
-// (create), the last name is made lower case. kPathNotFound or kInvalidDrive on
-// failure, kAccessDenied for a path that would leave its drive.
+// The host path a DOS path names. For a path that does not exist yet (create), the
+// last name is made lower case. kPathNotFound or kInvalidDrive on failure,
+// kAccessDenied for a path that would leave its drive. The path is checked when it
+// is handed out, not when the host later walks it again: to open a file, use File or
+// OpenRedirection, which resolve and open in one step.
 std::uint16_t ResolvePath(const Text& path, std::string& host_path, bool for_create = false);
+
+// A host descriptor for a DOS path, opened beneath its drive's root in one step,
+// for the command interpreter's redirections: an existing file to read, or a file
+// to write (a new one in lower case; an existing one emptied, or appended to).
+// kOk with fd set (the caller closes it), else the DOS error and fd left at -1.
+std::uint16_t OpenRedirection(const Text& path, bool for_writing, bool append, int& fd);
 
 // Whole-file access for the line readers: the file's bytes.
 std::uint16_t ReadWholeFile(const Text& path, std::string& contents);

@@ -1,13 +1,13 @@
 #include "platform/dos/dos_path.h"
 
-#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
@@ -24,26 +24,16 @@ bool IsSeparator(std::uint8_t c) { return c == '\\' || c == '/'; }
 
 bool AllowedInPath(std::uint8_t c) { return c >= 0x20 && std::strchr(kRefusedInPath, c) == nullptr; }
 
-// The entries of a host directory, "." and ".." left out; false when it cannot be read.
-bool ReadNames(const std::string& host_dir, std::vector<std::string>& names) {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(host_dir.c_str()), closedir);
-  if (!dir) return false;
-  while (dirent* e = readdir(dir.get())) {
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    names.emplace_back(e->d_name);
-  }
-  return true;
-}
-
-bool Exists(const std::string& path) {
+// Whether an open directory holds an entry of that name (a symlink counts as itself).
+bool Exists(const HostFd& dir, const std::string& name) {
   struct stat st {};
-  return lstat(path.c_str(), &st) == 0;
+  return fstatat(dir.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 // The host name for typed found by a case-insensitive scan, else by alias.
-bool ScanForName(const std::string& host_dir, const std::string& typed, std::string& host_name) {
+bool ScanForName(const HostFd& dir, const std::string& typed, std::string& host_name) {
   std::vector<std::string> names;
-  if (!ReadNames(host_dir, names)) return false;
+  if (!ListNames(dir, names)) return false;
   bool found = false;
   for (const std::string& n : names) {
     if (SameNameIgnoringCase(n, typed) && (!found || n < host_name)) {
@@ -63,10 +53,25 @@ bool ScanForName(const std::string& host_dir, const std::string& typed, std::str
   return false;
 }
 
+// The target a symlink in an open directory holds; false when it cannot be read.
+bool ReadLinkAt(const HostFd& dir, const std::string& name, std::string& target) {
+  char buffer[PATH_MAX];
+  const ssize_t n = readlinkat(dir.Get(), name.c_str(), buffer, sizeof buffer);
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer) return false;
+  target.assign(buffer, static_cast<std::size_t>(n));
+  return true;
+}
+
+// Whether real names lead to a directory, asked beneath the drive's root.
+bool IsDirectory(char drive, const std::vector<std::string>& real) {
+  return static_cast<bool>(OpenReal(drive, real, O_PATH | O_DIRECTORY));
+}
+
 // Resolves every part but the last from the path's start; leaves the last to the caller.
 std::uint16_t WalkToLast(const ParsedPath& parsed, Location& at) {
   at.drive = parsed.drive;
   at.names = parsed.absolute ? std::vector<std::string>{} : DriveOf(parsed.drive)->dir;
+  if (std::uint16_t e = Realise(at)) return e;
   for (std::size_t i = 0; i + 1 < parsed.parts.size(); ++i) {
     if (std::uint16_t e = StepInto(at, parsed.parts[i])) return e;
   }
@@ -111,25 +116,77 @@ std::string HostPathOf(const Location& at) {
   return d ? HostPath(d->root, at.names) : std::string();
 }
 
-Lookup CheckEntry(const std::string& root, const std::string& entry_path) {
-  struct stat st {};
-  if (lstat(entry_path.c_str(), &st) != 0) return Lookup::kMissing;
-  if (!S_ISLNK(st.st_mode)) return Lookup::kFound;
-  char real[PATH_MAX];
-  if (realpath(entry_path.c_str(), real) == nullptr) return Lookup::kBrokenLink;
-  return IsInsideRoot(real, root) ? Lookup::kFound : Lookup::kEscapes;
+HostFd OpenReal(char drive, const std::vector<std::string>& real, int flags, unsigned mode) {
+  const Drive* d = DriveOf(drive);
+  if (d == nullptr) {
+    errno = ENOENT;
+    return HostFd();
+  }
+  return OpenBeneath(d->root, real, flags, mode);
 }
 
-Lookup LookUpEntry(const std::string& root, const std::string& host_dir, const std::string& typed,
-                   std::string& host_name) {
-  if (Exists(JoinHost(host_dir, typed))) {
+HostFd OpenLocation(const Location& at, int flags) {
+  return OpenReal(at.drive, at.real, flags | O_DIRECTORY);
+}
+
+Lookup FollowEntry(char drive, const HostFd& dir, const std::vector<std::string>& dir_real, const std::string& name,
+                   std::vector<std::string>& real) {
+  struct stat st {};
+  if (fstatat(dir.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Lookup::kMissing;
+  if (!S_ISLNK(st.st_mode)) {
+    real = dir_real;
+    real.push_back(name);
+    return Lookup::kFound;
+  }
+  // The link's target, read through the open directory, says where to look; the
+  // canonical form of it only names entries, which are then opened beneath the
+  // root with no link allowed, so a link changed meanwhile fails the use.
+  const std::string& root = DriveOf(drive)->root;
+  std::string target;
+  if (!ReadLinkAt(dir, name, target)) return Lookup::kBrokenLink;
+  const std::string from = target.front() == '/' ? target : JoinHost(HostPath(root, dir_real), target);
+  char canonical[PATH_MAX];
+  if (realpath(from.c_str(), canonical) == nullptr) return Lookup::kBrokenLink;
+  if (!IsInsideRoot(canonical, root)) return Lookup::kEscapes;
+  real = NamesBelow(root, canonical);
+  return Lookup::kFound;
+}
+
+Lookup LookUpEntry(const Location& at, const std::string& typed, std::string& host_name,
+                   std::vector<std::string>& real) {
+  const HostFd dir = OpenLocation(at);
+  if (!dir) return Lookup::kMissing;
+  if (Exists(dir, typed)) {
     host_name = typed;
-  } else if (const std::string lower = LowerName(typed); lower != typed && Exists(JoinHost(host_dir, lower))) {
+  } else if (const std::string lower = LowerName(typed); lower != typed && Exists(dir, lower)) {
     host_name = lower;
-  } else if (!ScanForName(host_dir, typed, host_name)) {
+  } else if (!ScanForName(dir, typed, host_name)) {
     return Lookup::kMissing;
   }
-  return CheckEntry(root, JoinHost(host_dir, host_name));
+  return FollowEntry(at.drive, dir, at.real, host_name, real);
+}
+
+std::uint16_t Realise(Location& at) {
+  at.real.clear();
+  if (DriveOf(at.drive) == nullptr) return kInvalidDrive;
+  for (const std::string& name : at.names) {
+    const HostFd dir = OpenLocation(at);
+    std::vector<std::string> next;
+    if (!dir || FollowEntry(at.drive, dir, at.real, name, next) != Lookup::kFound || !IsDirectory(at.drive, next)) {
+      at.real.clear();
+      return kPathNotFound;
+    }
+    at.real = std::move(next);
+  }
+  return kOk;
+}
+
+std::uint16_t CurrentLocation(char drive, Location& at) {
+  const Drive* d = DriveOf(drive);
+  if (d == nullptr) return kInvalidDrive;
+  at.drive = static_cast<char>(common::UpperChar(static_cast<std::uint8_t>(drive)));
+  at.names = d->dir;
+  return Realise(at);
 }
 
 std::uint16_t StepInto(Location& at, const std::string& part) {
@@ -137,13 +194,12 @@ std::uint16_t StepInto(Location& at, const std::string& part) {
   if (part == "..") {
     if (AtRoot(at)) return kPathNotFound;  // ".." at a root does not exist
     at.names.pop_back();
-    return kOk;
+    return Realise(at);
   }
   if (HasWildcards(part)) return kPathNotFound;
-  const Drive* d = DriveOf(at.drive);
-  const std::string dir = HostPath(d->root, at.names);
   std::string name;
-  switch (LookUpEntry(d->root, dir, part, name)) {
+  std::vector<std::string> real;
+  switch (LookUpEntry(at, part, name, real)) {
     case Lookup::kFound:
       break;
     case Lookup::kEscapes:
@@ -151,9 +207,9 @@ std::uint16_t StepInto(Location& at, const std::string& part) {
     default:
       return kPathNotFound;
   }
-  struct stat st {};
-  if (stat(JoinHost(dir, name).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kPathNotFound;
+  if (!IsDirectory(at.drive, real)) return kPathNotFound;
   at.names.push_back(std::move(name));
+  at.real = std::move(real);
   return kOk;
 }
 
@@ -170,12 +226,11 @@ std::uint16_t LocateTarget(const common::Text& path, Target& target) {
     target.self = true;
     target.exists = true;
     target.host_path = HostPathOf(target.dir);
+    target.real = target.dir.real;
     return kOk;
   }
   target.wild = HasWildcards(last);
-  const Drive* d = DriveOf(target.dir.drive);
-  const std::string dir = HostPath(d->root, target.dir.names);
-  switch (target.wild ? Lookup::kMissing : LookUpEntry(d->root, dir, last, target.name)) {
+  switch (target.wild ? Lookup::kMissing : LookUpEntry(target.dir, last, target.name, target.real)) {
     case Lookup::kFound:
       target.exists = true;
       break;
@@ -189,7 +244,7 @@ std::uint16_t LocateTarget(const common::Text& path, Target& target) {
       target.broken_link = true;
       break;
   }
-  target.host_path = JoinHost(dir, target.name);
+  target.host_path = JoinHost(HostPathOf(target.dir), target.name);
   return kOk;
 }
 

@@ -1,13 +1,17 @@
 // DOS paths on the drive map: parsing [X:][\]name\name..., and walking names
 // against host directories (case ignored, exact match first, never above a root,
-// no symlink that leads out of the drive).
+// no symlink that leads out of the drive), each directory opened beneath the
+// drive's root so that what was checked is what is used.
 #pragma once
+
+#include <fcntl.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "common/text.h"
+#include "platform/dos/beneath.h"
 
 namespace platform::dos {
 
@@ -22,26 +26,42 @@ struct ParsedPath {
 // kPathNotFound for empty names or characters no path may hold.
 std::uint16_t ParseDosPath(const common::Text& path, ParsedPath& out);
 
-// A directory on a drive: host names below its root.
+// A directory on a drive: the host names below its root as the path named them
+// (a symlink that stays on the drive keeps its own name), and the same directory's
+// real names, with every symlink followed, which the host is asked for beneath the
+// root so that no link can be swapped in between.
 struct Location {
   char drive = 'C';
   std::vector<std::string> names;
+  std::vector<std::string> real;
 };
 std::string HostPathOf(const Location& at);
 // Whether a location is its drive's root.
 inline bool AtRoot(const Location& at) { return at.names.empty(); }
 
+// Works out the real names of a location from its names, each one checked as
+// StepInto checks it; kPathNotFound when one is no longer a directory on the drive.
+std::uint16_t Realise(Location& at);
+// The current directory of a drive as a location with its real names.
+std::uint16_t CurrentLocation(char drive, Location& at);
+// Opens a location's directory beneath its drive's root (O_DIRECTORY is added).
+HostFd OpenLocation(const Location& at, int flags = O_PATH);
+
 // What a name in a host directory turned out to be.
 enum class Lookup { kFound, kMissing, kEscapes, kBrokenLink };
 
-// Finds the host name matching typed in host_dir: the exact name, then its lower
+// Where the entry name of the open directory dir (whose real names are dir_real)
+// leads: its own real names, or for a symlink the real names of what it resolves
+// to; kEscapes for a symlink that leads out of the drive, kBrokenLink for one that
+// dangles or loops, kMissing when there is no such entry.
+Lookup FollowEntry(char drive, const HostFd& dir, const std::vector<std::string>& dir_real, const std::string& name,
+                   std::vector<std::string>& real);
+
+// Finds the host name matching typed in a directory: the exact name, then its lower
 // case form, then the first case-insensitive match in byte order, then a short
-// alias. A symlink counts only when it resolves inside the drive root.
-Lookup LookUpEntry(const std::string& root, const std::string& host_dir, const std::string& typed,
-                   std::string& host_name);
-// Whether an existing entry may be used: kFound, or kEscapes / kBrokenLink for a
-// symlink that leads out of the drive, dangles or loops.
-Lookup CheckEntry(const std::string& root, const std::string& entry_path);
+// alias; then follows it as FollowEntry does.
+Lookup LookUpEntry(const Location& dir, const std::string& typed, std::string& host_name,
+                   std::vector<std::string>& real);
 
 // Moves one name down (or ".." up) from at; kPathNotFound when there is no such
 // directory, kAccessDenied when it would leave the drive.
@@ -56,6 +76,7 @@ struct Target {
   bool broken_link = false;  // the name is a symlink that dangles or loops
   bool wild = false;         // the last name holds wildcards
   std::string host_path;     // dir's host path plus name (or dir's when self)
+  std::vector<std::string> real;  // real names of what an existing target leads to
 };
 
 // Resolves every name but the last as a directory and looks the last one up.
@@ -64,6 +85,9 @@ std::uint16_t LocateTarget(const common::Text& path, Target& target);
 std::uint16_t LocateDirectory(const common::Text& path, Location& at);
 // Resolves the directory part of a search pattern and hands back its last name.
 std::uint16_t LocatePattern(const common::Text& pattern, Location& dir, std::string& last);
+
+// Opens real names on a drive beneath its root (see OpenBeneath).
+HostFd OpenReal(char drive, const std::vector<std::string>& real, int flags, unsigned mode = 0);
 
 // The DOS error for a host errno.
 std::uint16_t DosErrorFromErrno(int err);

@@ -1,6 +1,7 @@
 // The drive map, the current drive and directories, and changing them.
 #include "platform/dos/drive_map.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,9 @@ namespace {
 constexpr const char* kDefaultDrives = "C=/";
 constexpr const char* kCurrentDriveVariable = "VORLASK_CURDRIVE";
 constexpr const char* kCurrentDirVariable = "VORLASK_CURDIR_";
+constexpr const char* kNoBeneathResolution =
+    "VORLASK_DRIVES: this kernel cannot open paths beneath a drive's root (openat2 needs Linux 5.6 or "
+    "later), so the drives cannot be kept safe from symlinks that lead off them";
 
 DriveMap& RawDrives() {
   static DriveMap map;
@@ -28,19 +32,6 @@ DriveMap& RawDrives() {
 int DriveIndex(char letter) {
   const char upper = static_cast<char>(common::UpperChar(static_cast<std::uint8_t>(letter)));
   return upper >= 'A' && upper <= 'Z' ? upper - 'A' : -1;
-}
-
-// The host names from root down to a path inside it.
-std::vector<std::string> NamesBelow(const std::string& root, const std::string& path) {
-  std::vector<std::string> names;
-  std::size_t pos = root == "/" ? 1 : root.size() + 1;
-  while (pos < path.size()) {
-    std::size_t end = path.find('/', pos);
-    if (end == std::string::npos) end = path.size();
-    if (end > pos) names.push_back(path.substr(pos, end - pos));
-    pos = end + 1;
-  }
-  return names;
 }
 
 // Reads one "X=/path" entry into map; false with a message when it is bad.
@@ -99,6 +90,18 @@ bool ApplyInheritedDirectory(char letter, const char* value) {
 
 }  // namespace
 
+std::vector<std::string> NamesBelow(const std::string& root, const std::string& path) {
+  std::vector<std::string> names;
+  std::size_t pos = root == "/" ? 1 : root.size() + 1;
+  while (pos < path.size()) {
+    std::size_t end = path.find('/', pos);
+    if (end == std::string::npos) end = path.size();
+    if (end > pos) names.push_back(path.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return names;
+}
+
 DriveMap& Drives() {
   DriveMap& map = RawDrives();
   if (!map.initialised) {
@@ -135,9 +138,13 @@ void FollowCurrentDirectory() {
   DriveMap& map = Drives();
   Drive* d = DriveOf(map.current);
   if (d == nullptr) return;
-  if (chdir(HostPath(d->root, d->dir).c_str()) != 0) {
+  Location at;
+  HostFd dir;
+  if (CurrentLocation(map.current, at) == kOk) dir = OpenLocation(at);
+  if (!dir || fchdir(dir.Get()) != 0) {
     d->dir.clear();
-    (void)chdir(d->root.c_str());
+    dir = OpenBeneath(d->root, {}, O_PATH | O_DIRECTORY);
+    if (dir) (void)fchdir(dir.Get());
   }
 }
 
@@ -157,6 +164,10 @@ std::string DrivesSetting() {
 
 bool InitDrives(std::string_view setting, std::string& error) {
   const std::string_view effective = setting.empty() ? std::string_view(kDefaultDrives) : setting;
+  if (!BeneathResolutionOffered()) {
+    error = kNoBeneathResolution;
+    return false;
+  }
   DriveMap map;
   std::size_t pos = 0;
   while (true) {
@@ -260,7 +271,9 @@ std::uint16_t SetCurrentDirectory(const Text& path) {
   if (path.Empty()) return kPathNotFound;
   Location at;
   if (std::uint16_t e = LocateDirectory(path, at)) return e;
-  if (access(HostPathOf(at).c_str(), X_OK) != 0) return kAccessDenied;
+  const HostFd dir = OpenLocation(at);
+  if (!dir) return kPathNotFound;
+  if (faccessat(dir.Get(), ".", X_OK, 0) != 0) return kAccessDenied;
   DriveOf(at.drive)->dir = std::move(at.names);
   if (at.drive == CurrentDrive()) FollowCurrentDirectory();
   return kOk;

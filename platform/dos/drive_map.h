@@ -33,11 +33,14 @@ Drive* DriveOf(char letter);
 std::string JoinHost(const std::string& dir, const std::string& name);
 // The host path of names below a drive root.
 std::string HostPath(const std::string& root, const std::vector<std::string>& names);
+// The host names from a root down to a canonical path inside it.
+std::vector<std::string> NamesBelow(const std::string& root, const std::string& path);
 // Whether a canonical host path lies in the drive root (or is it).
 bool IsInsideRoot(const std::string& real, const std::string& root);
 
-// Moves the host working directory to the current directory of the current drive;
-// a current directory that has gone is given up for the drive's root.
+// Moves the host working directory to the current directory of the current drive,
+// opened beneath the drive's root; a current directory that has gone (or is no
+// longer a directory on the drive) is given up for the drive's root.
 void FollowCurrentDirectory();
 
 // The drive map in force as a VORLASK_DRIVES setting ("C=/srv/bbs;D=/srv/files").

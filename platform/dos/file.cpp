@@ -1,4 +1,5 @@
-// Files opened for byte access and whole-file reads, with DOS error codes.
+// Files opened for byte access and whole-file reads, with DOS error codes; every
+// file is opened beneath its drive's root in one step.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,40 +23,45 @@ constexpr std::size_t kFlushAt = 4096;
 // than this is refused rather than read into memory.
 constexpr std::size_t kWholeFileLimit = 256u << 20;
 
-// Opens an existing regular file for reading; a pipe or device is refused, so no
-// open or read can hang.
+// Opens an existing regular file for reading, beneath its drive's root; a pipe or
+// device is refused, so no open or read can hang.
 std::uint16_t OpenExisting(const Text& path, int& fd) {
   Target t;
   if (std::uint16_t e = LocateTarget(path, t)) return e;
   if (t.self) return kAccessDenied;
   if (!t.exists || t.wild || t.broken_link) return kFileNotFound;
-  fd = open(t.host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return DosErrorFromErrno(errno);
+  HostFd file = OpenReal(t.dir.drive, t.real, O_RDONLY | O_NONBLOCK);
+  if (!file) return DosErrorFromErrno(errno);
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    fd = -1;
-    return kAccessDenied;
-  }
+  if (fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return kAccessDenied;
+  fd = file.Release();
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return kOk;
 }
 
-// The host path a new or overwritten file gets; read-only files, directories and
-// anything but a regular file are refused.
-std::uint16_t CreationPath(const Text& path, std::string& host_path) {
+// Opens a new or overwritten file for writing, beneath its drive's root:
+// read-only files, directories and anything but a regular file are refused, and
+// an existing file is emptied only once it has passed those checks.
+std::uint16_t OpenForCreation(const Text& path, int& fd) {
   Target t;
   if (std::uint16_t e = LocateTarget(path, t)) return e;
   if (t.self || t.broken_link) return kAccessDenied;
+  std::vector<std::string> names = t.real;
+  int flags = O_WRONLY | O_NONBLOCK;
   if (!t.exists) {
     if (t.wild || !CreatableName(t.name)) return kPathNotFound;
-    host_path = JoinHost(HostPathOf(t.dir), LowerName(t.name));
-    return kOk;
+    names = t.dir.real;
+    names.push_back(LowerName(t.name));
+    flags |= O_CREAT;
   }
+  HostFd file = OpenReal(t.dir.drive, names, flags, kNewFileMode);
+  if (!file) return DosErrorFromErrno(errno);
   struct stat st {};
-  if (stat(t.host_path.c_str(), &st) != 0) return DosErrorFromErrno(errno);
-  if (!S_ISREG(st.st_mode) || (st.st_mode & kWriteBits) == 0) return kAccessDenied;
-  host_path = t.host_path;
+  if (fstat(file.Get(), &st) != 0) return DosErrorFromErrno(errno);
+  if (!S_ISREG(st.st_mode) || (t.exists && (st.st_mode & kWriteBits) == 0)) return kAccessDenied;
+  if (ftruncate(file.Get(), 0) != 0) return DosErrorFromErrno(errno);
+  fd = file.Release();
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return kOk;
 }
 
@@ -84,10 +90,7 @@ std::uint16_t File::OpenRead(const Text& path) {
 
 std::uint16_t File::Create(const Text& path) {
   Close();
-  std::string host_path;
-  if (std::uint16_t e = CreationPath(path, host_path)) return e;
-  fd_ = open(host_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kNewFileMode);
-  if (fd_ < 0) return DosErrorFromErrno(errno);
+  if (std::uint16_t e = OpenForCreation(path, fd_)) return e;
   pending_.reserve(2 * kFlushAt);
   return kOk;
 }
@@ -144,6 +147,26 @@ std::uint16_t File::Close() {
   pending_.clear();
   write_error_ = kOk;
   return result;
+}
+
+std::uint16_t OpenRedirection(const Text& path, bool for_writing, bool append, int& fd) {
+  fd = -1;
+  Target t;
+  if (std::uint16_t e = LocateTarget(path, t)) return e;
+  if (t.broken_link) return for_writing ? kAccessDenied : kFileNotFound;
+  std::vector<std::string> names = t.real;
+  int flags = O_RDONLY;
+  if (for_writing) flags = O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC);
+  if (!t.exists) {
+    if (!for_writing) return t.wild ? kPathNotFound : kFileNotFound;
+    if (t.wild || !CreatableName(t.name)) return kPathNotFound;
+    names = t.dir.real;
+    names.push_back(LowerName(t.name));
+  }
+  HostFd file = OpenReal(t.dir.drive, names, flags, kNewFileMode);
+  if (!file) return DosErrorFromErrno(errno);
+  fd = file.Release();
+  return kOk;
 }
 
 std::uint16_t ReadWholeFile(const Text& path, std::string& contents) {

@@ -1,12 +1,10 @@
 // Find-first: the entries of one directory that match a DOS pattern and an
 // attribute, with their DOS names and attributes taken from the host.
-#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
-#include <memory>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
@@ -42,11 +40,27 @@ bool AttributesAllow(std::uint8_t entry, std::uint8_t asked) {
   return (entry & kAttrNeedingAsk & ~asked) == 0;
 }
 
-// Adds the "." or ".." entry for host_dir when it matches.
-void AddDotEntry(const char* name, const std::string& host_dir, const std::string& pattern, std::uint8_t asked,
+// The host facts of what real names lead to, asked beneath the drive's root.
+bool StatReal(char drive, const std::vector<std::string>& real, struct stat& st) {
+  const HostFd entry = OpenReal(drive, real, O_PATH);
+  return entry && fstat(entry.Get(), &st) == 0;
+}
+
+// The host facts of an entry of an open directory: its own, or for a symlink that
+// stays on the drive those of its target; false for one that leads off, dangles
+// or loops.
+bool EntryFacts(const Location& dir, const HostFd& handle, const std::string& name, struct stat& st) {
+  if (fstatat(handle.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (!S_ISLNK(st.st_mode)) return true;
+  std::vector<std::string> real;
+  return FollowEntry(dir.drive, handle, dir.real, name, real) == Lookup::kFound && StatReal(dir.drive, real, st);
+}
+
+// Adds the "." or ".." entry for a directory when it matches.
+void AddDotEntry(const char* name, const Location& dir, const std::string& pattern, std::uint8_t asked,
                  std::vector<FindData>& found) {
   struct stat st {};
-  if (!WildcardMatches(pattern, name, name) || stat(host_dir.c_str(), &st) != 0) return;
+  if (!WildcardMatches(pattern, name, name) || !StatReal(dir.drive, dir.real, st)) return;
   FindData data;
   Describe(st, false, data);
   if (!AttributesAllow(data.attributes, asked)) return;
@@ -76,29 +90,22 @@ std::uint16_t Search(const Text& pattern, std::uint8_t asked, bool first_only, s
   if (last.empty()) return kFileNotFound;
   if (asked == kAttrVolume) return SearchLabel(dir, last, found);
 
-  const std::string root = DriveOf(dir.drive)->root;
-  const std::string host_dir = HostPathOf(dir);
-  std::unique_ptr<DIR, int (*)(DIR*)> handle(opendir(host_dir.c_str()), closedir);
-  if (!handle) return kPathNotFound;
+  const HostFd handle = OpenLocation(dir);
   std::vector<std::string> names;
-  while (dirent* e = readdir(handle.get())) {
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
-  }
-  handle.reset();
+  if (!handle || !ListNames(handle, names)) return kPathNotFound;
 
   // A directory below the root lists "." and ".." first, as DOS does.
   if (!AtRoot(dir)) {
-    AddDotEntry(".", host_dir, last, asked, found);
+    AddDotEntry(".", dir, last, asked, found);
     Location parent = dir;
     parent.names.pop_back();
-    AddDotEntry("..", HostPathOf(parent), last, asked, found);
+    if (Realise(parent) == kOk) AddDotEntry("..", parent, last, asked, found);
   }
   const std::vector<std::string> dos = ShortNamesFor(names);
   for (std::size_t i = 0; i < names.size() && !(first_only && !found.empty()); ++i) {
     if (!WildcardMatches(last, dos[i], names[i])) continue;
-    const std::string path = JoinHost(host_dir, names[i]);
     struct stat st {};
-    if (CheckEntry(root, path) != Lookup::kFound || stat(path.c_str(), &st) != 0) continue;
+    if (!EntryFacts(dir, handle, names[i], st)) continue;
     FindData data;
     Describe(st, names[i].front() == '.', data);
     if (!AttributesAllow(data.attributes, asked)) continue;

@@ -24,18 +24,22 @@ constexpr const char* kLabelVariable = "VORLASK_LABEL_";
 constexpr std::size_t kLabelLength = 11;
 constexpr long kLockPollNanoseconds = 5'000'000;  // 5 ms between tries while another node holds it
 
-// The host path of a drive's current directory (empty when unmapped).
-std::string CurrentHostDirectory(char drive) {
-  const Drive* d = DriveOf(drive);
-  return d ? HostPath(d->root, d->dir) : std::string();
+// A drive's current directory opened beneath its root (flags as for open).
+HostFd CurrentDirectoryDescriptor(char drive, int flags) {
+  Location at;
+  if (CurrentLocation(drive, at) != kOk) {
+    errno = ENOENT;
+    return HostFd();
+  }
+  return OpenLocation(at, flags);
 }
 
 }  // namespace
 
 std::uint64_t FreeBytes(char drive) {
   struct statvfs vfs {};
-  const std::string dir = CurrentHostDirectory(drive);
-  if (dir.empty() || statvfs(dir.c_str(), &vfs) != 0) return 0;
+  const HostFd dir = CurrentDirectoryDescriptor(drive, O_PATH);
+  if (!dir || fstatvfs(dir.Get(), &vfs) != 0) return 0;
   return static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
 }
 
@@ -63,10 +67,10 @@ CaptureLock::~CaptureLock() { Release(); }
 
 std::uint16_t CaptureLock::Acquire() {
   Release();
-  const std::string dir = CurrentHostDirectory(CurrentDrive());
-  if (dir.empty()) return kInvalidDrive;
-  fd_ = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd_ < 0) return DosErrorFromErrno(errno);
+  if (!DriveMapped(CurrentDrive())) return kInvalidDrive;
+  HostFd dir = CurrentDirectoryDescriptor(CurrentDrive(), O_RDONLY);
+  if (!dir) return DosErrorFromErrno(errno);
+  fd_ = dir.Release();
   // Try without blocking and sleep briefly between tries, so a hang-up or a
   // termination request is still seen while another node holds the lock.
   while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {

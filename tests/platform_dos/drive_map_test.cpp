@@ -1,5 +1,6 @@
 // The drive map, DOS path resolution and the current directories.
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,37 @@ TEST_F(DriveMapTest, NoPathLeavesItsDrive) {
   EXPECT_NE(dos::MakeDirectory("\\A\\UP\\NEWDIR"), dos::kOk);
   EXPECT_NE(dos::DeleteFile("\\OUT\\SECRET.TXT"), dos::kOk);
   EXPECT_TRUE(fs::exists(outside_ / "secret.txt"));
+}
+
+// The current directory is kept as names from the root: when a local process puts
+// a symlink off the drive where it was, no operation follows that name, the host
+// working directory never goes there, and nothing outside changes.
+TEST_F(DriveMapTest, CurrentDirectorySwappedForALinkOffTheDriveIsNeverUsed) {
+  fs::create_directories(c_root_ / "sub");
+  WriteFile(c_root_ / "sub" / "x.txt", "inside");
+  WriteFile(outside_ / "x.txt", "outside");
+  ASSERT_EQ(dos::ChangeDirectory("\\SUB"), dos::kOk);
+  fs::rename(c_root_ / "sub", c_root_ / "real");
+  fs::create_directory_symlink(outside_, c_root_ / "sub");
+
+  EXPECT_NE(dos::DeleteFile("X.TXT"), dos::kOk);
+  EXPECT_NE(dos::MakeDirectory("NEW"), dos::kOk);
+  std::string contents;
+  EXPECT_NE(dos::ReadWholeFile("X.TXT", contents), dos::kOk);
+  dos::File file;
+  EXPECT_NE(file.Create("NEW.TXT"), dos::kOk);
+  dos::FindData found;
+  EXPECT_NE(dos::FindFirst("*.*", 0, found), dos::kOk);
+  int fd = -1;
+  EXPECT_NE(dos::OpenRedirection("OUT.TXT", true, false, fd), dos::kOk);
+  EXPECT_EQ(fd, -1);
+  EXPECT_EQ(dos::ChangeDirectory("\\SUB"), dos::kAccessDenied);
+  // Taking the drive up again gives the vanished directory up for the root.
+  EXPECT_EQ(dos::SelectDrive('C'), dos::kOk);
+  EXPECT_EQ(dos::CurrentDirectory(), "C:\\");
+  EXPECT_EQ(HostCwd(), c_root_);
+  EXPECT_EQ(ReadFile(outside_ / "x.txt"), "outside");
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside_), fs::directory_iterator()), 1);
 }
 
 TEST_F(DriveMapTest, OneCurrentDirectoryPerDriveAndTheHostFollows) {

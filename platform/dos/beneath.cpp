@@ -1,0 +1,99 @@
+// Opening host entries beneath a drive's root with openat2.
+#include "platform/dos/beneath.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace platform::dos {
+
+namespace {
+
+// Every step beneath the start, no symlink at all (the walk above follows the
+// links it accepts itself), no /proc magic link.
+constexpr std::uint64_t kBeneathOnly = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+// openat2 may ask for a retry when a rename raced the walk.
+constexpr int kRetries = 8;
+
+// One openat2 call relative to dirfd; -1 with errno on failure.
+int Openat2(int dirfd, const char* path, int flags, unsigned mode, std::uint64_t resolve) {
+  open_how how{};
+  how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
+  how.mode = (flags & O_CREAT) != 0 ? mode : 0;
+  how.resolve = resolve;
+  long fd = -1;
+  for (int i = 0; i < kRetries; ++i) {
+    fd = syscall(SYS_openat2, dirfd, path, &how, sizeof how);
+    if (fd >= 0 || (errno != EINTR && errno != EAGAIN)) break;
+  }
+  return static_cast<int>(fd);
+}
+
+// The names joined into one relative path ("." for none).
+std::string RelativePath(const std::vector<std::string>& names) {
+  if (names.empty()) return ".";
+  std::string path;
+  for (const std::string& n : names) {
+    if (!path.empty()) path += '/';
+    path += n;
+  }
+  return path;
+}
+
+}  // namespace
+
+HostFd::~HostFd() {
+  if (fd_ >= 0) close(fd_);
+}
+
+HostFd& HostFd::operator=(HostFd&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+bool BeneathResolutionOffered() {
+  static const bool offered = [] {
+    const int fd = Openat2(AT_FDCWD, "/", O_PATH | O_DIRECTORY, 0, RESOLVE_NO_MAGICLINKS);
+    if (fd < 0) return errno != ENOSYS && errno != EPERM;  // EPERM: a filter that forbids it
+    close(fd);
+    return true;
+  }();
+  return offered;
+}
+
+HostFd OpenBeneath(const std::string& root, const std::vector<std::string>& names, int flags, unsigned mode) {
+  const HostFd start(open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!start) return HostFd();
+  for (const std::string& n : names) {
+    // A name that is no single plain component never reaches the kernel.
+    if (n.empty() || n == "." || n == ".." || n.find('/') != std::string::npos) {
+      errno = ENOENT;
+      return HostFd();
+    }
+  }
+  return HostFd(Openat2(start.Get(), RelativePath(names).c_str(), flags, mode, kBeneathOnly));
+}
+
+bool ListNames(const HostFd& dir, std::vector<std::string>& names) {
+  HostFd readable(openat(dir.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!readable) return false;
+  std::unique_ptr<DIR, int (*)(DIR*)> handle(fdopendir(readable.Get()), closedir);
+  if (!handle) return false;
+  readable.Release();  // the directory stream owns it now
+  while (dirent* e = readdir(handle.get())) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    names.emplace_back(e->d_name);
+  }
+  return true;
+}
+
+}  // namespace platform::dos
