@@ -80,6 +80,20 @@ std::uint16_t CaptureLock::Acquire() {
   return kOk;
 }
 
+std::uint16_t CaptureLock::TryAcquire() {
+  if (fd_ < 0) {
+    const std::string dir = CurrentHostDirectory(CurrentDrive());
+    if (dir.empty()) return kInvalidDrive;
+    fd_ = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) return DosErrorFromErrno(errno);
+  }
+  if (flock(fd_, LOCK_EX | LOCK_NB) == 0) return kOk;
+  if (errno == EWOULDBLOCK || errno == EINTR) return kLockViolation;
+  const std::uint16_t error = DosErrorFromErrno(errno);
+  Release();
+  return error;
+}
+
 void CaptureLock::Release() {
   if (fd_ >= 0) close(fd_);  // closing the only descriptor drops the lock
   fd_ = -1;
