@@ -16,5 +16,9 @@ void MarkActivity();
 std::int32_t SecondsSinceActivity();
 // Ends the program when no key has come for InactivityMinutes minutes.
 void CheckInactivity();
+// Waits about ms milliseconds without taking a key, while the carrier, a request to
+// end, the inactivity limit and the time limit are watched as GetKey watches them
+// (each can end the program here).
+void WatchedPause(std::uint32_t ms);
 
 }  // namespace door

@@ -112,17 +112,15 @@ std::uint32_t VolumeSerial(char drive);
 Text VolumeLabel(char drive);
 
 // An advisory lock that makes DIR's capture in one directory exclusive between
-// nodes: Acquire waits until no other process holds the lock for the directory.
+// nodes; the caller decides how long to wait for it and what to watch meanwhile.
 class CaptureLock {
  public:
   CaptureLock() = default;
   ~CaptureLock();
   CaptureLock(const CaptureLock&) = delete;
   CaptureLock& operator=(const CaptureLock&) = delete;
-  // Locks the current directory of the current drive; kOk or a DOS error.
-  std::uint16_t Acquire();
-  // One try at the lock without waiting: kOk, kLockViolation while another process
-  // holds it, or another DOS error.
+  // One try at locking the current directory of the current drive, without
+  // waiting: kOk, kLockViolation while another process holds it, or a DOS error.
   std::uint16_t TryAcquire();
   void Release();
 

@@ -8,13 +8,11 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <ctime>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/drive_map.h"
-#include "platform/exit_chain.h"
 
 namespace platform::dos {
 
@@ -22,7 +20,6 @@ namespace {
 
 constexpr const char* kLabelVariable = "VORLASK_LABEL_";
 constexpr std::size_t kLabelLength = 11;
-constexpr long kLockPollNanoseconds = 5'000'000;  // 5 ms between tries while another node holds it
 
 // The host path of a drive's current directory (empty when unmapped).
 std::string CurrentHostDirectory(char drive) {
@@ -61,25 +58,7 @@ Text VolumeLabel(char drive) {
 
 CaptureLock::~CaptureLock() { Release(); }
 
-std::uint16_t CaptureLock::Acquire() {
-  Release();
-  const std::string dir = CurrentHostDirectory(CurrentDrive());
-  if (dir.empty()) return kInvalidDrive;
-  fd_ = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd_ < 0) return DosErrorFromErrno(errno);
-  // Try without blocking and sleep briefly between tries, so a hang-up or a
-  // termination request is still seen while another node holds the lock.
-  while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-    if ((errno != EWOULDBLOCK && errno != EINTR) || HangupSignalled() || TerminateSignalled()) {
-      Release();
-      return kAccessDenied;
-    }
-    const timespec pause{0, kLockPollNanoseconds};
-    nanosleep(&pause, nullptr);
-  }
-  return kOk;
-}
-
+// The directory stays open between tries, so each try is one flock call.
 std::uint16_t CaptureLock::TryAcquire() {
   if (fd_ < 0) {
     const std::string dir = CurrentHostDirectory(CurrentDrive());
