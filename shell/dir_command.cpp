@@ -63,12 +63,12 @@ void UnguardCaptureFiles() {
 // Takes the capture lock of the current directory, waiting a bounded time while
 // another node holds it; the session is watched meanwhile. False when it cannot.
 bool TakeCaptureLock(platform::dos::CaptureLock& lock) {
-  for (std::uint32_t tries = kLockWaitMs / kLockRetryMs;; --tries) {
-    const std::uint16_t result = lock.TryAcquire();
-    if (result == platform::dos::kOk) return true;
-    if (result != platform::dos::kLockViolation || tries == 0) return false;
-    door::WatchedPause(kLockRetryMs);
-  }
+  std::uint16_t result = platform::dos::kLockViolation;
+  door::RetryWhileWatching(kLockWaitMs, kLockRetryMs, [&] {
+    result = lock.TryAcquire();
+    return result != platform::dos::kLockViolation;
+  });
+  return result == platform::dos::kOk;
 }
 
 // Copies the capture into the listing file without the capture file's own line,

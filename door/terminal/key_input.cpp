@@ -28,7 +28,7 @@ constexpr std::uint32_t kHangUpPauseMs = 1000;
 constexpr std::int32_t kSecondsPerDay = 86400;
 constexpr std::uint8_t kChatEndKey = '.';  // what Alt-C inside the chat returns
 constexpr int kNormalEnd = 0;
-constexpr std::uint32_t kWatchSliceMs = 50;  // how often a watched pause looks
+constexpr std::uint32_t kWatchSliceMs = 50;  // how often a watched wait looks at the session
 constexpr const char* kHungUpMessage = "User Hung up!  Returning to BBS!";
 
 // Clock time in seconds since midnight, hundredths ignored.
@@ -165,14 +165,21 @@ std::int32_t SecondsSinceActivity() {
   return d;
 }
 
-// Pauses in short slices with a look at the session before each and at the end.
-void WatchedPause(std::uint32_t ms) {
+// Tries, looks at the session, pauses in short slices, and tries again, until the
+// attempt succeeds or the time is up by the steady clock.
+bool RetryWhileWatching(std::uint32_t ms, std::uint32_t retry_ms, const std::function<bool()>& attempt) {
   platform::Clock& clock = platform::SystemTime();
   const std::uint64_t started = clock.SteadyMs();
-  WatchOnce();
-  for (std::uint64_t waited = 0; waited < ms; waited = clock.SteadyMs() - started) {
-    clock.Delay(static_cast<std::uint32_t>(std::min<std::uint64_t>(kWatchSliceMs, ms - waited)));
+  std::uint64_t next_try = 0;
+  while (true) {
+    const std::uint64_t elapsed = clock.SteadyMs() - started;
+    if (elapsed >= next_try) {
+      if (attempt()) return true;
+      next_try = elapsed + retry_ms;
+    }
+    if (elapsed >= ms) return false;
     WatchOnce();
+    clock.Delay(static_cast<std::uint32_t>(std::min<std::uint64_t>({kWatchSliceMs, next_try - elapsed, ms - elapsed})));
   }
 }
 
