@@ -2,9 +2,10 @@
 // the caller's arbitrary bytes written to the other end in chunks and taken in
 // through the port's own reads. What reaches the door is exactly the data a telnet
 // reading of the bytes gives (commands, negotiations and subnegotiations gone, an
-// over-long subnegotiation as wholly as a short one, IAC IAC as one FFh, the LF or NUL after a CR dropped, UTF-8 turned into CP437 when the
-// port says so); the driver's answers are well-formed negotiations, at most one for
-// each one received; the carrier stays.
+// over-long subnegotiation as wholly as a short one, IAC IAC as one FFh, the LF or
+// NUL after a CR dropped, UTF-8 turned into CP437 when the port says so); the
+// driver's answers are well-formed negotiations, at most one for each one received;
+// the carrier stays.
 //
 // Input: byte 0 flags (bit 0: the caller speaks UTF-8; bits 1-7: the chunk length
 // less one), then the caller's bytes.
