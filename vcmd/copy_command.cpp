@@ -67,8 +67,9 @@ std::uint16_t CopyBytes(dos::File& in, dos::File& destination) {
   return destination.Write(std::string_view(chunk, used));
 }
 
-// Writes an open source to the console (CON) or nowhere (NUL).
-void CopyToDevice(dos::File& in, Device device, Output& out) {
+// Writes an open source to the console (CON) or nowhere (NUL); false when the source
+// could not be read to its end.
+bool CopyToDevice(dos::File& in, Device device, Output& out) {
   char chunk[kChunk];
   std::size_t used = 0;
   for (int c = in.ReadByte(); c >= 0; c = in.ReadByte()) {
@@ -79,6 +80,7 @@ void CopyToDevice(dos::File& in, Device device, Output& out) {
     }
   }
   if (device == Device::kCon) out.Write(std::string_view(chunk, used));
+  return !in.ReadFailed();
 }
 
 // "        1 file(s) copied"
@@ -176,8 +178,12 @@ int CopyCommand(Interpreter&, const std::string& rest, Output& out) {
       continue;
     }
     if (kind == CopyTarget::kDevice) {
-      CopyToDevice(in, device, out);
-      ++copied;
+      if (CopyToDevice(in, device, out)) {
+        ++copied;
+      } else {
+        out.Line(MessageFor(dos::kGeneralFailure));
+        failed = true;
+      }
       continue;
     }
     dos::File single;
