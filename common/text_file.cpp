@@ -3,27 +3,43 @@
 namespace common {
 
 namespace {
-constexpr char kCtrlZ = 0x1A;
+constexpr int kCtrlZ = 0x1A;
+constexpr int kCarriageReturn = '\r';
+constexpr int kLineFeed = '\n';
+}  // namespace
+
+int TextLineReader::ViewSource::NextByte() {
+  if (pos_ >= bytes_.size()) return -1;
+  return static_cast<unsigned char>(bytes_[pos_++]);
 }
 
-TextLineReader::TextLineReader(std::string_view bytes) : bytes_(bytes) {
-  // Ctrl-Z ends the file: nothing after it is ever read.
-  std::size_t z = bytes_.find(kCtrlZ);
-  if (z != std::string_view::npos) bytes_ = bytes_.substr(0, z);
+TextLineReader::TextLineReader(std::string_view bytes) : view_(bytes), source_(view_) {}
+
+TextLineReader::TextLineReader(ByteSource& source) : source_(source) {}
+
+// Ctrl-Z ends the file: nothing after it is ever read.
+int TextLineReader::Peek() {
+  if (ended_) return -1;
+  if (peeked_ == kNothingPeeked) peeked_ = source_.NextByte();
+  if (peeked_ < 0 || peeked_ == kCtrlZ) {
+    ended_ = true;
+    return -1;
+  }
+  return peeked_;
 }
 
-bool TextLineReader::AtEnd() const { return pos_ >= bytes_.size(); }
+bool TextLineReader::AtEnd() { return Peek() < 0; }
 
 Text TextLineReader::ReadLine() {
   Text line;
-  while (pos_ < bytes_.size()) {
-    char c = bytes_[pos_++];
-    if (c == '\r') {
-      if (pos_ < bytes_.size() && bytes_[pos_] == '\n') ++pos_;
+  for (int c = Peek(); c >= 0; c = Peek()) {
+    Take();
+    if (c == kCarriageReturn) {
+      if (Peek() == kLineFeed) Take();
       break;
     }
     // A lone line feed ends a line too: Linux BBSes write LF-only files.
-    if (c == '\n') break;
+    if (c == kLineFeed) break;
     line.Append(static_cast<std::uint8_t>(c));  // past 255 the rest of the line is skipped
   }
   return line;

@@ -2,8 +2,8 @@
 // a temporary drive, and the line rules they apply. A local session is exactly a
 // COM port of 0 (or, in DORINFO, a rate line that says so), the DOOR.SYS allowance
 // follows its rule (more than 999 gives 999), the graphics mode is one the session
-// knows, the caller's name is the file's, and a missing file ends the program with
-// exit code 1.
+// knows, the caller's name is the file's, and a missing file, or a broken one (too
+// few lines, no number of minutes), ends the program with exit code 1.
 //
 // Input: byte 0 flags (bit 0: DORINFO rather than DOOR.SYS, bit 1: the file's name in
 // lower case, bit 2: the file lies in C:\DROP and DropFilePath says so, bit 3: no file
@@ -49,6 +49,30 @@ Text LineOf(std::string_view contents, int number) {
   Text line;
   for (int i = 1; i <= number; ++i) line = reader.ReadLine();
   return line;
+}
+
+// How many lines the text-file rules find, counting at most limit.
+int LinesOf(std::string_view contents, int limit) {
+  common::TextLineReader reader(contents);
+  int lines = 0;
+  while (lines < limit && !reader.AtEnd()) {
+    reader.ReadLine();
+    ++lines;
+  }
+  return lines;
+}
+
+// Whether the door can use the file: enough lines and a number of minutes where the
+// minutes stand (DORINFO's with one leading blank and the trailing ones stripped).
+bool UsableDropFile(std::string_view contents, bool dorinfo) {
+  const int needed = dorinfo ? 12 : 20;
+  if (LinesOf(contents, needed) < needed) return false;
+  std::string minutes = LineOf(contents, dorinfo ? 12 : 19).Str();
+  if (dorinfo) {
+    if (!minutes.empty() && minutes[0] == ' ') minutes.erase(0, 1);
+    while (!minutes.empty() && minutes.back() == ' ') minutes.pop_back();
+  }
+  return common::IsNumberText(minutes);
 }
 
 // The pure rules on any one line.
@@ -125,7 +149,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Require(exit_code == 1, "a missing drop file did not end with exit code 1");
     return 0;
   }
-  fuzz::Require(exit_code == -1, "a drop file that exists ended the program");
+  if (!UsableDropFile(contents, dorinfo)) {
+    fuzz::Require(exit_code == 1, "a broken drop file did not end with exit code 1");
+    return 0;
+  }
+  fuzz::Require(exit_code == -1, "a usable drop file ended the program");
   fuzz::Require(std::memcmp(video_before, screen.VideoMemory(), sizeof video_before) == 0,
                 "reading a drop file wrote on the local screen");
 

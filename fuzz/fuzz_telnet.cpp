@@ -1,10 +1,11 @@
 // Fuzzes the FOSSIL driver's telnet input path: a port on one end of a socket pair,
 // the caller's arbitrary bytes written to the other end in chunks and taken in
 // through the port's own reads. What reaches the door is exactly the data a telnet
-// reading of the bytes gives (commands, negotiations and subnegotiations gone, IAC
-// IAC as one FFh, the LF or NUL after a CR dropped, UTF-8 turned into CP437 when the
-// port says so); the driver's answers are well-formed negotiations, at most one for
-// each one received; the carrier stays.
+// reading of the bytes gives (commands, negotiations and subnegotiations gone, an
+// over-long subnegotiation as wholly as a short one, IAC IAC as one FFh, the LF or
+// NUL after a CR dropped, UTF-8 turned into CP437 when the port says so); the
+// driver's answers are well-formed negotiations, at most one for each one received;
+// the carrier stays.
 //
 // Input: byte 0 flags (bit 0: the caller speaks UTF-8; bits 1-7: the chunk length
 // less one), then the caller's bytes.
@@ -35,7 +36,6 @@ constexpr std::uint8_t kCompress2 = 86;
 constexpr std::uint8_t kCR = 0x0D;
 constexpr std::uint8_t kLF = 0x0A;
 constexpr std::uint8_t kNUL = 0x00;
-constexpr std::size_t kSubnegotiationLimit = 16384;  // the telnet library's buffer cap
 constexpr std::size_t kOfferBytes = 6;               // WILL ECHO, WILL SUPPRESS-GO-AHEAD
 
 // The telnet reading of the caller's bytes: the data they carry. It stops (and
@@ -45,7 +45,6 @@ constexpr std::size_t kOfferBytes = 6;               // WILL ECHO, WILL SUPPRESS
 // command byte that ended it, which this reading does not model either.
 struct TelnetReading {
   enum State { kData, kCommand, kOption, kSbOption, kSbData, kSbIac } state = kData;
-  std::size_t sb_length = 0;
   std::uint8_t sb_option = 0;
   bool compressed = false;
   bool malformed = false;
@@ -69,19 +68,15 @@ struct TelnetReading {
         break;
       case kSbOption:
         sb_option = b;
-        sb_length = 0;
         state = kSbData;
         break;
       case kSbData:
-        if (b == kIAC) {
-          state = kSbIac;
-        } else if (++sb_length > kSubnegotiationLimit) {
-          state = kData;  // the library gives up on the subnegotiation
-        }
+        // However long it grows, nothing of a subnegotiation's body is data.
+        if (b == kIAC) state = kSbIac;
         break;
       case kSbIac:
         if (b == kIAC) {
-          state = ++sb_length > kSubnegotiationLimit ? kData : kSbData;
+          state = kSbData;
         } else {
           // SE ends the subnegotiation; any other byte ends it too and is a command.
           compressed = sb_option == kCompress2;

@@ -1,11 +1,15 @@
 // DIR: the command interpreter's own DIR, captured into "vorlask.tmp", cleaned of
 // the line that lists the capture file, copied to "vorlask.tm1" and shown page by
-// page on request. The capture is exclusive between nodes in one directory, and
-// both files are gone again afterwards, whichever way the command ends.
+// page on request. The capture and the copy are exclusive between nodes in one
+// directory; the display is not: the listing is opened, both files are deleted and
+// the lock released before it, so no node waits on another node's caller. Both
+// files are gone again whichever way the command ends.
+#include <cstdint>
 #include <string>
 
 #include "common/text_file.h"
 #include "door/session/door_session.h"
+#include "door/terminal/key_input.h"
 #include "door/terminal/text_display.h"
 #include "platform/dos/dos.h"
 #include "platform/exit_chain.h"
@@ -25,6 +29,10 @@ constexpr std::string_view kCaptureEntry = "VORLASK  TMP";  // the capture file 
 constexpr std::string_view kPagingSwitch = "/P";
 constexpr std::string_view kMorePrompt = "Press enter to continue...";
 constexpr std::string_view kLineEnd = "\r\n";
+// How long a DIR waits while another node in the directory captures its own listing,
+// and how often it tries again meanwhile.
+constexpr std::uint32_t kLockWaitMs = 10000;
+constexpr std::uint32_t kLockRetryMs = 100;
 
 // Deletes both capture files, whichever exists.
 void DeleteCaptureFiles() {
@@ -53,14 +61,27 @@ void UnguardCaptureFiles() {
   if (platform::ExitProcedure() == CaptureExitProc) platform::SetExitProcedure(state.CaptureSavedExitProc);
 }
 
+// Takes the capture lock of the current directory, waiting a bounded time while
+// another node holds it; the session is watched meanwhile. False when it cannot.
+bool TakeCaptureLock(platform::dos::CaptureLock& lock) {
+  std::uint16_t result = platform::dos::kLockViolation;
+  door::RetryWhileWatching(kLockWaitMs, kLockRetryMs, [&] {
+    result = lock.TryAcquire();
+    return result != platform::dos::kLockViolation;
+  });
+  return result == platform::dos::kOk;
+}
+
 // Copies the capture into the listing file without the capture file's own line,
-// every line cut to 255 characters; false when a file step fails.
+// every line cut to 255 characters, reading the capture line by line; false when
+// a file step fails.
 bool WriteFilteredListing() {
-  std::string captured;
-  if (platform::dos::ReadWholeFile(kCaptureFile, captured) != platform::dos::kOk) return false;
+  platform::dos::File captured;
+  if (captured.OpenRead(kCaptureFile) != platform::dos::kOk) return false;
   platform::dos::File listing;
   if (listing.Create(kListingFile) != platform::dos::kOk) return false;
-  common::TextLineReader reader(captured);
+  platform::dos::FileBytes bytes(captured);
+  common::TextLineReader reader(bytes);
   do {
     const Text line = reader.ReadLine();
     if (line.Contains(kCaptureEntry)) continue;
@@ -68,7 +89,14 @@ bool WriteFilteredListing() {
       return false;
     }
   } while (!reader.AtEnd());
-  return listing.Close() == platform::dos::kOk;
+  return !captured.ReadFailed() && listing.Close() == platform::dos::kOk;
+}
+
+// Deletes both files while the lock is held; true when both are gone.
+bool DeleteCaptureFilesChecked() {
+  const bool capture_deleted = platform::dos::DeleteFile(kCaptureFile) == platform::dos::kOk;
+  const bool listing_deleted = platform::dos::DeleteFile(kListingFile) == platform::dos::kOk;
+  return capture_deleted && listing_deleted;
 }
 
 // A file step of the capture failed: nothing is left behind.
@@ -92,7 +120,7 @@ void DirCommand(const Text& line) {
   }
 
   platform::dos::CaptureLock lock;
-  if (lock.Acquire() != platform::dos::kOk) {
+  if (!TakeCaptureLock(lock)) {
     ShellWrite("~07Unable to create listing~CR~CR");
     return;
   }
@@ -100,19 +128,23 @@ void DirCommand(const Text& line) {
   // A capture left from before must not pass for this run's.
   platform::dos::DeleteFile(kCaptureFile);
   RunExternal(CommandInterpreter(), kTailStart + command + kRedirection);
-  if (!WriteFilteredListing()) {
+  platform::dos::File shown;
+  if (!WriteFilteredListing() || shown.OpenRead(kListingFile) != platform::dos::kOk) {
     ReportListingFailed();
     UnguardCaptureFiles();
     return;
   }
+  // The open listing stays readable once its name is gone; the files go while the
+  // lock is held, so they are never another node's.
+  const bool deleted = DeleteCaptureFilesChecked();
+  UnguardCaptureFiles();
+  lock.Release();
 
   door::session.MorePromptText = kMorePrompt;
-  door::ShowTextFile(kListingFile, paging);
+  door::ShowOpenTextFile(shown, paging);
+  shown.Close();
   ShellWrite("~CR");
-  const bool capture_deleted = platform::dos::DeleteFile(kCaptureFile) == platform::dos::kOk;
-  const bool listing_deleted = platform::dos::DeleteFile(kListingFile) == platform::dos::kOk;
-  UnguardCaptureFiles();
-  if (!capture_deleted || !listing_deleted) ShellWrite("~07Unable to delete listing~CR~CR");
+  if (!deleted) ShellWrite("~07Unable to delete listing~CR~CR");
 }
 
 }  // namespace shell

@@ -49,8 +49,9 @@ std::uint16_t OpenSource(const std::string& source, dos::File& in) {
   return ToText(source, path) ? in.OpenRead(path) : kNoSuchPath;
 }
 
-// Appends every byte of an open source to an open destination; kOk or the
-// destination's write error.
+// Appends every byte of an open source to an open destination; kOk, the
+// destination's write error, or kGeneralFailure when the source could not be read
+// to its end.
 std::uint16_t CopyBytes(dos::File& in, dos::File& destination) {
   char chunk[kChunk];
   std::size_t used = 0;
@@ -61,12 +62,14 @@ std::uint16_t CopyBytes(dos::File& in, dos::File& destination) {
       used = 0;
     }
   }
+  if (in.ReadFailed()) return dos::kGeneralFailure;
   if (used == 0) return dos::kOk;
   return destination.Write(std::string_view(chunk, used));
 }
 
-// Writes an open source to the console (CON) or nowhere (NUL).
-void CopyToDevice(dos::File& in, Device device, Output& out) {
+// Writes an open source to the console (CON) or nowhere (NUL); false when the source
+// could not be read to its end.
+bool CopyToDevice(dos::File& in, Device device, Output& out) {
   char chunk[kChunk];
   std::size_t used = 0;
   for (int c = in.ReadByte(); c >= 0; c = in.ReadByte()) {
@@ -77,6 +80,7 @@ void CopyToDevice(dos::File& in, Device device, Output& out) {
     }
   }
   if (device == Device::kCon) out.Write(std::string_view(chunk, used));
+  return !in.ReadFailed();
 }
 
 // "        1 file(s) copied"
@@ -86,22 +90,22 @@ void CopiedLine(Output& out, int count) {
   out.Line(line);
 }
 
-// Creates the destination file; writes the message when it cannot.
+// Creates the destination: a new file beside it that takes its place only once the
+// copy is whole, so a copy that fails keeps the file it would replace. Writes the
+// message when it cannot.
 bool CreateDestination(const std::string& path, dos::File& file, Output& out) {
   common::Text text;
-  std::uint16_t err = ToText(path, text) ? file.Create(text) : kNoSuchPath;
+  std::uint16_t err = ToText(path, text) ? file.CreateReplacement(text) : kNoSuchPath;
   if (err == dos::kOk) return true;
   out.Line(err == dos::kPathNotFound ? kFileCreationError : MessageFor(err));
   return false;
 }
 
-// Closes a destination after a failed write and removes what was written of it,
-// so no cut copy is left behind.
-void DiscardDestination(const std::string& path, dos::File& file, std::uint16_t err, Output& out) {
+// A copy that failed: the message, and what was written of it removed (a failed
+// close has removed it already), so no cut copy is left and the old file stays.
+void DiscardDestination(dos::File& file, std::uint16_t err, Output& out) {
   out.Line(MessageFor(err));
-  file.Close();
-  common::Text text;
-  if (ToText(path, text)) dos::DeleteFile(text);
+  file.Discard();
 }
 
 }  // namespace
@@ -174,8 +178,12 @@ int CopyCommand(Interpreter&, const std::string& rest, Output& out) {
       continue;
     }
     if (kind == CopyTarget::kDevice) {
-      CopyToDevice(in, device, out);
-      ++copied;
+      if (CopyToDevice(in, device, out)) {
+        ++copied;
+      } else {
+        out.Line(MessageFor(dos::kGeneralFailure));
+        failed = true;
+      }
       continue;
     }
     dos::File single;
@@ -188,7 +196,7 @@ int CopyCommand(Interpreter&, const std::string& rest, Output& out) {
     std::uint16_t write_err = CopyBytes(in, file);
     if (write_err == dos::kOk && !join) write_err = file.Close();
     if (write_err != dos::kOk) {
-      DiscardDestination(to, file, write_err, out);
+      DiscardDestination(file, write_err, out);
       CopiedLine(out, join ? 0 : copied);
       return 1;
     }
@@ -196,7 +204,7 @@ int CopyCommand(Interpreter&, const std::string& rest, Output& out) {
   }
   if (joined.IsOpen()) {
     if (std::uint16_t close_err = joined.Close()) {
-      DiscardDestination(dest, joined, close_err, out);
+      DiscardDestination(joined, close_err, out);
       CopiedLine(out, 0);
       return 1;
     }

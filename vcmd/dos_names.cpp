@@ -154,6 +154,8 @@ const char* MessageFor(std::uint16_t dos_error) {
       return kDiskFull;
     case dos::kFileExists:
       return kDuplicateOrNotFound;
+    case dos::kGeneralFailure:
+      return kGeneralFailure;
     default:
       return kAccessDenied;
   }

@@ -23,6 +23,7 @@ inline constexpr const char* kFileCreationError = "File creation error";
 inline constexpr const char* kCopiedOntoItself = "File cannot be copied onto itself";
 inline constexpr const char* kContentLost = "Content of destination lost before copy";
 inline constexpr const char* kDiskFull = "Insufficient disk space";
+inline constexpr const char* kGeneralFailure = "General failure";
 inline constexpr const char* kInsufficientMemory = "Insufficient memory";
 inline constexpr const char* kPathNotFound = "Path not found";
 inline constexpr const char* kEchoOn = "ECHO is on";

@@ -89,16 +89,19 @@ void ReadDoorConfig() {
   session.SysopLastName.Clear();
   session.DropFileType = kDropFileLocal;
 
-  std::string contents;
-  if (platform::dos::ReadWholeFile(session.ConfigFileName, contents) != platform::dos::kOk) {
+  platform::dos::File file;
+  if (file.OpenRead(session.ConfigFileName) != platform::dos::kOk) {
     platform::Screen().SetTextColor(kLightRed);
     FatalDoorError("HEY! Can't Load \"" + session.ConfigFileName + "\", which is the Config File!");
   }
-  common::TextLineReader reader(contents);
+  // Only the four lines are read, however long the file is.
+  platform::dos::FileBytes bytes(file);
+  common::TextLineReader reader(bytes);
   reader.ReadLine();  // the BBS name, not used
   Text sysop_line = reader.ReadLine();
   Text type_line = reader.ReadLine();
   Text rate_line = reader.ReadLine();
+  file.Close();
 
   SplitSysopName(sysop_line);
 

@@ -1,6 +1,4 @@
 // DOOR.SYS: port, rate, name, minutes left and terminal type from lines 1 to 20.
-#include <string>
-
 #include "common/text_file.h"
 #include "door/session/door_session.h"
 #include "door/session/drop_file.h"
@@ -18,14 +16,17 @@ constexpr int kMinutesLine = 19;
 constexpr int kGraphicsLine = 20;
 }  // namespace
 
-// Reads DropFilePath + "DOOR.SYS"; a file that cannot be opened ends the program.
+// Reads DropFilePath + "DOOR.SYS" line by line as far as line 20; a file that
+// cannot be opened, has fewer than 20 lines or no number on line 19 ends the program.
 void ReadDoorSys() {
-  std::string contents;
-  if (platform::dos::ReadWholeFile(session.DropFilePath + "DOOR.SYS", contents) != platform::dos::kOk) {
+  platform::dos::File file;
+  if (file.OpenRead(session.DropFilePath + "DOOR.SYS") != platform::dos::kOk) {
     FatalDoorError("HEY! DOOR.SYS Can't be opened for input!");
   }
-  common::TextLineReader reader(contents);
+  platform::dos::FileBytes bytes(file);
+  common::TextLineReader reader(bytes);
   for (int number = 1; number <= kGraphicsLine; ++number) {
+    if (reader.AtEnd()) FatalDoorError("HEY! DOOR.SYS Has fewer than 20 lines!");
     common::Text line = reader.ReadLine();
     switch (number) {
       case kPortLine:
@@ -39,6 +40,7 @@ void ReadDoorSys() {
         session.UserFullName = line;
         break;
       case kMinutesLine:
+        if (!DoorSysMinutesValid(line)) FatalDoorError("HEY! DOOR.SYS Line 19 (minutes left) is not a number!");
         session.TimeLimitMinutes = DoorSysMinutes(line);
         break;
       case kGraphicsLine:

@@ -1,6 +1,4 @@
 // DORINFOn.DEF: port, rate, name, terminal type and minutes left from lines 1 to 12.
-#include <string>
-
 #include "common/text_file.h"
 #include "door/session/door_session.h"
 #include "door/session/drop_file.h"
@@ -19,20 +17,22 @@ constexpr int kGraphicsLine = 10;
 constexpr int kMinutesLine = 12;
 }  // namespace
 
-// Reads DropFilePath + "DORINFOn.DEF" for the node; a file that cannot be opened
+// Reads DropFilePath + "DORINFOn.DEF" for the node line by line as far as line 12;
+// a file that cannot be opened, has fewer than 12 lines or no number on line 12
 // ends the program.
 void ReadDorinfo() {
-  common::Text node = common::IntToText(session.NodeNumber);
-  std::string contents;
-  if (platform::dos::ReadWholeFile(session.DropFilePath + "DORINFO" + node + ".DEF", contents) !=
-      platform::dos::kOk) {
-    FatalDoorError("HEY! DORINFO" + node + ".DEF Can't be opened for input!");
+  const common::Text name = "DORINFO" + common::IntToText(session.NodeNumber) + ".DEF";
+  platform::dos::File file;
+  if (file.OpenRead(session.DropFilePath + name) != platform::dos::kOk) {
+    FatalDoorError("HEY! " + name + " Can't be opened for input!");
   }
   session.LocalMode = false;
   common::Text first_name;
   common::Text last_name;
-  common::TextLineReader reader(contents);
+  platform::dos::FileBytes bytes(file);
+  common::TextLineReader reader(bytes);
   for (int number = 1; number <= kMinutesLine; ++number) {
+    if (reader.AtEnd()) FatalDoorError("HEY! " + name + " Has fewer than 12 lines!");
     common::Text line = reader.ReadLine();
     switch (number) {
       case kPortLine:
@@ -55,6 +55,7 @@ void ReadDorinfo() {
         session.GraphicsMode = DorinfoGraphics(line);
         break;
       case kMinutesLine:
+        if (!DorinfoMinutesValid(line)) FatalDoorError("HEY! " + name + " Line 12 (minutes left) is not a number!");
         session.TimeLimitMinutes = DorinfoMinutes(line);
         break;
       default:

@@ -56,6 +56,9 @@ std::int16_t DoorSysMinutes(const Text& line) {
   return static_cast<std::int16_t>(minutes);
 }
 
+// The number rule's own test, on the line as it stands.
+bool DoorSysMinutesValid(const Text& line) { return common::IsNumberText(line.View()); }
+
 // The graphics line compared exactly: case and blanks count.
 std::uint8_t DoorSysGraphics(const Text& line) {
   if (line == "GR") return kGraphicsAnsi;
@@ -107,5 +110,8 @@ std::uint8_t DorinfoGraphics(const Text& line) {
 std::int16_t DorinfoMinutes(const Text& line) {
   return static_cast<std::int16_t>(common::TextToInt(StripNumberLine(line)));
 }
+
+// The number rule's own test after the stripping of DorinfoMinutes.
+bool DorinfoMinutesValid(const Text& line) { return common::IsNumberText(StripNumberLine(line).View()); }
 
 }  // namespace door

@@ -12,6 +12,9 @@ namespace door {
 std::uint16_t DoorSysComNumber(const common::Text& line);
 // DOOR.SYS line 19: minutes left, more than 999 gives 999.
 std::int16_t DoorSysMinutes(const common::Text& line);
+// Whether DOOR.SYS line 19 is a number by the number rule (a drop file without one
+// is broken).
+bool DoorSysMinutesValid(const common::Text& line);
 // DOOR.SYS line 20: "GR" 3, "RIP" 5, anything else 1.
 std::uint8_t DoorSysGraphics(const common::Text& line);
 
@@ -28,5 +31,8 @@ DorinfoRate DorinfoRateOf(const common::Text& line);
 std::uint8_t DorinfoGraphics(const common::Text& line);
 // DORINFO line 12: minutes left, the low 16 bits read as signed.
 std::int16_t DorinfoMinutes(const common::Text& line);
+// Whether DORINFO line 12 is a number once its blanks are stripped as DorinfoMinutes
+// strips them (a drop file without one is broken).
+bool DorinfoMinutesValid(const common::Text& line);
 
 }  // namespace door

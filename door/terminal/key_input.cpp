@@ -4,6 +4,8 @@
 // The sysop's hot keys (Alt-C chat, Alt-H hang-up) are handled here.
 #include "door/terminal/key_input.h"
 
+#include <algorithm>
+
 #include "common/text.h"
 #include "door/session/door_session.h"
 #include "door/terminal/pipe_codes.h"
@@ -26,6 +28,7 @@ constexpr std::uint32_t kHangUpPauseMs = 1000;
 constexpr std::int32_t kSecondsPerDay = 86400;
 constexpr std::uint8_t kChatEndKey = '.';  // what Alt-C inside the chat returns
 constexpr int kNormalEnd = 0;
+constexpr std::uint32_t kWatchSliceMs = 50;  // how often a watched wait looks at the session
 constexpr const char* kHungUpMessage = "User Hung up!  Returning to BBS!";
 
 // Clock time in seconds since midnight, hundredths ignored.
@@ -121,6 +124,15 @@ void Poll(PollResult& r) {
   if (!r.found) CheckInactivity();
 }
 
+// One look at what ends a session, taking no key: a request to end, the carrier,
+// the time limit (with the status line) and the inactivity limit.
+void WatchOnce() {
+  platform::ActOnEndSignals();
+  if (!session.LocalMode && !host::FossilCarrier()) EndOnCarrierLoss();
+  if (session.StatusLineEnabled) UpdateStatusLine();
+  CheckInactivity();
+}
+
 }  // namespace
 
 // A key waits on either side; the pending key does not count.
@@ -151,6 +163,24 @@ std::int32_t SecondsSinceActivity() {
   std::int32_t d = SecondsSinceMidnight() - session.LastActivitySeconds;
   if (d < 0) d += kSecondsPerDay;
   return d;
+}
+
+// Tries, looks at the session, pauses in short slices, and tries again, until the
+// attempt succeeds or the time is up by the steady clock.
+bool RetryWhileWatching(std::uint32_t ms, std::uint32_t retry_ms, const std::function<bool()>& attempt) {
+  platform::Clock& clock = platform::SystemTime();
+  const std::uint64_t started = clock.SteadyMs();
+  std::uint64_t next_try = 0;
+  while (true) {
+    const std::uint64_t elapsed = clock.SteadyMs() - started;
+    if (elapsed >= next_try) {
+      if (attempt()) return true;
+      next_try = elapsed + retry_ms;
+    }
+    if (elapsed >= ms) return false;
+    WatchOnce();
+    clock.Delay(static_cast<std::uint32_t>(std::min<std::uint64_t>({kWatchSliceMs, next_try - elapsed, ms - elapsed})));
+  }
 }
 
 // Ends the session, with a message to both sides, once the limit has passed.

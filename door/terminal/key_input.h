@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace door {
 
@@ -16,5 +17,10 @@ void MarkActivity();
 std::int32_t SecondsSinceActivity();
 // Ends the program when no key has come for InactivityMinutes minutes.
 void CheckInactivity();
+// Calls attempt until it gives true or about ms milliseconds have passed, trying again
+// every retry_ms; meanwhile the carrier, a request to end, the inactivity limit and
+// the time limit are watched as GetKey watches them (each can end the program here)
+// and no key is taken. Whether an attempt succeeded.
+bool RetryWhileWatching(std::uint32_t ms, std::uint32_t retry_ms, const std::function<bool()>& attempt);
 
 }  // namespace door

@@ -72,17 +72,28 @@ void ShowBytes(platform::dos::File& file, bool paging, std::uint8_t saved_foregr
 
 // Shows the named file on both sides with ANSI on for the time of the display.
 void ShowTextFile(const common::Text& name, bool paging) {
+  platform::dos::File file;
+  if (file.OpenRead(name) == platform::dos::kOk) {
+    ShowOpenTextFile(file, paging);
+    file.Close();
+    return;
+  }
   const bool saved_ansi = session.AnsiEnabled;
   session.AnsiEnabled = true;
   const std::uint8_t saved_foreground = session.CurrentForeground;
   const std::uint8_t saved_background = session.CurrentBackground;
-  platform::dos::File file;
-  if (file.OpenRead(name) != platform::dos::kOk) {
-    WritePipedLine("|12File: |11" + name + " |12Missing! Please tell the SysOp.");
-  } else {
-    ShowBytes(file, paging, saved_foreground, saved_background);
-    file.Close();
-  }
+  WritePipedLine("|12File: |11" + name + " |12Missing! Please tell the SysOp.");
+  SetColours(saved_foreground, saved_background);
+  session.AnsiEnabled = saved_ansi;
+}
+
+// Shows an open file on both sides with ANSI on for the time of the display.
+void ShowOpenTextFile(platform::dos::File& file, bool paging) {
+  const bool saved_ansi = session.AnsiEnabled;
+  session.AnsiEnabled = true;
+  const std::uint8_t saved_foreground = session.CurrentForeground;
+  const std::uint8_t saved_background = session.CurrentBackground;
+  ShowBytes(file, paging, saved_foreground, saved_background);
   SetColours(saved_foreground, saved_background);
   session.AnsiEnabled = saved_ansi;
 }

@@ -5,10 +5,14 @@
 #include <cstdint>
 
 #include "common/text.h"
+#include "platform/dos/dos.h"
 
 namespace door {
 
 void ShowTextFile(const common::Text& name, bool paging);
+// The same display of a file already open for reading, from where it stands; the
+// file stays open (DIR shows its listing this way after removing the file's name).
+void ShowOpenTextFile(platform::dos::File& file, bool paging);
 // Length of s minus 3 for every "|" in it, never below 0.
 std::uint8_t VisibleLength(const common::Text& s);
 

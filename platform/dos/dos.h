@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "common/text_file.h"
 
 namespace platform::dos {
 
@@ -30,6 +31,7 @@ enum DosError : std::uint16_t {
   kNoMoreFiles = 18,
   kWriteProtected = 19,
   kGeneralFailure = 31,
+  kLockViolation = 33,
   kDiskFull = 39,
   kFileExists = 80,
 };
@@ -110,15 +112,16 @@ std::uint32_t VolumeSerial(char drive);
 Text VolumeLabel(char drive);
 
 // An advisory lock that makes DIR's capture in one directory exclusive between
-// nodes: Acquire waits until no other process holds the lock for the directory.
+// nodes; the caller decides how long to wait for it and what to watch meanwhile.
 class CaptureLock {
  public:
   CaptureLock() = default;
   ~CaptureLock();
   CaptureLock(const CaptureLock&) = delete;
   CaptureLock& operator=(const CaptureLock&) = delete;
-  // Locks the current directory of the current drive; kOk or a DOS error.
-  std::uint16_t Acquire();
+  // One try at locking the current directory of the current drive, without
+  // waiting: kOk, kLockViolation while another process holds it, or a DOS error.
+  std::uint16_t TryAcquire();
   void Release();
 
  private:
@@ -152,11 +155,18 @@ class File {
   std::uint16_t OpenRead(const Text& path);
   // Creates or truncates (an existing file is overwritten).
   std::uint16_t Create(const Text& path);
+  // Like Create, but the bytes go to a new file beside path, which Close puts in
+  // path's place only when every write and the close succeeded; otherwise it is
+  // removed and path stays as it was. Discard removes it without replacing.
+  std::uint16_t CreateReplacement(const Text& path);
+  void Discard();
   bool IsOpen() const { return fd_ >= 0; }
   // The text-file end test: physical end, or the next byte is Ctrl-Z.
   bool AtTextEnd();
   // One byte; -1 at the physical end or on a read error.
   int ReadByte();
+  // Whether a read has failed (ReadByte gave -1 before the end).
+  bool ReadFailed() const { return read_failed_; }
   // Writes all of data: kDiskFull or kAccessDenied when it cannot.
   std::uint16_t Write(std::string_view data);
   std::uint16_t Close();
@@ -170,6 +180,19 @@ class File {
   std::size_t pos_ = 0, len_ = 0;
   std::string pending_;  // written bytes not yet handed to the host
   std::uint16_t write_error_ = kOk;
+  bool read_failed_ = false;
+  std::string replacement_;  // host path of the new file a replacement writes, else empty
+  std::string target_;       // host path the replacement takes the place of
+};
+
+// An open file's bytes for a line reader, read as the lines are asked for.
+class FileBytes final : public common::ByteSource {
+ public:
+  explicit FileBytes(File& file) : file_(file) {}
+  int NextByte() override { return file_.ReadByte(); }
+
+ private:
+  File& file_;
 };
 
 // Runs a program and waits (4B00h). path resolves through the drive map (a host

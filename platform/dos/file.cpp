@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
@@ -19,6 +22,8 @@ constexpr std::uint8_t kCtrlZ = 0x1A;
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask
 constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
 constexpr std::size_t kFlushAt = 4096;
+constexpr mode_t kPermissionBits = 07777;
+constexpr int kReplacementTries = 100;  // new names tried before a replacement gives up
 // Whole-file reads serve configuration, drop and capture files; anything bigger
 // than this is refused rather than read into memory.
 constexpr std::size_t kWholeFileLimit = 256u << 20;
@@ -79,9 +84,66 @@ std::uint16_t WriteError(int err) {
   }
 }
 
+// A name for the new file of a replacement, hidden, in the target's directory.
+std::string ReplacementPath(const std::string& target, int attempt) {
+  static unsigned counter = 0;
+  const std::size_t slash = target.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
+  return dir + "/.vorlask-new-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + "-" +
+         std::to_string(attempt);
+}
+
+// The file a replacement takes the place of: an existing one where it really lies
+// (a link inside the drive is followed, not replaced), with its mode.
+std::string ReplacementTarget(const std::string& host_path, mode_t& mode) {
+  mode = kNewFileMode;
+  struct stat st {};
+  if (stat(host_path.c_str(), &st) != 0) return host_path;
+  mode = st.st_mode & kPermissionBits;
+  char* real = realpath(host_path.c_str(), nullptr);
+  if (real == nullptr) return host_path;
+  std::string target = real;
+  std::free(real);
+  return target;
+}
+
 }  // namespace
 
-File::~File() { Close(); }
+File::~File() {
+  Discard();
+  Close();
+}
+
+std::uint16_t File::CreateReplacement(const Text& path) {
+  Close();
+  std::string host_path;
+  if (std::uint16_t e = CreationPath(path, host_path)) return e;
+  mode_t mode = kNewFileMode;
+  const std::string target = ReplacementTarget(host_path, mode);
+  for (int attempt = 0; attempt < kReplacementTries; ++attempt) {
+    const std::string fresh = ReplacementPath(target, attempt);
+    fd_ = open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
+    if (fd_ < 0 && errno == EEXIST) continue;
+    if (fd_ < 0) return DosErrorFromErrno(errno);
+    if (mode != kNewFileMode) fchmod(fd_, mode);  // the replaced file's mode, not the umask's
+    replacement_ = fresh;
+    target_ = target;
+    pending_.reserve(2 * kFlushAt);
+    return kOk;
+  }
+  return kAccessDenied;
+}
+
+void File::Discard() {
+  if (replacement_.empty()) return;
+  pending_.clear();
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  unlink(replacement_.c_str());
+  replacement_.clear();
+  target_.clear();
+  write_error_ = kOk;
+}
 
 std::uint16_t File::OpenRead(const Text& path) {
   Close();
@@ -102,6 +164,7 @@ bool File::Fill() {
   do {
     n = read(fd_, buffer_, sizeof buffer_);
   } while (n < 0 && errno == EINTR);
+  if (n < 0) read_failed_ = true;
   if (n <= 0) return false;
   len_ = static_cast<std::size_t>(n);
   return true;
@@ -146,6 +209,14 @@ std::uint16_t File::Close() {
   pos_ = len_ = 0;
   pending_.clear();
   write_error_ = kOk;
+  read_failed_ = false;
+  if (!replacement_.empty()) {
+    // The new file takes the target's place only when it is whole.
+    if (result == kOk && rename(replacement_.c_str(), target_.c_str()) != 0) result = DosErrorFromErrno(errno);
+    if (result != kOk) unlink(replacement_.c_str());
+    replacement_.clear();
+    target_.clear();
+  }
   return result;
 }
 

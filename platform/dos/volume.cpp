@@ -8,13 +8,11 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <ctime>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/drive_map.h"
-#include "platform/exit_chain.h"
 
 namespace platform::dos {
 
@@ -22,7 +20,6 @@ namespace {
 
 constexpr const char* kLabelVariable = "VORLASK_LABEL_";
 constexpr std::size_t kLabelLength = 11;
-constexpr long kLockPollNanoseconds = 5'000'000;  // 5 ms between tries while another node holds it
 
 // A drive's current directory opened beneath its root (flags as for open).
 HostFd CurrentDirectoryDescriptor(char drive, int flags) {
@@ -65,23 +62,19 @@ Text VolumeLabel(char drive) {
 
 CaptureLock::~CaptureLock() { Release(); }
 
-std::uint16_t CaptureLock::Acquire() {
-  Release();
-  if (!DriveMapped(CurrentDrive())) return kInvalidDrive;
-  HostFd dir = CurrentDirectoryDescriptor(CurrentDrive(), O_RDONLY);
-  if (!dir) return DosErrorFromErrno(errno);
-  fd_ = dir.Release();
-  // Try without blocking and sleep briefly between tries, so a hang-up or a
-  // termination request is still seen while another node holds the lock.
-  while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-    if ((errno != EWOULDBLOCK && errno != EINTR) || HangupSignalled() || TerminateSignalled()) {
-      Release();
-      return kAccessDenied;
-    }
-    const timespec pause{0, kLockPollNanoseconds};
-    nanosleep(&pause, nullptr);
+// The directory stays open between tries, so each try is one flock call.
+std::uint16_t CaptureLock::TryAcquire() {
+  if (fd_ < 0) {
+    if (!DriveMapped(CurrentDrive())) return kInvalidDrive;
+    HostFd dir = CurrentDirectoryDescriptor(CurrentDrive(), O_RDONLY);
+    if (!dir) return DosErrorFromErrno(errno);
+    fd_ = dir.Release();
   }
-  return kOk;
+  if (flock(fd_, LOCK_EX | LOCK_NB) == 0) return kOk;
+  if (errno == EWOULDBLOCK || errno == EINTR) return kLockViolation;
+  const std::uint16_t error = DosErrorFromErrno(errno);
+  Release();
+  return error;
 }
 
 void CaptureLock::Release() {

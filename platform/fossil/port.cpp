@@ -131,6 +131,7 @@ bool Port::Open(std::string& reason) {
   open_ = true;
   TakeChannel();
   if (telnet) {
+    subnegotiation_guard_ = SubnegotiationGuard{};
     telnet_ = telnet_init(kTelnetOptions, OnTelnetEvent, 0, this);
     if (telnet_) {
       // Character mode for a plain telnet client: the door echoes, no go-aheads.
@@ -445,7 +446,9 @@ void Port::ReadInput() {
 
 void Port::TakeWire(const std::uint8_t* data, std::size_t n) {
   if (telnet_) {
-    telnet_recv(telnet_, reinterpret_cast<const char*>(data), n);
+    subnegotiation_guard_.Pass(data, n, [this](const std::uint8_t* bytes, std::size_t count) {
+      telnet_recv(telnet_, reinterpret_cast<const char*>(bytes), count);
+    });
   } else {
     TakeData(data, n);
   }

@@ -45,3 +45,40 @@ TEST(TextLineReader, PastTheEndGivesEmptyLines) {
   EXPECT_EQ(reader.ReadLine(), "");
   EXPECT_TRUE(reader.AtEnd());
 }
+
+// A source that counts the bytes taken from it, over an endless stream of lines.
+class CountingSource final : public common::ByteSource {
+ public:
+  int NextByte() override { return (taken_++ % 4 == 3) ? '\n' : 'x'; }
+  std::size_t taken() const { return taken_; }
+
+ private:
+  std::size_t taken_ = 0;
+};
+
+TEST(TextLineReader, AStreamIsReadOnlyAsFarAsTheLinesAskedFor) {
+  CountingSource source;
+  TextLineReader reader(source);
+  EXPECT_EQ(reader.ReadLine(), "xxx");
+  EXPECT_EQ(reader.ReadLine(), "xxx");
+  EXPECT_FALSE(reader.AtEnd());
+  EXPECT_EQ(source.taken(), 9u);  // two lines and the byte AtEnd looked at
+}
+
+TEST(TextLineReader, AStreamFollowsTheSameRulesAsMemory) {
+  const std::string bytes = "a\r\nb\rc\n" + std::string(300, 'y') + "\r\nd\x1A" "e\r\n";
+  struct ViewBytes final : common::ByteSource {
+    std::string_view rest;
+    int NextByte() override {
+      if (rest.empty()) return -1;
+      const auto c = static_cast<unsigned char>(rest[0]);
+      rest.remove_prefix(1);
+      return c;
+    }
+  } source;
+  source.rest = bytes;
+  TextLineReader streamed(source);
+  TextLineReader held(bytes);
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(streamed.ReadLine(), held.ReadLine()) << "line " << i + 1;
+  EXPECT_TRUE(streamed.AtEnd());
+}

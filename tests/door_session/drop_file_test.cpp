@@ -91,16 +91,13 @@ TEST_F(DropFileTest, DoorSys) {
        {0, false, 49664, n, 60, 3}},
       {"5000 minutes capped", "DOOR.SYS", Lines(DoorSysLines({{19, "5000"}})), {0, false, 38400, n, 999, 3}},
       {"0 minutes", "DOOR.SYS", Lines(DoorSysLines({{19, "0"}})), {0, false, 38400, n, 0, 3}},
+      {"20 lines, the last one empty", "DOOR.SYS", Lines(DoorSysLines({{20, ""}}, 20)), {0, false, 38400, n, 60, 1}},
       {"gr in small letters", "DOOR.SYS", Lines(DoorSysLines({{20, "gr"}})), {0, false, 38400, n, 60, 1}},
       {"NG", "DOOR.SYS", Lines(DoorSysLines({{20, "NG"}})), {0, false, 38400, n, 60, 1}},
       {"GR and a blank", "DOOR.SYS", Lines(DoorSysLines({{20, "GR "}})), {0, false, 38400, n, 60, 1}},
       {"RIP", "DOOR.SYS", Lines(DoorSysLines({{20, "RIP"}})), {0, false, 38400, n, 60, 5}},
       {"name with blanks kept as read", "DOOR.SYS", Lines(DoorSysLines({{10, " mary  ann "}})),
        {0, false, 38400, " mary  ann ", 60, 3}},
-      {"Ctrl-Z after line 12", "DOOR.SYS", Lines(DoorSysLines({}, 12)) + "\x1a" + Lines(DoorSysLines({})),
-       {0, false, 38400, n, 0, 1}},
-      {"missing lines after 18", "DOOR.SYS", Lines(DoorSysLines({}, 18)), {0, false, 38400, n, 0, 1}},
-      {"empty file", "DOOR.SYS", "", {65535, true, 0, "", 0, 1}},
   };
   for (const DropCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -150,7 +147,7 @@ TEST_F(DropFileTest, Dorinfo) {
       {"40000 minutes turn negative", "DORINFO1.DEF", Lines(DorinfoLines({{12, "40000"}})),
        {0, false, 38400, n, -25536, 3}},
       {"0 minutes", "DORINFO1.DEF", Lines(DorinfoLines({{12, "0"}})), {0, false, 38400, n, 0, 3}},
-      {"missing lines after 9", "DORINFO1.DEF", Lines(DorinfoLines({}, 9)), {0, false, 38400, n, 0, 1}},
+      {"minutes with blanks", "DORINFO1.DEF", Lines(DorinfoLines({{12, " 45  "}})), {0, false, 38400, n, 45, 3}},
   };
   for (const DropCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -224,6 +221,50 @@ TEST_F(DropFileTest, MissingFilesEndTheProgram) {
     screen.Reset();
     session.NodeNumber = c.node;
     session.DropFilePath = "NOWHERE\\";
+    EXPECT_EQ(Load(c.type), 1);
+    EXPECT_EQ(ScreenRow(1), "");
+    EXPECT_EQ(ScreenRow(2), c.message);
+  }
+}
+
+// A drop file that lacks the lines the door needs, or a number of minutes, is a
+// set-up error naming the file, as a missing one is.
+TEST_F(DropFileTest, BrokenFilesEndTheProgram) {
+  struct Case {
+    const char* name;
+    std::uint8_t type;
+    std::string file_name;
+    std::string contents;
+    std::string message;
+  };
+  const std::string too_short = "HEY! DOOR.SYS Has fewer than 20 lines!";
+  const std::string no_minutes = "HEY! DOOR.SYS Line 19 (minutes left) is not a number!";
+  const std::string dorinfo_short = "HEY! DORINFO1.DEF Has fewer than 12 lines!";
+  const std::string dorinfo_no_minutes = "HEY! DORINFO1.DEF Line 12 (minutes left) is not a number!";
+  const std::uint8_t doorsys = door::kDropFileDoorSys;
+  const std::uint8_t dorinfo = door::kDropFileDorinfo;
+  const std::vector<Case> cases = {
+      {"empty", doorsys, "DOOR.SYS", "", too_short},
+      {"5 lines", doorsys, "door.sys", Lines(DoorSysLines({}, 5)), too_short},
+      {"19 lines", doorsys, "DOOR.SYS", Lines(DoorSysLines({}, 19)), too_short},
+      {"Ctrl-Z after line 12", doorsys, "DOOR.SYS", Lines(DoorSysLines({}, 12)) + "\x1a" + Lines(DoorSysLines({})),
+       too_short},
+      {"bytes without a line end", doorsys, "DOOR.SYS", std::string("\x93\x07\xfe\x00k\x8f\x01", 7), too_short},
+      {"minutes not a number", doorsys, "DOOR.SYS", Lines(DoorSysLines({{19, "sixty"}})), no_minutes},
+      {"minutes empty", doorsys, "DOOR.SYS", Lines(DoorSysLines({{19, ""}})), no_minutes},
+      {"minutes and a blank", doorsys, "DOOR.SYS", Lines(DoorSysLines({{19, "60 "}})), no_minutes},
+      {"DORINFO empty", dorinfo, "DORINFO1.DEF", "", dorinfo_short},
+      {"DORINFO 11 lines", dorinfo, "dorinfo1.def", Lines(DorinfoLines({}, 11)), dorinfo_short},
+      {"DORINFO minutes not a number", dorinfo, "DORINFO1.DEF", Lines(DorinfoLines({{12, "lots"}})),
+       dorinfo_no_minutes},
+      {"DORINFO minutes empty", dorinfo, "DORINFO1.DEF", Lines(DorinfoLines({{12, ""}}, 12)), dorinfo_no_minutes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* stale : {"DOOR.SYS", "door.sys", "DORINFO1.DEF", "dorinfo1.def"}) RemoveFile(stale);
+    WriteFile(c.file_name, c.contents);
+    screen.Reset();
+    session.NodeNumber = 1;
     EXPECT_EQ(Load(c.type), 1);
     EXPECT_EQ(ScreenRow(1), "");
     EXPECT_EQ(ScreenRow(2), c.message);

@@ -1,17 +1,26 @@
 // Faults with the real binary: the caller hangs up or the BBS signals the door at
 // every kind of point in a session (the prompt, a long display, a More prompt, the
-// chat, a DIR or EX whose program is still running); the disk fills during DIR; the
+// chat, a DIR or EX whose program is still running, a DIR waiting for another node's
+// capture); two nodes list one folder; the disk fills during DIR and during COPY; the
 // current directory cannot be written; COMSPEC names nothing; the program run
-// crashes or is killed. After each, the door ends (or goes on) as a BBS expects:
-// exit code 0, no capture file left, the sysop's terminal restored, nothing running.
+// crashes or is killed; the drop file is broken or huge. After each, the door ends (or
+// goes on) as a BBS expects: exit code 0 (1 for a set-up error), no capture file
+// left, the sysop's terminal restored, nothing running.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/e2e/harness.h"
 #include "tests/e2e/remote_session.h"
@@ -28,9 +37,12 @@ constexpr int kPagedDirectoryFiles = 60;
 // run, the sanitizer) slows the last flush to a caller with tiny buffers.
 constexpr Door::Duration kGoneWithin(5000);
 constexpr Door::Duration kChildStarts(5000);
+constexpr Door::Duration kLockWaitStarts(500);
+// A DIR waits about 10 s for another node's capture before it reports.
+constexpr Door::Duration kLockGivenUpWithin(20000);
 
 // Where the session stands when the hang-up comes.
-enum class Point { kPrompt, kLongDisplay, kMorePrompt, kChat, kDirProgram, kExProgram };
+enum class Point { kPrompt, kLongDisplay, kMorePrompt, kChat, kDirProgram, kExProgram, kDirLockWait };
 // How the hang-up comes.
 enum class End {
   kCallerCloses,            // the line drops: end of file on the caller's channel
@@ -61,6 +73,8 @@ const char* PointName(Point p) {
       return "DirProgram";
     case Point::kExProgram:
       return "ExProgram";
+    case Point::kDirLockWait:
+      return "DirLockWait";
   }
   return "";
 }
@@ -86,7 +100,7 @@ const char* EndName(End e) {
 std::vector<Scenario> AllScenarios() {
   std::vector<Scenario> all;
   for (Point p : {Point::kPrompt, Point::kLongDisplay, Point::kMorePrompt, Point::kChat, Point::kDirProgram,
-                  Point::kExProgram}) {
+                  Point::kExProgram, Point::kDirLockWait}) {
     for (End e : {End::kCallerCloses, End::kSighup, End::kCallerClosesThenSighup, End::kSigterm}) {
       const bool program = p == Point::kDirProgram || p == Point::kExProgram;
       if (program && e == End::kCallerCloses) continue;
@@ -113,6 +127,24 @@ class FaultSession : public e2e::RemoteSession {
     drive.Write("DOORS/sleeper", "#!/bin/sh\necho $$ > " + drive.path() + "/started\nexec sleep 30\n");
     e2e::MakeExecutable(drive.path() + "/DOORS/sleeper");
   }
+
+  // Another node's capture lock on a folder of the drive, held while the object lives.
+  class OtherNodeLock {
+   public:
+    explicit OtherNodeLock(const std::string& dir) : fd_(open(dir.c_str(), O_RDONLY | O_DIRECTORY)) {
+      held_ = fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~OtherNodeLock() {
+      if (fd_ >= 0) close(fd_);
+    }
+    OtherNodeLock(const OtherNodeLock&) = delete;
+    OtherNodeLock& operator=(const OtherNodeLock&) = delete;
+    bool held() const { return held_; }
+
+   private:
+    int fd_;
+    bool held_ = false;
+  };
 };
 
 class HangUpAt : public FaultSession, public ::testing::WithParamInterface<Scenario> {
@@ -146,8 +178,19 @@ class HangUpAt : public FaultSession, public ::testing::WithParamInterface<Scena
         door.CallerType("ex sleeper\r");
         ASSERT_TRUE(e2e::WaitForFile(drive, "started", kChildStarts));
         break;
+      case Point::kDirLockWait:
+        other_node_ = std::make_unique<OtherNodeLock>(drive.path() + "/DOORS");
+        ASSERT_TRUE(other_node_->held());
+        door.ForgetOutput();
+        door.CallerType("dir\r");
+        // The DIR shows nothing while it waits: give it time to start waiting.
+        std::this_thread::sleep_for(kLockWaitStarts);
+        ASSERT_EQ(door.CallerOutput().find("Unable to create listing"), std::string::npos);
+        break;
     }
   }
+
+  std::unique_ptr<OtherNodeLock> other_node_;
 
   void Hang(End end) {
     switch (end) {
@@ -325,4 +368,160 @@ TEST_F(FaultSession, ReadOnlyDirectoryRefusesEveryChangeAndTheSessionGoesOn) {
   EXPECT_EQ(drive.Read("LOCKED/keep.txt"), "kept\r\n");
   EXPECT_TRUE(drive.Exists("LOCKED/SUB"));
   EXPECT_FALSE(drive.Exists("LOCKED/new"));
+}
+
+// Two nodes in one folder.
+class TwoNodes : public FaultSession {
+ protected:
+  // Starts node 2 in the same door folder, with its own drop file, and logs it on.
+  void LogOnSecondNode() {
+    drive.Write("NODE2/door.sys", e2e::DoorSys("Second Caller", 30));
+    second_options = options;
+    second_options.args = {"/D\\NODE2", "/N2"};
+    ASSERT_TRUE(second.Start(second_options));
+    ASSERT_TRUE(second.WaitCaller(kDoorPrompt)) << second.CallerOutput();
+  }
+
+  e2e::Options second_options;
+  Door second;
+};
+
+// Node 1 waits at a More prompt for its caller; node 2's DIR in the same folder
+// does not wait for that caller and finishes, and node 1's listing then goes on.
+TEST_F(TwoNodes, OneNodesMorePromptKeepsNoOtherNodeWaiting) {
+  e2e::FillDirectory(drive, "DOORS/SIXTY", kPagedDirectoryFiles);
+  LogOn();
+  LogOnSecondNode();
+  if (HasFatalFailure()) return;
+  door.CallerType("dir sixty /p\r");
+  ASSERT_TRUE(door.WaitCaller("Press enter to continue...")) << door.CallerOutput();
+
+  second.ForgetOutput();
+  second.CallerType("dir sixty\r");
+  ASSERT_TRUE(second.WaitCaller("bytes free", Door::Duration(5000))) << second.CallerOutput();
+  ASSERT_TRUE(second.WaitCaller(kDoorPrompt));
+  EXPECT_EQ(second.CallerOutput().find("Unable to"), std::string::npos) << second.CallerOutput();
+  EXPECT_NE(second.CallerOutput().find("F0059"), std::string::npos);
+
+  // Enter at each of node 1's More prompts, until its listing is through.
+  door.ForgetOutput();
+  for (int page = 0; page < 5 && !door.WaitCaller(kDoorPrompt, Door::Duration(500)); ++page) door.CallerType("\r");
+  ASSERT_NE(door.CallerOutput().find(kDoorPrompt), std::string::npos) << door.CallerOutput();
+  EXPECT_NE(door.CallerOutput().find("bytes free"), std::string::npos) << door.CallerOutput();
+  EXPECT_EQ(CaptureFilesLeft(), std::vector<std::string>());
+  for (Door* d : {&door, &second}) {
+    d->CallerType("exit\r");
+    EXPECT_EQ(d->WaitExit(), 0);
+  }
+  EXPECT_EQ(CaptureFilesLeft(), std::vector<std::string>());
+}
+
+// Another node's capture that does not end: the DIR gives up after its bounded wait
+// with the message, and the session goes on.
+TEST_F(FaultSession, ADirWaitingForAnotherNodeGivesUpAndTheSessionGoesOn) {
+  LogOn();
+  {
+    OtherNodeLock other(drive.path() + "/DOORS");
+    ASSERT_TRUE(other.held());
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(CallerCommand("dir", kDoorPrompt, kLockGivenUpWithin)) << door.CallerOutput();
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+    std::printf("the DIR gave up after %lld ms\n", static_cast<long long>(waited.count()));
+    EXPECT_GE(waited.count(), 9000);
+    EXPECT_NE(door.CallerOutput().find("Unable to create listing"), std::string::npos) << door.CallerOutput();
+  }
+  ASSERT_TRUE(CallerCommand("dir")) << door.CallerOutput();
+  EXPECT_NE(door.CallerOutput().find("bytes free"), std::string::npos) << door.CallerOutput();
+  door.CallerType("exit\r");
+  ExpectCleanEnd(door.WaitExit(), 0, false);
+}
+
+// The interpreter's COPY through EX under a file-size limit (a full disk): the file
+// it would replace is kept whole, and the copy is not reported as done.
+TEST_F(BrokenProgram, CopyPastAFileSizeLimitKeepsTheOldTarget) {
+  drive.Write("DOORS/big.bin", std::string(65536, 'b'));
+  drive.Write("DOORS/target.txt", "the old target\r\n");
+  options.file_size_limit = 16384;
+  LogOn();
+  ASSERT_TRUE(CallerCommand("ex copy big.bin target.txt")) << door.CallerOutput();
+  EXPECT_TRUE(door.WaitSysop("Insufficient disk space")) << door.SysopOutput();
+  EXPECT_TRUE(door.WaitSysop("0 file(s) copied")) << door.SysopOutput();
+  EXPECT_EQ(door.SysopOutput().find("1 file(s) copied"), std::string::npos);
+  EXPECT_EQ(drive.Read("DOORS/target.txt"), "the old target\r\n");
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(drive.path() + "/DOORS")) {
+    names.push_back(e.path().filename());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"big.bin", "target.txt", "vorlask.cfg"})) << "no part copy is left";
+  door.CallerType("exit\r");
+  ExpectCleanEnd(door.WaitExit(), 0, false);
+}
+
+// A drop file the door cannot use: a set-up error naming the file, on the sysop's
+// screen only, exit code 1.
+struct BrokenDrop {
+  const char* name;
+  const char* config_type;
+  const char* file;  // relative to the drive
+  std::string contents;
+  const char* message;
+};
+
+class BrokenDropFile : public FaultSession, public ::testing::WithParamInterface<BrokenDrop> {};
+
+TEST_P(BrokenDropFile, IsASetUpErrorNamingTheFile) {
+  const BrokenDrop b = GetParam();
+  drive.Write("DOORS/vorlask.cfg", e2e::CrLf({"Test BBS", "John Sysop", b.config_type, "38400"}));
+  std::filesystem::remove(drive.path() + "/NODE1/door.sys");
+  drive.Write(b.file, b.contents);
+  ASSERT_TRUE(door.Start(options));
+  EXPECT_TRUE(door.WaitSysop(b.message)) << door.SysopOutput();
+  EXPECT_EQ(door.WaitExit(), 1);
+  EXPECT_EQ(door.CallerOutput(), "");
+  EXPECT_TRUE(door.SysopTerminalIsCanonical());
+  EXPECT_TRUE(door.NoProcessLeft());
+}
+
+// The DOOR.SYS of a caller with its lines cut to n, and line 19 replaced when given.
+std::string DoorSysCut(std::size_t n, const std::string& minutes = "") {
+  std::string lines = e2e::DoorSys("Jane Caller", 30);
+  if (!minutes.empty()) {
+    const std::size_t at = lines.find("\r\n30\r\nGR");
+    lines.replace(at + 2, 2, minutes);
+  }
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < n; ++i) end = lines.find("\r\n", end) + 2;
+  return lines.substr(0, end);
+}
+
+// Eleven lines of a DORINFO1.DEF.
+const std::string kDorinfoEleven = e2e::CrLf({"TEST BBS", "JOHN", "SYSOP", "COM1", "38400 BAUD,N,8,1", "0", "JANE",
+                                              "CALLER", "SPRINGFIELD", "1", "100"});
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BrokenDropFile,
+    ::testing::Values(
+        BrokenDrop{"EmptyDoorSys", "DOOR.SYS", "NODE1/door.sys", "", "HEY! DOOR.SYS Has fewer than 20 lines!"},
+        BrokenDrop{"FiveLines", "DOOR.SYS", "NODE1/door.sys", DoorSysCut(5), "HEY! DOOR.SYS Has fewer than 20 lines!"},
+        BrokenDrop{"RandomBytes", "DOOR.SYS", "NODE1/DOOR.SYS", std::string("\x8e\x01\xfa\x00\x7fq\x1b[2J\xc3\x28", 12),
+                   "HEY! DOOR.SYS Has fewer than 20 lines!"},
+        BrokenDrop{"MinutesNotANumber", "DOOR.SYS", "NODE1/door.sys", DoorSysCut(20, "lots"),
+                   "HEY! DOOR.SYS Line 19 (minutes left) is not a number!"},
+        BrokenDrop{"DorinfoElevenLines", "DORINFO.DEF", "NODE1/DORINFO1.DEF", kDorinfoEleven,
+                   "HEY! DORINFO1.DEF Has fewer than 12 lines!"}),
+    [](const ::testing::TestParamInfo<BrokenDrop>& param_info) { return std::string(param_info.param.name); });
+
+// A 200 MB DOOR.SYS (sparse: its first 20 lines, then nothing but zero bytes) is read
+// only as far as the door needs it.
+TEST_F(FaultSession, AHugeDropFileIsReadOnlyAsFarAsNeeded) {
+  constexpr std::uintmax_t kHuge = 200u << 20;
+  std::filesystem::resize_file(drive.path() + "/NODE1/door.sys", kHuge);
+  LogOn();
+  ASSERT_TRUE(CallerCommand("ver"));
+  door.CallerType("exit\r");
+  ExpectCleanEnd(door.WaitExit(), 0, false);
+  std::printf("peak memory of the door: %ld KiB\n", door.PeakMemoryKiB());
+  EXPECT_LT(door.PeakMemoryKiB(), e2e::kMemoryBoundKiB);
 }

@@ -104,4 +104,25 @@ TEST_F(TelnetCaller, CompressionStartFromTheCallerEndsCleanly) {
   ExpectGoesOnOrEndsCleanly(kAnswerWithin);
 }
 
+// A subnegotiation that never ends (IAC SB, then 10 MB of what would be commands if
+// typed): none of it reaches the door as keys, and once IAC SE ends it at last the
+// caller's next command is answered as usual.
+TEST_F(TelnetCaller, AnEndlessSubnegotiationTypesNothing) {
+  constexpr std::size_t kEndless = 10 * kMegabyte;
+  options.telnet = true;
+  LogOn();
+  door.ForgetOutput();
+  std::string bytes = "\xff\xfa\x18";  // IAC SB TERMINAL-TYPE
+  while (bytes.size() < kEndless) bytes += "ver\r";
+  const std::size_t sent = door.CallerFlood(bytes);
+  EXPECT_EQ(sent, bytes.size());
+  EXPECT_EQ(door.CallerOutput().size(), 0u) << "bytes inside a subnegotiation were taken as keys: "
+                                           << door.CallerOutput().substr(0, 200);
+  door.CallerType("\xff\xf0");  // IAC SE
+  door.CallerType("ver\r");
+  EXPECT_TRUE(door.WaitCaller("Vorlask v1.0", kAnswerWithin)) << door.CallerOutput().substr(0, 200);
+  EXPECT_EQ(door.CallerOutput().find("Vorlask v1.0"), door.CallerOutput().rfind("Vorlask v1.0"));
+  ExpectGoesOnOrEndsCleanly(kAnswerWithin);
+}
+
 }  // namespace

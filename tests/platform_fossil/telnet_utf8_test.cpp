@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "platform/fossil/subnegotiation_guard.h"
 #include "tests/platform_fossil/driver_harness.h"
 
 namespace {
@@ -74,6 +75,26 @@ TEST_F(TelnetTest, CommandsAreStrippedAndUnknownOptionsRefused) {
     EXPECT_EQ(FeedCut(input, cut, expected.size()), expected);
     Fossil(0x08);
     EXPECT_EQ(CallerReceive(6, 100), kIAC + kDONT + kNAWS + kIAC + kWONT + kTTYPE);
+    CloseChannel();
+  }
+}
+
+// A subnegotiation far longer than any option needs is dropped whole, data bytes FFh
+// inside it included, wherever the caller's bytes are cut; what follows its end
+// arrives as usual. One of a normal length is dropped as before.
+TEST_F(TelnetTest, AnOverlongSubnegotiationIsDroppedWhole) {
+  constexpr std::size_t kPastTheLibrarysBuffer = 24000;  // its own cap is 16 KB
+  std::string body;
+  while (body.size() < kPastTheLibrarysBuffer) body += "ver\r" + kIAC + kIAC;
+  const std::string input = "a" + kIAC + kSB + kTTYPE + body + kIAC + kSE + "b" + kIAC + kSB + kNAWS +
+                            std::string("\0\x50\0\x19", 4) + kIAC + kSE + "c";
+  const std::size_t max = platform::fossil::SubnegotiationGuard::kMaxBody;
+  for (std::size_t cut : {std::size_t{0}, std::size_t{1}, std::size_t{4}, max, max + 1, max + 2, max + 3,
+                          input.size() - 12, input.size() - 11}) {
+    SCOPED_TRACE("cut at " + std::to_string(cut));
+    OpenAndTakeOffer(",telnet");
+    EXPECT_EQ(FeedCut(input, cut, 3), "abc");
+    EXPECT_EQ(DoorReceive(1, 50), "") << "nothing of the subnegotiation arrives later";
     CloseChannel();
   }
 }

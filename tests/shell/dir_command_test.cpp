@@ -1,10 +1,15 @@
 // DIR: the interpreter's listing captured, filtered, shown and deleted; paging; the
 // failures of its file steps; an end of the program in the middle of the listing.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "door/session/door_session.h"
+#include "door/terminal/key_input.h"
 #include "platform/exit_chain.h"
 #include "shell/commands.h"
 #include "shell/shell.h"
@@ -15,6 +20,34 @@ namespace {
 
 bool chained_exit_ran = false;
 void ChainedExit() { chained_exit_ran = true; }
+
+// What an end of the program at the More prompt finds: whether the directory's
+// capture lock was free and the capture files already gone.
+fs::path probed_dir;
+bool lock_free_at_end = false;
+bool files_gone_at_end = false;
+void ProbeAtEnd() {
+  const int fd = open(probed_dir.c_str(), O_RDONLY | O_DIRECTORY);
+  lock_free_at_end = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (fd >= 0) close(fd);
+  files_gone_at_end = !fs::exists(probed_dir / "vorlask.tmp") && !fs::exists(probed_dir / "vorlask.tm1");
+}
+
+// Another node holding the capture lock of a directory.
+class OtherNodeLock {
+ public:
+  explicit OtherNodeLock(const fs::path& dir) : fd_(open(dir.c_str(), O_RDONLY | O_DIRECTORY)) {
+    held_ = fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) == 0;
+  }
+  ~OtherNodeLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool held() const { return held_; }
+
+ private:
+  int fd_;
+  bool held_ = false;
+};
 
 class DirCommandTest : public ShellFixture {
  protected:
@@ -155,6 +188,51 @@ TEST_F(DirCommandTest, TheDirectoryIsLockedWhileTheInterpreterRuns) {
   shell::DirCommand("DIR");
   EXPECT_EQ(Ran(), "held\n");
   EXPECT_EQ(std::system(("flock -n " + c_root.string() + " true").c_str()), 0);
+}
+
+// The lock covers the capture and the copy only: at the More prompt it is free and
+// both files are gone, so another node's DIR need not wait for this caller.
+TEST_F(DirCommandTest, TheMorePromptHoldsNeitherTheLockNorTheFiles) {
+  WriteHostFile(listing, Lines(30));
+  probed_dir = c_root;
+  lock_free_at_end = files_gone_at_end = false;
+  platform::SetExitProcedure(ProbeAtEnd);
+  // No key comes for the More prompt: the session ends by inactivity there.
+  EXPECT_EQ(ExitCodeOf([] { shell::DirCommand("DIR /P"); }), 0);
+  EXPECT_NE(fossil.output.find("Press enter to continue..."), std::string::npos);
+  EXPECT_TRUE(lock_free_at_end);
+  EXPECT_TRUE(files_gone_at_end);
+}
+
+// While another node captures in the directory, DIR waits a bounded time (about 10
+// seconds) with the session watched, then reports; the interpreter never runs.
+TEST_F(DirCommandTest, ALockHeldElsewhereIsWaitedForAndThenReported) {
+  WriteHostFile(listing, "x\r\n");
+  OtherNodeLock other(c_root);
+  ASSERT_TRUE(other.held());
+  // A key the caller typed ahead stays unread, and keeps the test's keyboard from
+  // jumping the clock to the inactivity limit.
+  keys.Type("x");
+  door::MarkActivity();  // the caller's Enter has just come
+  const std::uint64_t delayed_before = clock.DelayedMs();
+  EXPECT_EQ(ExitCodeOf([] { shell::DirCommand("DIR"); }), -1) << fossil.output;
+  EXPECT_EQ(keys.keys.size(), 1u);
+  EXPECT_EQ(fossil.output, "\x1b[0;37mUnable to create listing\r\n\r\n");
+  EXPECT_EQ(Ran(), "");
+  EXPECT_GE(clock.DelayedMs() - delayed_before, 10000u);
+  EXPECT_LT(clock.DelayedMs() - delayed_before, 11000u);
+  EXPECT_FALSE(CaptureFilesLeft());
+}
+
+TEST_F(DirCommandTest, TheCallersHangUpEndsTheWaitForTheLock) {
+  OtherNodeLock other(c_root);
+  ASSERT_TRUE(other.held());
+  const std::uint64_t delayed_before = clock.DelayedMs();
+  fossil.carrier = false;
+  EXPECT_EQ(ExitCodeOf([] { shell::DirCommand("DIR"); }), 0);
+  EXPECT_LT(clock.DelayedMs() - delayed_before, 1000u);
+  EXPECT_EQ(Ran(), "");
+  EXPECT_FALSE(CaptureFilesLeft());
 }
 
 TEST_F(DirCommandTest, TheRealInterpreterListsWithoutTheCaptureFile) {

@@ -7,8 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "tests/vcmd/temp_drive.h"
 
@@ -131,6 +135,54 @@ TEST(VcmdBinary, InteractivePromptUntilExit) {
   RunResult r = RunVcmdInteractive(drive, "in.txt");
   EXPECT_EQ(r.out, "C:\\>\r\nC:\\SUB>hi\r\n\r\nC:\\SUB>");
   EXPECT_EQ(r.code, 4);
+}
+
+}  // namespace
+}  // namespace vcmd_test
+
+namespace vcmd_test {
+namespace {
+
+// The names in the drive's root, hidden ones included.
+std::vector<std::string> RootNames(const TempDrive& drive) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(drive.root())) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A file-size limit stands in for a full disk: a COPY that cannot be written whole
+// keeps the file it would replace, reports the failure, and leaves no part copy.
+TEST(VcmdBinary, CopyPastAFileSizeLimitKeepsTheOldTarget) {
+  constexpr unsigned long kLimit = 4096;
+  TempDrive drive;
+  drive.Write("big.bin", std::string(65536, 'b'));
+  drive.Write("small.txt", "fits");
+  drive.Write("target.txt", "old target");
+  drive.Write("all.dat", "old join");
+  const std::vector<std::string> before = RootNames(drive);
+  struct Case {
+    const char* line;
+    const char* kept;  // the file the copy would replace
+    std::string old_contents;
+  };
+  const Case cases[] = {{"COPY BIG.BIN TARGET.TXT", "target.txt", "old target"},
+                        {"COPY *.* ALL.DAT", "all.dat", "old join"},
+                        {"COPY BIG.BIN NEW.TXT", "new.txt", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const RunResult r = RunVcmdLimited(drive, c.line, kLimit);
+    EXPECT_NE(r.code, 0);
+    EXPECT_NE(r.out.find("Insufficient disk space\r\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("        0 file(s) copied\r\n"), std::string::npos) << r.out;
+    EXPECT_EQ(drive.Read(c.kept), c.old_contents);
+    EXPECT_EQ(RootNames(drive), before);
+  }
+  // A copy within the limit replaces its target as before.
+  const RunResult fits = RunVcmdLimited(drive, "COPY SMALL.TXT TARGET.TXT", kLimit);
+  EXPECT_EQ(fits.out, "        1 file(s) copied\r\n");
+  EXPECT_EQ(drive.Read("target.txt"), "fits");
+  EXPECT_EQ(RootNames(drive), before);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tests/vcmd/temp_drive.h"
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,6 +96,35 @@ RunResult RunVcmd(const TempDrive& drive, const std::string& line, const std::st
   std::istringstream words(line);
   for (std::string w; words >> w;) command += " " + Quote(w);
   return RunShell(command + " 2>&1 </dev/null");
+}
+
+RunResult RunVcmdLimited(const TempDrive& drive, const std::string& line, unsigned long file_size_limit) {
+  const char* build = std::getenv("VORLASK_BUILD_DIR");
+  const std::string binary = std::string(build ? build : ".") + "/vcmd";
+  const std::string drives = "C=" + drive.root();
+  RunResult r;
+  int out[2];
+  if (pipe(out) != 0) return r;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    dup2(out[1], 2);
+    close(out[0]);
+    const rlimit limit{file_size_limit, file_size_limit};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || chdir(drive.root().c_str()) != 0) _exit(126);
+    signal(SIGXFSZ, SIG_IGN);
+    setenv("VORLASK_DRIVES", drives.c_str(), 1);
+    execl(binary.c_str(), binary.c_str(), "/c", line.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  char buf[4096];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) r.out.append(buf, static_cast<std::size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
 }
 
 int StartVcmd(const TempDrive& drive, const std::string& line) {

@@ -42,6 +42,10 @@ RunResult RunVcmd(const TempDrive& drive, const std::string& line, const std::st
 // input (relative to the root).
 RunResult RunVcmdInteractive(const TempDrive& drive, const std::string& input);
 
+// Runs "vcmd /c LINE" like RunVcmd under a file-size limit (RLIMIT_FSIZE, in bytes)
+// with SIGXFSZ ignored, so a write past the limit fails as on a full disk.
+RunResult RunVcmdLimited(const TempDrive& drive, const std::string& line, unsigned long file_size_limit);
+
 // Starts "vcmd /c LINE" like RunVcmd without waiting; the process id.
 int StartVcmd(const TempDrive& drive, const std::string& line);
 

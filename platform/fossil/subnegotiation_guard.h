@@ -1,0 +1,51 @@
+// The caller's telnet bytes before the telnet library sees them: a subnegotiation
+// whose body grows past a bound is dropped whole. The library itself gives up on one
+// at its buffer's size and takes the rest of it as data, so an endless one would
+// arrive as typed keys.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform::fossil {
+
+class SubnegotiationGuard {
+ public:
+  // Far more than any option the door meets needs (a window size, a terminal type,
+  // an environment), well below the library's own buffer.
+  static constexpr std::size_t kMaxBody = 4096;
+
+  // Hands sink(bytes, count), in order, the bytes the library may see: everything
+  // but the body bytes of a subnegotiation past kMaxBody. The framing (IAC SB ...
+  // IAC SE) stays, so the library leaves the subnegotiation where the caller ends it.
+  template <typename Sink>
+  void Pass(const std::uint8_t* data, std::size_t n, Sink&& sink) {
+    std::size_t run = 0;  // where the current run of passed bytes starts
+    for (std::size_t i = 0; i < n; ++i) {
+      const Verdict v = Take(data[i]);
+      if (v == Verdict::kPass) continue;
+      if (i > run) sink(data + run, i - run);
+      if (v == Verdict::kPassAfterHeldIac) {
+        sink(&kHeldIac, 1);
+        run = i;
+      } else {
+        run = i + 1;
+      }
+    }
+    if (n > run) sink(data + run, n - run);
+  }
+
+ private:
+  enum class State : std::uint8_t { kData, kCommand, kOption, kBody, kBodyIac };
+  enum class Verdict : std::uint8_t { kPass, kDrop, kPassAfterHeldIac };
+  static constexpr std::uint8_t kHeldIac = 0xFF;
+
+  // What becomes of one byte; moves the state on.
+  Verdict Take(std::uint8_t b);
+
+  State state_ = State::kData;
+  std::size_t body_ = 0;      // body bytes of the current subnegotiation so far
+  bool iac_held_ = false;     // the IAC before this byte was dropped, past the bound
+};
+
+}  // namespace platform::fossil
