@@ -27,6 +27,9 @@ constexpr long kFirstPauseNanoseconds = 100'000;
 constexpr long kLongestPauseNanoseconds = 10'000'000;
 // How often an ending group is looked at during its grace.
 constexpr int kGracePollMs = 5;
+// How long killed members of a group are waited for (they never hold out; one that
+// is reaped by another parent only when that parent gets to it may).
+constexpr int kKilledGoneMs = 200;
 // The signal a group leader asks for when its parent dies; its handler kills the group.
 constexpr int kParentDeathSignal = SIGUSR1;
 
@@ -102,7 +105,12 @@ void EndGroup(pid_t leader, bool leader_reaped, int& status) {
   }
   kill(-leader, SIGKILL);
   if (!leader_reaped) ReapLeaderBlocking(leader, status);
-  ReapOrphans(leader);
+  // A kill takes effect as each member is next scheduled: the door waits a little
+  // for the members to be gone, so none still holds the caller's channel after it.
+  const auto killed_by = std::chrono::steady_clock::now() + std::chrono::milliseconds(kKilledGoneMs);
+  do {
+    ReapOrphans(leader);
+  } while (GroupLeft(leader) && std::chrono::steady_clock::now() < killed_by && poll(nullptr, 0, 1) == 0);
 }
 
 // The parent of a group leader died: the whole group goes, the leader with it.
