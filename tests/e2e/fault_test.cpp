@@ -90,7 +90,8 @@ const char* EndName(End e) {
 // too, as under socat, inetd or systemd, where no SIGHUP follows (the door watches
 // the released channel for the hang-up meanwhile). On a pty, the dropped line at
 // every point. The door killed while the interpreter runs a program (the program
-// that ignores the signals included): the interpreter ends the program's group.
+// that ignores the signals included, on a pty too, whose foreground the program's
+// group holds then): the interpreter ends the program's group.
 std::vector<Scenario> AllScenarios() {
   std::vector<Scenario> all;
   for (Point p : {Point::kPrompt, Point::kLongDisplay, Point::kMorePrompt, Point::kChat, Point::kDirProgram,
@@ -101,6 +102,7 @@ std::vector<Scenario> AllScenarios() {
     all.push_back({p, End::kCallerCloses, e2e::Caller::kPty});
   }
   for (Point p : {Point::kExProgram, Point::kExTrapper}) all.push_back({p, End::kSigkill});
+  all.push_back({Point::kExTrapper, End::kSigkill, e2e::Caller::kPty});
   return all;
 }
 
