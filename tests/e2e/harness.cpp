@@ -114,7 +114,7 @@ bool ReadProcessEntry(pid_t pid, ProcessEntry& entry) {
   return static_cast<bool>(fields >> entry.state >> entry.parent >> group >> entry.session);
 }
 
-// The processes of a session that still run (ended ones waiting to be reaped aside).
+// The processes of a session, ended ones not yet reaped included.
 std::vector<ProcessEntry> SessionMembers(pid_t session) {
   std::vector<ProcessEntry> members;
   std::error_code ec;
@@ -392,7 +392,6 @@ int Door::WaitExit(Duration timeout) {
   Pump(0);
   return exit_status_;
 }
-
 
 bool Door::NoProcessLeft(Duration timeout) {
   if (pid_ <= 0) return true;
