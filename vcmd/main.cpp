@@ -9,6 +9,7 @@
 #include "platform/exit_chain.h"
 #include "platform/machine.h"
 #include "platform/os/process.h"
+#include "platform/os/process_group.h"
 #include "vcmd/dos_names.h"
 #include "vcmd/interpreter.h"
 #include "vcmd/output.h"
@@ -72,6 +73,9 @@ int Interactive(vcmd::Interpreter& in) {
 }  // namespace
 
 int main(int argc, char** argv, char** envp) {
+  // Started by a door, the interpreter leads the program's process group; should the
+  // door be killed, the interpreter kills that group, so what it started goes too.
+  platform::os::EndGroupWhenParentDies();
   // SIGHUP and SIGTERM are noted, so a running program is passed them and the
   // interpreter ends after it; a program that stops reading a pipe the interpreter
   // feeds (SIGPIPE) does not end the interpreter.

@@ -279,10 +279,10 @@ int ConsoleTerminal::InputDescriptor() const {
 
 int ConsoleTerminal::ChildStdioDescriptor() const {
   if (!Usable() || state_ == State::kStopped) return -1;
-  // Once drawing, the terminal is the sysop's: a local session, or a caller on
-  // another channel. Only undecided is the port map's naming it a caller's channel
-  // a reason to keep a program off it.
-  if (state_ != State::kDrawing && is_caller_channel_ && is_caller_channel_(device_.child_fd)) return -1;
+  // Once the console draws, the session has shown that its terminal is no caller's
+  // (a local session, or a port on another channel; a port on this terminal stops
+  // the console for good). Before, the port map may still put a caller on it.
+  if (state_ == State::kUndecided && is_caller_channel_ && is_caller_channel_(device_.child_fd)) return -1;
   return device_.child_fd;
 }
 

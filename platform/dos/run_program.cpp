@@ -1,7 +1,9 @@
 // Running a program and waiting for it (the 4B00h service): the program found
 // through the drive map, its command tail as words, the door's current drive and
 // directories in its environment, the local terminal (or /dev/null) as its
-// standard streams and the released caller channels as extra descriptors.
+// standard streams and the released caller channels as extra descriptors. The
+// program leads a process group of its own, which ends with it, and is ended at
+// once when the door is told to end or the caller hangs up meanwhile.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -78,6 +80,8 @@ std::uint16_t RunProgram(const Text& path, const Text& tail, int& exit_code) {
   }
   request.env_overrides.push_back(ports.empty() ? std::string(kPortsVariable)
                                                 : std::string(kPortsVariable) + "=" + ports);
+  request.own_group = true;
+  request.hung_up = fossil::CheckReleasedChannels;
   return os::SpawnAndWait(request, exit_code);
 }
 

@@ -46,6 +46,8 @@ class Driver {
   // Whether fd is (or will be) the caller's channel.
   bool IsCallerChannel(int fd) const;
   std::vector<ChildChannel> Released() const;
+  // Looks at every released port for its caller's hang-up; true when one is gone.
+  bool CheckReleased();
 
   DriverTimings timings;
 
@@ -287,6 +289,12 @@ std::vector<ChildChannel> Driver::Released() const {
   return channels;
 }
 
+bool Driver::CheckReleased() {
+  bool gone = false;
+  for (auto& p : ports_) gone |= p->CheckReleasedHangUp();
+  return gone;
+}
+
 }  // namespace
 
 bool InstallDriver(std::string_view ports_setting, std::string& error) {
@@ -313,6 +321,8 @@ const DriverTimings& Timings() { return TheDriver().timings; }
 void IdleRelease() { TheDriver().IdleRelease(); }
 
 std::vector<ChildChannel> ReleasedChannels() { return TheDriver().Released(); }
+
+bool CheckReleasedChannels() { return TheDriver().CheckReleased(); }
 
 std::string ChildPortEntry(const ChildChannel& channel, int child_descriptor) {
   std::string entry = channel.mapping;

@@ -503,6 +503,26 @@ void Port::OnTelnetEvent(telnet_t*, telnet_event_t* event, void* user) {
   }
 }
 
+bool Port::CheckReleasedHangUp() {
+  if (!open_ || !released_) return false;
+  if (hung_up_) return true;
+  // No POLLIN: what the caller sends is the program's to read. A socket whose peer
+  // closed shows POLLRDHUP; a pipe without a writer or a hung-up terminal POLLHUP; a
+  // pipe without a reader or a reset connection POLLERR; these come without reading.
+  pollfd entries[2];
+  nfds_t n = 0;
+  entries[n++] = {read_fd_, POLLRDHUP, 0};
+  if (write_fd_ != read_fd_) entries[n++] = {write_fd_, POLLRDHUP, 0};
+  bool gone = false;
+  if (poll(entries, n, 0) > 0) {
+    for (nfds_t i = 0; i < n; ++i) gone |= (entries[i].revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+  }
+  // A modem line tells its carrier without being read.
+  if (!gone && modem_lines_) gone = ReadCarrierDetect(read_fd_, dcd_) && !dcd_;
+  if (gone) HangUp();
+  return gone;
+}
+
 int Port::ChildDescriptor() const {
   if (!open_) return -1;
   if (read_fd_ == write_fd_) return read_fd_;

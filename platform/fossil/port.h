@@ -66,6 +66,9 @@ class Port {
   // A launched program's view of a released port: one descriptor and its entry.
   int ChildDescriptor() const;
   std::string ChildMapping() const;
+  // A released port: looks at the channel for the caller's hang-up without reading
+  // it, and marks the port hung up when the caller is gone. True when it is.
+  bool CheckReleasedHangUp();
   // Whether fd is one of this port's descriptors.
   bool Uses(int fd) const { return open_ && (fd == read_fd_ || fd == write_fd_); }
 

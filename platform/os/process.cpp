@@ -1,7 +1,7 @@
 // Starting host programs: the child gets chosen standard streams and inherited
-// descriptors and nothing else of the door's, default signal handling, an empty
-// signal mask and the door's process group; the door waits, passing on the end
-// signals it is sent.
+// descriptors and nothing else of the door's, default signal handling and an empty
+// signal mask, and is killed when the process that started it dies. It runs in
+// the starter's process group, or leads a group of its own that ends with it.
 #include "platform/os/process.h"
 
 #include <fcntl.h>
@@ -18,6 +18,7 @@
 
 #include "platform/exit_chain.h"
 #include "platform/os/landlock.h"
+#include "platform/os/process_group.h"
 
 extern char** environ;
 
@@ -79,6 +80,9 @@ struct DescriptorPlan {
   std::vector<std::pair<int, int>> moves;  // (door's descriptor, child's number)
   int highest = 2;                         // highest child number
   std::vector<int> lifted;                 // room for the child's copies, sized before fork
+  pid_t parent = 0;                        // the process that starts the child
+  bool own_group = false;                  // the child leads a new process group
+  int terminal = -1;                       // the terminal whose foreground that group takes
 };
 
 // Reports errno to the parent through the status pipe and ends the child.
@@ -92,6 +96,8 @@ struct DescriptorPlan {
 // Runs in the child between fork and exec: only async-signal-safe calls.
 [[noreturn]] void StartChild(const SpawnRequest& request, DescriptorPlan& plan, int status_pipe,
                              char* const* argv, char* const* envp) {
+  if (!EndWithParent(plan.parent)) _exit(kExecFailedCode);
+  if (plan.own_group) LeadNewGroup(plan.terminal);
   if (request.default_signals) {
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
@@ -152,9 +158,16 @@ std::string AbsoluteProgram(const std::string& program) {
   return std::string(cwd) + "/" + program;
 }
 
-}  // namespace
+// The descriptors of the child that may be the controlling terminal.
+std::vector<int> TerminalCandidates(const SpawnRequest& request) {
+  std::vector<int> fds{request.stdin_fd, request.stdout_fd, request.stderr_fd};
+  for (const auto& [fd, number] : request.inherited) fds.push_back(fd);
+  return fds;
+}
 
-int Spawn(const SpawnRequest& original, std::uint16_t& dos_error) {
+// Starts the program; a child that leads its own group takes terminal's foreground
+// (-1: none).
+int SpawnChild(const SpawnRequest& original, int terminal, std::uint16_t& dos_error) {
   dos_error = kOk;
   SpawnRequest request = original;
   request.program = AbsoluteProgram(original.program);
@@ -179,6 +192,9 @@ int Spawn(const SpawnRequest& original, std::uint16_t& dos_error) {
     plan.highest = std::max(plan.highest, number);
   }
   plan.lifted.resize(plan.moves.size());
+  plan.parent = getpid();
+  plan.own_group = request.own_group;
+  plan.terminal = request.own_group ? terminal : -1;
   std::vector<std::string> args{original.program};  // argv[0] as the caller named it
   args.insert(args.end(), request.args.begin(), request.args.end());
   std::vector<std::string> env = ChildEnvironment(request.env_overrides);
@@ -213,6 +229,26 @@ int Spawn(const SpawnRequest& original, std::uint16_t& dos_error) {
   return pid;
 }
 
+// A program that leads its own group: the group holds the terminal's foreground
+// while it runs and is ended with it, or at once when the door must end.
+std::uint16_t SpawnGroupAndWait(const SpawnRequest& request, int& exit_code) {
+  AdoptOrphans();
+  const int terminal = ForegroundTerminal(TerminalCandidates(request));
+  std::uint16_t dos_error = kOk;
+  const int pid = SpawnChild(request, terminal, dos_error);
+  if (pid >= 0) {
+    const int status = WaitGroup(pid, request.hung_up);
+    exit_code = status < 0 ? -1 : ExitCodeOf(status);
+  }
+  // A child that could not start took the foreground all the same.
+  TakeBackForeground(terminal);
+  return pid < 0 ? dos_error : kOk;
+}
+
+}  // namespace
+
+int Spawn(const SpawnRequest& request, std::uint16_t& dos_error) { return SpawnChild(request, -1, dos_error); }
+
 int WaitChild(int pid) {
   // Each end signal the door has noted is passed on once. One noted before the wait
   // began counts too: it may have arrived between the start and the wait, and a
@@ -241,6 +277,7 @@ int WaitChild(int pid) {
 
 std::uint16_t SpawnAndWait(const SpawnRequest& request, int& exit_code) {
   exit_code = 0;
+  if (request.own_group) return SpawnGroupAndWait(request, exit_code);
   std::uint16_t dos_error = kOk;
   const int pid = Spawn(request, dos_error);
   if (pid < 0) return dos_error;

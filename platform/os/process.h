@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,15 +22,27 @@ struct SpawnRequest {
   std::vector<std::pair<int, int>> inherited;
   bool default_signals = true;  // the child starts with default signal handling
   int jail_ruleset = -1;        // a Landlock ruleset the child enters before exec; -1: none
+  // With SpawnAndWait: the child leads a process group of its own, which holds the
+  // controlling terminal's foreground (when the door's group held it and the
+  // terminal is one of the child's descriptors) while it runs, and which is ended
+  // as a whole when the child ends or the door must end.
+  bool own_group = false;
+  // With own_group: looked at while the child runs; true (the caller has hung up)
+  // ends the group as SIGHUP does.
+  std::function<bool()> hung_up;
 };
 
 // Starts the program and waits for it. 0 and the exit code (128 + signal for a
 // program killed by a signal), or a DOS error (2 file not found, 5 access denied, 8
-// not enough memory) when it could not start. SIGHUP and SIGTERM that the door's end
-// signal handlers note (also one noted just before the wait) are passed on to it.
+// not enough memory) when it could not start. Every child is killed when the process
+// that started it dies. SIGHUP and SIGTERM that the door's end signal handlers note
+// (also one noted just before the wait) are passed on to the child, or, with
+// own_group, end its whole group: SIGHUP, then SIGKILL after a short grace.
 std::uint16_t SpawnAndWait(const SpawnRequest& request, int& exit_code);
 
-// Starts the program without waiting; the child's id, or -1 with dos_error set.
+// Starts the program without waiting, in the caller's process group (or a group of
+// its own, without the terminal's foreground, with own_group); the child's id, or
+// -1 with dos_error set.
 int Spawn(const SpawnRequest& request, std::uint16_t& dos_error);
 // Waits for a child started by Spawn; its exit code as SpawnAndWait gives it.
 int WaitChild(int pid);

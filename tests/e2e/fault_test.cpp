@@ -1,11 +1,13 @@
 // Faults with the real binary: the caller hangs up or the BBS signals the door at
 // every kind of point in a session (the prompt, a long display, a More prompt, the
-// chat, a DIR or EX whose program is still running, a DIR waiting for another node's
-// capture); two nodes list one folder; the disk fills during DIR and during COPY; the
-// current directory cannot be written; COMSPEC names nothing; the program run
-// crashes or is killed; the drop file is broken or huge. After each, the door ends (or
-// goes on) as a BBS expects: exit code 0 (1 for a set-up error), no capture file
-// left, the sysop's terminal restored, nothing running.
+// chat, a DIR or EX whose program is still running, one that ignores the hang-up
+// and termination signals, a DIR waiting for another node's capture); the BBS kills
+// the door while a program runs; two nodes list one folder; the disk fills during
+// DIR and during COPY; the current directory cannot be written; COMSPEC names
+// nothing; the program run crashes or is killed; the drop file is broken or huge.
+// After each, the door ends (or goes on) as a BBS expects: exit code 0 (1 for a
+// set-up error), no capture file left, the sysop's terminal restored, nothing
+// running and nothing holding the caller's channel.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -42,20 +44,21 @@ constexpr Door::Duration kLockWaitStarts(500);
 constexpr Door::Duration kLockGivenUpWithin(20000);
 
 // Where the session stands when the hang-up comes.
-enum class Point { kPrompt, kLongDisplay, kMorePrompt, kChat, kDirProgram, kExProgram, kDirLockWait };
+enum class Point { kPrompt, kLongDisplay, kMorePrompt, kChat, kDirProgram, kExProgram, kExTrapper, kDirLockWait };
 // How the hang-up comes.
 enum class End {
   kCallerCloses,            // the line drops: end of file on the caller's channel
   kSighup,                  // the BBS signals the hang-up, the channel stays open
   kCallerClosesThenSighup,  // both, as a BBS does when its caller's connection drops
   kSigterm,                 // the BBS asks the door to end
+  kSigkill,                 // the BBS kills the door: what it started must go with it
 };
 
 struct Scenario {
   Point point;
   End end;
   // A socket pair, or a pty as most BBSes hand it over: its controlling terminal, so
-  // closing it also sends SIGHUP to the door and to a program it runs.
+  // closing it also sends SIGHUP to the door.
   e2e::Caller caller = e2e::Caller::kSocketPair;
 };
 
@@ -73,6 +76,8 @@ const char* PointName(Point p) {
       return "DirProgram";
     case Point::kExProgram:
       return "ExProgram";
+    case Point::kExTrapper:
+      return "ExTrapper";
     case Point::kDirLockWait:
       return "DirLockWait";
   }
@@ -89,25 +94,29 @@ const char* EndName(End e) {
       return "CallerClosesThenSighup";
     case End::kSigterm:
       return "Sigterm";
+    case End::kSigkill:
+      return "Sigkill";
   }
   return "";
 }
 
-// Every point with every end on a socket, except a bare dropped line while a program
-// runs: the door waits for its program and watches nothing then, so the BBS's SIGHUP
-// is what ends that wait (the cases with a signal cover it). On a pty, the dropped
-// line at every point.
+// Every point with every end on a socket: a bare dropped line while a program runs
+// too, as under socat, inetd or systemd, where no SIGHUP follows (the door watches
+// the released channel for the hang-up meanwhile). On a pty, the dropped line at
+// every point. The door killed while the interpreter runs a program (the program
+// that ignores the signals included, on a pty too, whose foreground the program's
+// group holds then): the interpreter ends the program's group.
 std::vector<Scenario> AllScenarios() {
   std::vector<Scenario> all;
   for (Point p : {Point::kPrompt, Point::kLongDisplay, Point::kMorePrompt, Point::kChat, Point::kDirProgram,
-                  Point::kExProgram, Point::kDirLockWait}) {
+                  Point::kExProgram, Point::kExTrapper, Point::kDirLockWait}) {
     for (End e : {End::kCallerCloses, End::kSighup, End::kCallerClosesThenSighup, End::kSigterm}) {
-      const bool program = p == Point::kDirProgram || p == Point::kExProgram;
-      if (program && e == End::kCallerCloses) continue;
       all.push_back({p, e});
     }
     all.push_back({p, End::kCallerCloses, e2e::Caller::kPty});
   }
+  for (Point p : {Point::kExProgram, Point::kExTrapper}) all.push_back({p, End::kSigkill});
+  all.push_back({Point::kExTrapper, End::kSigkill, e2e::Caller::kPty});
   return all;
 }
 
@@ -128,6 +137,13 @@ class FaultSession : public e2e::RemoteSession {
     e2e::MakeExecutable(drive.path() + "/DOORS/sleeper");
   }
 
+  // A program for EX that ignores the hang-up and termination signals (the sleep it
+  // starts inherits that), notes it runs and sleeps: only a kill ends it.
+  void WriteTrapper() {
+    drive.Write("DOORS/trapper",
+                "#!/bin/sh\ntrap '' HUP TERM\necho $$ > " + drive.path() + "/started\nsleep 30\nsleep 30\n");
+    e2e::MakeExecutable(drive.path() + "/DOORS/trapper");
+  }
   // Another node's capture lock on a folder of the drive, held while the object lives.
   class OtherNodeLock {
    public:
@@ -178,6 +194,10 @@ class HangUpAt : public FaultSession, public ::testing::WithParamInterface<Scena
         door.CallerType("ex sleeper\r");
         ASSERT_TRUE(e2e::WaitForFile(drive, "started", kChildStarts));
         break;
+      case Point::kExTrapper:
+        door.CallerType("ex trapper\r");
+        ASSERT_TRUE(e2e::WaitForFile(drive, "started", kChildStarts));
+        break;
       case Point::kDirLockWait:
         other_node_ = std::make_unique<OtherNodeLock>(drive.path() + "/DOORS");
         ASSERT_TRUE(other_node_->held());
@@ -207,7 +227,21 @@ class HangUpAt : public FaultSession, public ::testing::WithParamInterface<Scena
       case End::kSigterm:
         door.Signal(SIGTERM);
         break;
+      case End::kSigkill:
+        door.Signal(SIGKILL);
+        break;
     }
+  }
+
+  // After the door was killed: nothing it started is left and nothing holds the
+  // caller's channel (no exit procedure ran, so the terminal and files are as left).
+  void ExpectNothingOutlivesIt(int code) {
+    EXPECT_EQ(code, 128 + SIGKILL);
+    const auto killed = std::chrono::steady_clock::now();
+    EXPECT_TRUE(door.NoProcessLeft(kGoneWithin)) << "a process the door started outlives it";
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - killed);
+    std::printf("what the door started was gone %lld ms after its end\n", static_cast<long long>(took.count()));
+    EXPECT_FALSE(door.CallerChannelHeld()) << "the caller is still connected to some process";
   }
 };
 
@@ -219,6 +253,7 @@ TEST_P(HangUpAt, DoorEndsAtOnceAndLeavesNothingBehind) {
   if (s.point == Point::kMorePrompt) e2e::FillDirectory(drive, "DOORS/SIXTY", kPagedDirectoryFiles);
   if (s.point == Point::kDirProgram) UseSlowInterpreter();
   if (s.point == Point::kExProgram) WriteSleeper();
+  if (s.point == Point::kExTrapper) WriteTrapper();
   LogOn();
   ReachPoint(s.point);
   if (HasFatalFailure()) return;
@@ -229,6 +264,10 @@ TEST_P(HangUpAt, DoorEndsAtOnceAndLeavesNothingBehind) {
   const int code = door.WaitExit(kGoneWithin);
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - hung_up);
   std::printf("the door ended %lld ms after the hang-up\n", static_cast<long long>(took.count()));
+  if (s.end == End::kSigkill) {
+    ExpectNothingOutlivesIt(code);
+    return;
+  }
   // A termination request is no hang-up: the door ends without the message.
   ExpectCleanEnd(code, 0, s.end != End::kSigterm);
 }

@@ -90,17 +90,51 @@ std::string DoorSys(const std::string& name, int minutes, const std::string& gra
   return CrLf(lines);
 }
 
+namespace {
+
+// A process as /proc shows it: its state letter, parent and session.
+struct ProcessEntry {
+  pid_t pid = 0;
+  char state = '?';
+  pid_t parent = 0;
+  pid_t session = 0;
+};
+
+// The fields of /proc/PID/stat after the command name, which may hold blanks and
+// parentheses itself; false when the process has gone.
+bool ReadProcessEntry(pid_t pid, ProcessEntry& entry) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  if (!std::getline(in, stat)) return false;
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos) return false;
+  std::istringstream fields(stat.substr(close + 1));
+  pid_t group = 0;
+  entry.pid = pid;
+  return static_cast<bool>(fields >> entry.state >> entry.parent >> group >> entry.session);
+}
+
+// The processes of a session, ended ones not yet reaped included.
+std::vector<ProcessEntry> SessionMembers(pid_t session) {
+  std::vector<ProcessEntry> members;
+  std::error_code ec;
+  for (const auto& dir : fs::directory_iterator("/proc", ec)) {
+    const std::string name = dir.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    ProcessEntry e;
+    if (ReadProcessEntry(static_cast<pid_t>(std::stol(name)), e) && e.session == session) members.push_back(e);
+  }
+  return members;
+}
+
+}  // namespace
+
 Door::~Door() {
   if (pid_ > 0 && !exited_) {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
-  if (pid_ > 0) {
-    // Whatever the door left in its process group goes too.
-    kill(-pid_, SIGKILL);
-    while (waitpid(-pid_, nullptr, WNOHANG) > 0) {
-    }
-  }
+  if (pid_ > 0) KillSessionLeftovers();
   if (sysop_master_ >= 0) close(sysop_master_);
   if (caller_fd_ >= 0) close(caller_fd_);
 }
@@ -168,7 +202,13 @@ bool Door::Start(const Options& options) {
     dup2(terminal, 0);
     dup2(terminal, 1);
     dup2(options.caller == Caller::kPty ? sysop_slave : terminal, 2);
-    if (options.caller == Caller::kSocketPair) dup2(caller_child, 3);
+    // Nothing else of this process's: the door holding a pty's master would keep
+    // that terminal from hanging up.
+    if (options.caller == Caller::kSocketPair) {
+      dup2(caller_child, 3);
+    } else {
+      close(3);
+    }
     for (int fd = 4; fd < 256; ++fd) close(fd);
     signal(SIGPIPE, SIG_DFL);
     if (options.file_size_limit > 0) {
@@ -283,6 +323,14 @@ void Door::CallerHangUp() {
   }
 }
 
+void Door::SysopTerminalCloses() {
+  if (sysop_master_ >= 0) {
+    Pump(0);
+    close(sysop_master_);
+    sysop_master_ = -1;
+  }
+}
+
 const std::string& Door::SysopOutput() {
   Pump(0);
   return sysop_out_;
@@ -349,12 +397,28 @@ bool Door::NoProcessLeft(Duration timeout) {
   if (pid_ <= 0) return true;
   auto deadline = std::chrono::steady_clock::now() + timeout;
   while (true) {
-    while (waitpid(-pid_, nullptr, WNOHANG) > 0) {
+    bool running = false;
+    for (const ProcessEntry& e : SessionMembers(pid_)) {
+      // Leftovers came to this process (a subreaper) when their parents ended.
+      if (e.state == 'Z' && e.parent == getpid()) waitpid(e.pid, nullptr, WNOHANG);
+      if (e.state != 'Z' && e.state != 'X') running = true;
     }
-    if (kill(-pid_, 0) != 0 && errno == ESRCH) return true;
+    if (!running) return true;
     if (std::chrono::steady_clock::now() > deadline) return false;
     Pump(10);
   }
+}
+
+void Door::KillSessionLeftovers() {
+  // Whatever the door left in its session goes too, and is reaped once it has come here.
+  for (const ProcessEntry& e : SessionMembers(pid_)) kill(e.pid, SIGKILL);
+  NoProcessLeft(Duration(1000));
+}
+
+bool Door::CallerChannelHeld() {
+  if (caller_fd_ < 0) return false;
+  pollfd p{caller_fd_, POLLRDHUP, 0};
+  return !(poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP)) != 0);
 }
 
 bool Door::SysopTerminalIsCanonical() const {

@@ -67,6 +67,8 @@ class Door {
   void CallerType(const std::string& bytes);
   // The caller hangs up (closes its end).
   void CallerHangUp();
+  // The sysop's terminal goes away (its window is closed: the pty's master closes).
+  void SysopTerminalCloses();
   // The caller's terminal stops reading (its bytes stay unread) or reads again.
   void CallerStopsReading() { caller_reading_ = false; }
   void CallerReadsAgain() { caller_reading_ = true; }
@@ -99,10 +101,15 @@ class Door {
   // The door's peak resident memory in KiB (VmHWM), sampled whenever the harness
   // looks at the door, so the last sample comes just before its end; -1 before any.
   long PeakMemoryKiB() const { return peak_kib_; }
-  // After the end: true once no process of the door's process group is left (the door
-  // is a session leader, so its group holds everything it started and did not move);
-  // leftovers are reaped as they end. False when some remain at the timeout.
+  // After the end: true once no process of the door's session is left (the door is a
+  // session leader, so its session holds everything it started, in its own process
+  // group or in the groups of the programs it ran); leftovers are reaped as they end.
+  // False when some remain at the timeout.
   bool NoProcessLeft(Duration timeout = Duration(1000));
+  // Whether some process still holds the door's end of the caller's channel, as the
+  // caller's end tells it (the end stays open for the caller while one does); false
+  // once the caller has hung up itself, or when there is no caller.
+  bool CallerChannelHeld();
 
  private:
   void Pump(int wait_ms);
@@ -112,6 +119,8 @@ class Door {
   bool WriteFully(int fd, const std::string& bytes);
   void Reaped(int status);
   void SampleMemory();
+  // Kills and reaps whatever is left of the door's session (a failed test's leftovers).
+  void KillSessionLeftovers();
 
   pid_t pid_ = -1;
   int sysop_master_ = -1;

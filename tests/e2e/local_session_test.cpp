@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/harness.h"
+#include "tests/e2e/remote_session.h"
 #include "tests/support/vterm_screen.h"
 
 namespace {
@@ -26,10 +27,18 @@ class LocalSession : public ::testing::Test {
     ASSERT_TRUE(door.WaitSysop("VORLASK>")) << door.SysopOutput();
   }
 
+  // A program for EX in the door's directory, from a shell script's body.
+  void WriteProgram(const std::string& name, const std::string& body) {
+    drive.Write("DOORS/VORLASK/" + name, "#!/bin/sh\n" + body);
+    e2e::MakeExecutable(drive.path() + "/DOORS/VORLASK/" + name);
+  }
+
   e2e::TempDir drive;
   e2e::Options options;
   e2e::Door door;
 };
+
+constexpr e2e::Door::Duration kProgramStarts(5000);
 
 TEST_F(LocalSession, TypesAtThePromptAndExitsWithZero) {
   LogOn();
@@ -63,6 +72,41 @@ TEST_F(LocalSession, TheSysopsTerminalShowsThePromptAndTheStatusRow) {
   ASSERT_TRUE(door.WaitSysop("VORLASK.CFG"));
   door.SysopType("exit\r");
   EXPECT_EQ(door.WaitExit(), 0);
+}
+
+// A program run with EX leads a process group of its own, so the terminal's
+// foreground must go to that group while it runs: a program reading the terminal
+// from the background would be stopped. The door takes the foreground back after,
+// or its own reads would stop it.
+TEST_F(LocalSession, AProgramReadsTheTerminalAndTheDoorTakesItBack) {
+  WriteProgram("asker", "echo $$ > " + drive.path() + "/started\nread answer\necho \"$answer\" > " + drive.path() +
+                            "/answer\n");
+  LogOn();
+  door.SysopType("ex asker\r");
+  ASSERT_TRUE(e2e::WaitForFile(drive, "started", kProgramStarts));
+  door.ForgetOutput();
+  door.SysopType("hello\r");
+  ASSERT_TRUE(e2e::WaitForFile(drive, "answer", kProgramStarts)) << door.SysopOutput();
+  EXPECT_EQ(drive.Read("answer"), "hello\n");
+  // Once the door has taken over again (its repaint shows the prompt), it reads its
+  // terminal: EXIT ends it.
+  ASSERT_TRUE(door.WaitSysop("VORLASK>")) << door.SysopOutput();
+  door.SysopType("exit\r");
+  EXPECT_EQ(door.WaitExit(), 0);
+  EXPECT_TRUE(door.SysopTerminalIsCanonical());
+  EXPECT_TRUE(door.NoProcessLeft());
+}
+
+// The sysop's terminal closes while a program that ignores the hang-up and
+// termination signals runs: the door ends the program's group and itself.
+TEST_F(LocalSession, TheTerminalClosingDuringAProgramEndsProgramAndDoor) {
+  WriteProgram("trapper", "trap '' HUP TERM\necho $$ > " + drive.path() + "/started\nsleep 30\n");
+  LogOn();
+  door.SysopType("ex trapper\r");
+  ASSERT_TRUE(e2e::WaitForFile(drive, "started", kProgramStarts));
+  door.SysopTerminalCloses();
+  EXPECT_EQ(door.WaitExit(), 0);
+  EXPECT_TRUE(door.NoProcessLeft()) << "a process the door started is still running";
 }
 
 TEST_F(LocalSession, SigtermRunsTheExitChainAndRestoresTheTerminal) {

@@ -67,8 +67,8 @@ class RemoteSession : public ::testing::Test {
   }
 
   // After the door has ended with code: the sysop alone was told of a hang-up (when
-  // hung_up), no capture file is left, the sysop's terminal is back in its own modes
-  // and nothing the door started is still running.
+  // hung_up), no capture file is left, the sysop's terminal is back in its own modes,
+  // nothing the door started is still running and nothing holds the caller's channel.
   void ExpectCleanEnd(int code, int expected_code, bool hung_up) {
     door.CallerReadsAgain();
     EXPECT_EQ(code, expected_code);
@@ -78,7 +78,8 @@ class RemoteSession : public ::testing::Test {
     EXPECT_EQ(door.CallerOutput().find(kHungUpMessage), std::string::npos) << "the caller is never told";
     EXPECT_EQ(CaptureFilesLeft(), std::vector<std::string>());
     EXPECT_TRUE(door.SysopTerminalIsCanonical());
-    EXPECT_TRUE(door.NoProcessLeft()) << "a process of the door's group is still running";
+    EXPECT_TRUE(door.NoProcessLeft()) << "a process the door started is still running";
+    EXPECT_FALSE(door.CallerChannelHeld()) << "the caller is still connected to some process";
   }
 
   // After hostile input: the door either still answers a command, and then ends on

@@ -160,6 +160,72 @@ TEST_F(ProcessTest, HangupIsPassedOnToTheChild) {
   os::CloseDescriptor(ready_write);
 }
 
+// A program of its own group: what it leaves running ends with it, and a hang-up
+// ends the whole group, killing after the grace what ignores the hang-up.
+class GroupTest : public ProcessTest {
+ protected:
+  // Runs sh -c script as a group leader; the script writes to descriptor 3, which
+  // hung_up, when set, watches: the caller is gone once anything arrives there.
+  int RunGroup(const std::string& script, bool hang_up_when_written) {
+    EXPECT_TRUE(os::MakePipe(report_read_, report_write_));
+    os::SpawnRequest request;
+    request.program = kShell;
+    request.args = {"-c", script};
+    request.inherited = {{report_write_, 3}};
+    request.own_group = true;
+    if (hang_up_when_written) {
+      request.hung_up = [this] {
+        pollfd p{report_read_, POLLIN, 0};
+        return poll(&p, 1, 0) == 1;
+      };
+    }
+    int code = -1;
+    EXPECT_EQ(os::SpawnAndWait(request, code), 0);
+    os::CloseDescriptor(report_write_);
+    return code;
+  }
+
+  // The process ids the script wrote, one a line.
+  std::vector<pid_t> ReportedPids() {
+    std::string text;
+    char buf[256];
+    ssize_t n;
+    while ((n = read(report_read_, buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
+    std::vector<pid_t> pids;
+    std::istringstream lines(text);
+    for (long pid; lines >> pid;) pids.push_back(static_cast<pid_t>(pid));
+    return pids;
+  }
+
+  // Whether a process is gone (this process adopted and reaped it).
+  static bool Gone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+
+  void TearDown() override {
+    os::CloseDescriptor(report_read_);
+    ProcessTest::TearDown();
+  }
+
+  int report_read_ = -1;
+  int report_write_ = -1;
+};
+
+TEST_F(GroupTest, WhatTheProgramLeftRunningEndsWithIt) {
+  EXPECT_EQ(RunGroup("sleep 30 & echo $! >&3; exit 4", false), 4);
+  const std::vector<pid_t> pids = ReportedPids();
+  ASSERT_EQ(pids.size(), 1u);
+  EXPECT_TRUE(Gone(pids[0])) << "the background sleep outlived its program";
+}
+
+TEST_F(GroupTest, AHangUpEndsTheGroupAndKillsWhatIgnoresIt) {
+  // The shell and its sleep ignore SIGHUP and SIGTERM: only the kill after the grace ends them.
+  const int code = RunGroup("trap '' HUP TERM; sleep 30 & echo $$ $! >&3; wait; wait", true);
+  EXPECT_EQ(code, 128 + SIGKILL);
+  const std::vector<pid_t> pids = ReportedPids();
+  ASSERT_EQ(pids.size(), 2u);
+  EXPECT_TRUE(Gone(pids[0]));
+  EXPECT_TRUE(Gone(pids[1])) << "the sleep outlived its group";
+}
+
 TEST_F(ProcessTest, RunProgramPassesTheDoorsDirectories) {
   fs::create_directories(c_root_ / "doors");
   fs::create_directories(d_root_ / "files");

@@ -135,6 +135,49 @@ TEST_F(DriverTest, ReleaseHandsTheChannelOverAndInitTakesItBack) {
   EXPECT_EQ(DoorReceive(1), "m");
 }
 
+// While a program runs on a released port, the door looks for the caller's hang-up
+// without reading: the bytes the caller typed stay for the program, and a hang-up is
+// carrier loss once the port is taken back.
+TEST_F(DriverTest, ReleasedChannelShowsTheHangUpWithoutBeingRead) {
+  MapCom1();
+  ASSERT_TRUE(Init());
+  Fossil(0x05);
+  CallerSend("typed");
+  SleepMs(5);
+  EXPECT_FALSE(platform::fossil::CheckReleasedChannels());
+  char typed[8] = {};
+  ASSERT_EQ(read(door_fd, typed, sizeof typed), 5) << "the look read nothing of the caller's";
+  EXPECT_EQ(std::string(typed, 5), "typed");
+
+  CallerSend("more");
+  CallerClose();
+  EXPECT_TRUE(platform::fossil::CheckReleasedChannels());
+  ASSERT_TRUE(Init());
+  EXPECT_FALSE(Carrier());
+  EXPECT_EQ(Status() & kDataReady, 0) << "what came before the hang-up is no key for the door";
+}
+
+// Each kind of channel tells its hang-up without a read: a socket its peer's end of
+// sending, a pty the close of its master.
+TEST_F(DriverTest, ReleasedSocketAndPtyShowTheirHangUps) {
+  MapCom1();
+  ASSERT_TRUE(Init());
+  Fossil(0x05);
+  shutdown(caller_fd, SHUT_WR);
+  EXPECT_TRUE(platform::fossil::CheckReleasedChannels()) << "a socket whose caller stopped sending";
+
+  int master = -1, slave = -1;
+  char name[256];
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  close(slave);
+  Install(std::string("COM2=") + name);
+  ASSERT_TRUE(Init(1));
+  Fossil(0x05, 0, 1);
+  EXPECT_FALSE(platform::fossil::CheckReleasedChannels());
+  close(master);
+  EXPECT_TRUE(platform::fossil::CheckReleasedChannels()) << "a pty whose master closed";
+}
+
 // Shrinks the socket buffers so a caller that does not read fills them quickly.
 void ShrinkBuffers(int door_fd, int caller_fd) {
   int small = 4096;

@@ -1,0 +1,180 @@
+// A launched program's process group: led by the program, given the terminal's
+// foreground while it runs, ended as a whole (SIGHUP, a grace, SIGKILL) when the
+// door must end or the program is done, and killed by its leader when the door
+// that started it dies.
+#include "platform/os/process_group.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+
+#include "platform/exit_chain.h"
+
+namespace platform::os {
+
+namespace {
+
+// The wait polls the leader and the end conditions; the pause grows from 100 us to
+// 10 ms so a short program costs no latency and a long one no CPU.
+constexpr long kFirstPauseNanoseconds = 100'000;
+constexpr long kLongestPauseNanoseconds = 10'000'000;
+// How often an ending group is looked at during its grace.
+constexpr int kGracePollMs = 5;
+// How long killed members of a group are waited for (they never hold out; one that
+// is reaped by another parent only when that parent gets to it may).
+constexpr int kKilledGoneMs = 200;
+// The signal a group leader asks for when its parent dies; its handler kills the group.
+constexpr int kParentDeathSignal = SIGUSR1;
+
+// Gives the terminal's foreground to a process group, with SIGTTOU ignored, since
+// a process in the background may not otherwise do so (async-signal-safe).
+void GiveForeground(int terminal, pid_t group) {
+  struct sigaction ignore {};
+  struct sigaction previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGTTOU, &ignore, &previous);
+  tcsetpgrp(terminal, group);
+  sigaction(SIGTTOU, &previous, nullptr);
+}
+
+// Whether any process of the group is left (one that has ended but is not yet
+// reaped by its parent counts).
+bool GroupLeft(pid_t group) { return kill(-group, 0) == 0 || errno == EPERM; }
+
+// Whether the wait must end the group now: the door is to end, or its caller is gone.
+bool EndDue(const std::function<bool()>& hung_up) {
+  return HangupSignalled() || TerminateSignalled() || (hung_up && hung_up());
+}
+
+// Reaps the leader without waiting; true once it is reaped (or no longer ours to
+// wait for), with its status. A leader stopped by a job-control signal (Ctrl-Z on
+// the local terminal) is continued with its group: the door has no job control to
+// offer the sysop, and a stopped program would hold the node for ever.
+bool ReapLeader(pid_t leader, int& status) {
+  int s = 0;
+  pid_t done;
+  do {
+    done = waitpid(leader, &s, WNOHANG | WUNTRACED);
+  } while (done < 0 && errno == EINTR);
+  if (done == leader && WIFSTOPPED(s)) {
+    kill(-leader, SIGCONT);
+    return false;
+  }
+  if (done == leader) status = s;
+  return done != 0;
+}
+
+// Reaps the members of the group that ended after their parents: they came to this
+// process, a subreaper. Only once the leader is reaped, whose status must not be lost.
+void ReapOrphans(pid_t group) {
+  while (waitpid(-group, nullptr, WNOHANG) > 0) {
+  }
+}
+
+// Waits for the leader to end, however long it takes (after SIGKILL: briefly).
+void ReapLeaderBlocking(pid_t leader, int& status) {
+  int s = 0;
+  pid_t done;
+  do {
+    done = waitpid(leader, &s, 0);
+  } while (done < 0 && errno == EINTR);
+  if (done == leader) status = s;
+}
+
+// Ends the group: SIGHUP (and SIGCONT, so a stopped member sees it), then SIGKILL
+// once the grace has passed with any of it left. The leader is reaped before the
+// group is looked at, so its number cannot pass to another group meanwhile.
+void EndGroup(pid_t leader, bool leader_reaped, int& status) {
+  kill(-leader, SIGHUP);
+  kill(-leader, SIGCONT);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGroupEndGraceMs);
+  while (true) {
+    if (!leader_reaped) leader_reaped = ReapLeader(leader, status);
+    if (leader_reaped) ReapOrphans(leader);
+    if (leader_reaped && !GroupLeft(leader)) return;
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    poll(nullptr, 0, kGracePollMs);
+  }
+  kill(-leader, SIGKILL);
+  if (!leader_reaped) ReapLeaderBlocking(leader, status);
+  // A kill takes effect as each member is next scheduled: the door waits a little
+  // for the members to be gone, so none still holds the caller's channel after it.
+  const auto killed_by = std::chrono::steady_clock::now() + std::chrono::milliseconds(kKilledGoneMs);
+  do {
+    ReapOrphans(leader);
+  } while (GroupLeft(leader) && std::chrono::steady_clock::now() < killed_by && poll(nullptr, 0, 1) == 0);
+}
+
+// The parent of a group leader died: the whole group goes, the leader with it.
+void OnParentDeath(int) { kill(0, SIGKILL); }
+
+}  // namespace
+
+bool EndWithParent(pid_t parent) {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  // A parent that died before the request was made sends nothing.
+  return getppid() == parent;
+}
+
+void LeadNewGroup(int terminal) {
+  setpgid(0, 0);
+  if (terminal >= 0) GiveForeground(terminal, getpid());
+}
+
+int ForegroundTerminal(const std::vector<int>& descriptors) {
+  const pid_t own = getpgrp();
+  for (int fd : descriptors) {
+    // tcgetpgrp answers only for the controlling terminal.
+    if (fd >= 0 && isatty(fd) == 1 && tcgetpgrp(fd) == own) return fd;
+  }
+  return -1;
+}
+
+void TakeBackForeground(int terminal) {
+  if (terminal >= 0) GiveForeground(terminal, getpgrp());
+}
+
+void AdoptOrphans() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
+
+int WaitGroup(pid_t leader, const std::function<bool()>& hung_up) {
+  int status = -1;
+  long pause = kFirstPauseNanoseconds;
+  while (!ReapLeader(leader, status)) {
+    if (EndDue(hung_up)) {
+      EndGroup(leader, false, status);
+      return status;
+    }
+    const timespec wait{0, pause};
+    nanosleep(&wait, nullptr);
+    pause = std::min(pause * 2, kLongestPauseNanoseconds);
+  }
+  // What the program left running (a background process of a script) ends with it.
+  ReapOrphans(leader);
+  if (GroupLeft(leader)) {
+    int ignored = 0;
+    EndGroup(leader, true, ignored);
+  }
+  return status;
+}
+
+void EndGroupWhenParentDies() {
+  if (getpgrp() != getpid()) return;
+  const pid_t parent = getppid();
+  struct sigaction sa {};
+  sa.sa_handler = OnParentDeath;
+  sigemptyset(&sa.sa_mask);
+  sigaction(kParentDeathSignal, &sa, nullptr);
+  prctl(PR_SET_PDEATHSIG, kParentDeathSignal);
+  // The parent may have died between the two looks.
+  if (getppid() != parent) kill(0, SIGKILL);
+}
+
+}  // namespace platform::os
