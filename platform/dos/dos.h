@@ -181,8 +181,10 @@ class File {
   std::string pending_;  // written bytes not yet handed to the host
   std::uint16_t write_error_ = kOk;
   bool read_failed_ = false;
-  std::string replacement_;  // host path of the new file a replacement writes, else empty
-  std::string target_;       // host path the replacement takes the place of
+  void EndReplacement(bool remove_new_file);
+  int replacement_dir_ = -1;  // the folder of a replacement's new file and its target
+  std::string replacement_;   // name of the new file a replacement writes, else empty
+  std::string target_;        // name the replacement takes the place of
 };
 
 // An open file's bytes for a line reader, read as the lines are asked for.

@@ -84,27 +84,39 @@ std::uint16_t WriteError(int err) {
   }
 }
 
-// A name for the new file of a replacement, hidden, in the target's directory.
-std::string ReplacementPath(const std::string& target, int attempt) {
+// A name for the new file of a replacement, hidden, beside the target.
+std::string ReplacementName(int attempt) {
   static unsigned counter = 0;
-  const std::size_t slash = target.rfind('/');
-  const std::string dir = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
-  return dir + "/.vorlask-new-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + "-" +
+  return ".vorlask-new-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + "-" +
          std::to_string(attempt);
 }
 
-// The file a replacement takes the place of: an existing one where it really lies
-// (a link inside the drive is followed, not replaced), with its mode.
-std::string ReplacementTarget(const std::string& host_path, mode_t& mode) {
+// Where a replacement goes, beneath the drive's root: the real names of the folder
+// that holds the file (a link inside the drive is followed, not replaced), the
+// file's own name there, and the mode the new file gets. An existing target must be
+// a writable regular file.
+std::uint16_t ReplacementPlace(const Text& path, char& drive, std::vector<std::string>& folder, std::string& name,
+                               mode_t& mode) {
+  Target t;
+  if (std::uint16_t e = LocateTarget(path, t)) return e;
+  if (t.self || t.broken_link) return kAccessDenied;
   mode = kNewFileMode;
-  struct stat st {};
-  if (stat(host_path.c_str(), &st) != 0) return host_path;
-  mode = st.st_mode & kPermissionBits;
-  char* real = realpath(host_path.c_str(), nullptr);
-  if (real == nullptr) return host_path;
-  std::string target = real;
-  std::free(real);
-  return target;
+  drive = t.dir.drive;
+  if (t.exists) {
+    HostFd existing = OpenReal(t.dir.drive, t.real, O_PATH);
+    struct stat st {};
+    if (!existing || fstat(existing.Get(), &st) != 0) return DosErrorFromErrno(errno);
+    if (!S_ISREG(st.st_mode) || (st.st_mode & kWriteBits) == 0) return kAccessDenied;
+    mode = st.st_mode & kPermissionBits;
+    folder = t.real;
+  } else {
+    if (t.wild || !CreatableName(t.name)) return kPathNotFound;
+    folder = t.dir.real;
+    folder.push_back(LowerName(t.name));
+  }
+  name = folder.back();
+  folder.pop_back();
+  return kOk;
 }
 
 }  // namespace
@@ -116,22 +128,36 @@ File::~File() {
 
 std::uint16_t File::CreateReplacement(const Text& path) {
   Close();
-  std::string host_path;
-  if (std::uint16_t e = CreationPath(path, host_path)) return e;
+  char drive = 0;
+  std::vector<std::string> folder;
+  std::string name;
   mode_t mode = kNewFileMode;
-  const std::string target = ReplacementTarget(host_path, mode);
+  if (std::uint16_t e = ReplacementPlace(path, drive, folder, name, mode)) return e;
+  HostFd dir = OpenReal(drive, folder, O_RDONLY | O_DIRECTORY);
+  if (!dir) return DosErrorFromErrno(errno);
   for (int attempt = 0; attempt < kReplacementTries; ++attempt) {
-    const std::string fresh = ReplacementPath(target, attempt);
-    fd_ = open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
+    const std::string fresh = ReplacementName(attempt);
+    fd_ = openat(dir.Get(), fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
     if (fd_ < 0 && errno == EEXIST) continue;
     if (fd_ < 0) return DosErrorFromErrno(errno);
     if (mode != kNewFileMode) fchmod(fd_, mode);  // the replaced file's mode, not the umask's
+    replacement_dir_ = dir.Release();
     replacement_ = fresh;
-    target_ = target;
+    target_ = name;
     pending_.reserve(2 * kFlushAt);
     return kOk;
   }
   return kAccessDenied;
+}
+
+// The replacement's folder is let go, and the new file with it unless it was put in
+// the target's place.
+void File::EndReplacement(bool remove_new_file) {
+  if (remove_new_file) unlinkat(replacement_dir_, replacement_.c_str(), 0);
+  close(replacement_dir_);
+  replacement_dir_ = -1;
+  replacement_.clear();
+  target_.clear();
 }
 
 void File::Discard() {
@@ -139,9 +165,7 @@ void File::Discard() {
   pending_.clear();
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
-  unlink(replacement_.c_str());
-  replacement_.clear();
-  target_.clear();
+  EndReplacement(true);
   write_error_ = kOk;
 }
 
@@ -211,11 +235,12 @@ std::uint16_t File::Close() {
   write_error_ = kOk;
   read_failed_ = false;
   if (!replacement_.empty()) {
-    // The new file takes the target's place only when it is whole.
-    if (result == kOk && rename(replacement_.c_str(), target_.c_str()) != 0) result = DosErrorFromErrno(errno);
-    if (result != kOk) unlink(replacement_.c_str());
-    replacement_.clear();
-    target_.clear();
+    // The new file takes the target's place only when it is whole, in one step on
+    // the folder both lie in.
+    if (result == kOk && renameat(replacement_dir_, replacement_.c_str(), replacement_dir_, target_.c_str()) != 0) {
+      result = DosErrorFromErrno(errno);
+    }
+    EndReplacement(result != kOk);
   }
   return result;
 }
