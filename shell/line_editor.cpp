@@ -2,7 +2,7 @@
 // and Down and, with ANSI, editing within the line: Left and Right, Home and End,
 // Delete, and Insert to switch between inserting and typing over. Without ANSI the
 // caller's terminal cannot be addressed, so the line only grows and shrinks at its
-// end and every change is echoed as it happens.
+// end, echoed as characters and backspace-blank-backspace.
 //
 // The screens are brought up to date whenever no further key is waiting, and before
 // Enter ends the line: a burst of keys (a paste) is drawn once, not key by key.
