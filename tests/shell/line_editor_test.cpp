@@ -292,6 +292,22 @@ TEST_F(LineEditorTest, AfterAChatTheLineIsDrawnAgainOnTheCursorsRow) {
   EXPECT_EQ(ScreenRow(screen.WhereY() - 1), "    abc");
 }
 
+TEST_F(LineEditorTest, WithoutAnsiAChatLeavesTheOldEchoAndTheLineIsWrittenAgain) {
+  // Backspaces could not reach the echo above the chat: the whole line is written
+  // again where the chat ended, and editing goes on from there.
+  StartRemotePlainSession();
+  keys.one_at_a_time = true;
+  keys.Type("ab");
+  keys.Press(0x2E);  // Alt-C
+  keys.Type("\x1b" "c\b\r");
+  fossil.output.clear();
+  EXPECT_EQ(Read(), "ab");
+  const std::string out = fossil.output;
+  const std::size_t bye = out.find("Chat with ya later..\r\n");
+  ASSERT_NE(bye, std::string::npos) << out;
+  EXPECT_EQ(out.substr(bye + 22), "abc\b \b\r\n");
+}
+
 TEST_F(LineEditorTest, ALongLineScrollsWithinThePromptRow) {
   StartRemoteAnsiSession();
   screen.GotoXY(1, 3);
