@@ -4,13 +4,18 @@
 // program. When the keys run out the clock jumps past the inactivity limit, so every
 // run ends through Halt. Throughout: lines hold 0 to 255 printable characters, the
 // history keeps its newest line in slot 15 and no gaps, the host working directory
-// stays inside the drive, the screen model inside its bytes; at the end: exit code
-// 0, no capture file left behind, nothing changed or created outside the drive, and
-// a local session never called the FOSSIL.
+// stays inside the drive, the screen model inside its bytes, no file from outside
+// the drive reaches the caller (TYPE through the link out of it); with ANSI the row
+// of every finished line shows it (whole, or a piece of it between the scroll
+// marks) right of its prompt, and with the sysop's keys off, so that no chat runs,
+// the keys of a line, all waiting at once, cost the caller one update of it at most;
+// at the end: exit code 0, no capture file left behind, nothing changed or created
+// outside the drive, and a local session never called the FOSSIL.
 //
 // Input: byte 0 flags (bit 0: local session, bit 1: ANSI, bit 2: status line, bit 3:
 // sysop keys), then the keys. In a remote session the byte FFh switches the side the
 // following keys come from (the local keyboard first); FFh FFh is the key FFh.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -35,6 +40,16 @@ constexpr std::uint8_t kSideSwitch = 0xFF;
 constexpr std::uint32_t kPastInactivitySeconds = 301;
 constexpr std::size_t kMaxKeys = 640;  // room for a full line and a few commands
 constexpr int kListingLines = 30;
+// The file outside the drive holds this; no key or message of the door can make it
+// (an Escape ends a chat unechoed and starts nothing but sequences elsewhere).
+constexpr std::string_view kOutsideMark = "\x1bOUTSIDE\x1b";
+// The most a line's keys, all waiting at once, may send the caller: the start (a
+// fresh row and the clear), one update and the line end. With ANSI an update is a
+// redraw of the 79 cells right of the prompt with its moves; without ANSI the erase
+// of a whole echoed line and a new one.
+constexpr std::size_t kMaxAnsiLineBytes = 5 + 93 + 2;
+constexpr std::size_t kMaxPlainLineBytes = 3 * Text::kMaxLength + Text::kMaxLength + 2;
+constexpr std::size_t kMinEditColumns = 8;
 
 // One key and the side it comes from.
 struct Key {
@@ -79,12 +94,13 @@ struct EditorRig {
   bool local = false;
   bool carrier = true;
   std::size_t sent = 0;
+  std::string sent_tail;  // the last bytes sent, as long as the outside mark
 
   EditorRig() {
     machine.Install(&keyboard);
     platform::SetEnv("COMSPEC", "Q:\\VCMD.EXE");  // a drive that is not mapped: nothing starts
     fs::create_directories(outside / "inner");
-    fuzz::WriteFile(outside / "keep.txt", "sentinel\r\n");
+    fuzz::WriteFile(outside / "keep.txt", std::string(kOutsideMark) + "\r\n");
     fs::create_directory(drive);
     Rebuild();
     sentinel = fuzz::TreeSnapshot(outside);
@@ -100,6 +116,9 @@ struct EditorRig {
       case 0x00: r.ax = 0x6000; break;
       case 0x01:
         ++sent;
+        sent_tail.push_back(static_cast<char>(r.al()));
+        if (sent_tail.size() > kOutsideMark.size()) sent_tail.erase(0, 1);
+        fuzz::Require(sent_tail != kOutsideMark, "a file outside the drive reached the caller");
         r.ax = 0x6000;
         break;
       case 0x02: r.ax = stream.NextIs(true) ? stream.keys[stream.next++].byte : 0; break;
@@ -151,6 +170,7 @@ struct EditorRig {
     local = (flags & 0x01) != 0;
     carrier = true;
     sent = 0;
+    sent_tail.clear();
     door::DoorSession& s = door::session;
     s = door::DoorSession{};
     s.LocalMode = local;
@@ -232,6 +252,45 @@ void CheckNoCaptureLeft(const fs::path& drive) {
   }
 }
 
+// The column the line editor starts the line in: right of the prompt, or the first
+// column of a fresh row when the prompt leaves too few.
+int LineStartColumn(const platform::TextScreen& screen) {
+  const int x = screen.WhereX();
+  return static_cast<std::size_t>(std::max(screen.WindowWidth() - x, 0)) < kMinEditColumns ? 1 : x;
+}
+
+// Whether cells show the line in a view of width cells scrolled by offset: its
+// characters, "<" in the first cell when the start is hidden, ">" in the last when
+// the end is.
+bool ViewShows(const std::string& cells, const Text& line, std::size_t offset, std::size_t width) {
+  for (std::size_t i = 0; i < width; ++i) {
+    std::uint8_t expected = offset + i < line.Length() ? line[offset + i] : ' ';
+    if (i == 0 && offset > 0) expected = '<';
+    if (i + 1 == width && offset + width < line.Length()) expected = '>';
+    if (static_cast<std::uint8_t>(cells[i]) != expected) return false;
+  }
+  return true;
+}
+
+// With ANSI, after the line end: the row above the cursor shows the finished line
+// from its start column, whole when it fits, else a full view at some scroll.
+void CheckShownLine(const platform::TextScreen& screen, const Text& line, int start_column) {
+  if (screen.WhereY() < 2 || start_column >= screen.WindowWidth()) return;
+  const std::size_t width = static_cast<std::size_t>(screen.WindowWidth() - start_column);
+  const int row = screen.WindowTop() + screen.WhereY() - 2;
+  std::string cells;
+  for (std::size_t i = 0; i < width; ++i)
+    cells.push_back(static_cast<char>(screen.CharAt(screen.WindowLeft() + start_column - 1 + static_cast<int>(i), row)));
+  bool shown = false;
+  if (line.Length() <= width) {
+    shown = ViewShows(cells, line, 0, width);
+  } else {
+    for (std::size_t offset = 0; offset + width <= line.Length() && !shown; ++offset)
+      shown = ViewShows(cells, line, offset, width);
+  }
+  fuzz::Require(shown, "the row of a finished line does not show it");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -247,8 +306,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool quit = false;
     while (!quit) {
       shell::ShowPrompt();
+      const platform::TextScreen& screen = rig.machine.screen.Screen();
+      const int start_column = LineStartColumn(screen);
+      const std::size_t sent_before = rig.sent;
+      const bool ansi = door::session.AnsiEnabled;
       shell::ReadCommandLine(line);
       rig.machine.screen.Check();
+      if (ansi) CheckShownLine(screen, line, start_column);
+      if (!door::session.SysopKeysEnabled)
+        fuzz::Require(rig.sent - sent_before <= (ansi ? kMaxAnsiLineBytes : kMaxPlainLineBytes),
+                      "a line's keys cost the caller more than one update");
       fuzz::Require(Printable(line), "a command line holds a character no key may type");
       shell::AddToHistory(line);
       CheckHistory(line);

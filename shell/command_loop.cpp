@@ -50,6 +50,8 @@ bool DispatchCommand(const Text& line) {
     ExecuteCommand(line);
   } else if (StartsWith(line, "MD ")) {
     MakeDirCommand(line);
+  } else if (StartsWith(line, "TYPE ") || line == "TYPE") {
+    TypeCommand(line);
   } else if (line == "VER") {
     ShowBanner();
   } else if (IsDriveLine(line)) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "common/text.h"
 
@@ -10,6 +11,8 @@ namespace shell {
 
 // The longest command tail a launched program can be given.
 constexpr std::size_t kMaxCommandTail = 126;
+// The More prompt of the paged displays (DIR /P and TYPE).
+constexpr std::string_view kMorePrompt = "Press enter to continue...";
 
 void ChangeDirCommand(const common::Text& line);
 void MakeDirCommand(const common::Text& line);
@@ -18,6 +21,7 @@ void DeleteFileCommand(const common::Text& line);
 void DriveChangeCommand(const common::Text& line);
 void ExecuteCommand(const common::Text& line);
 void DirCommand(const common::Text& line);
+void TypeCommand(const common::Text& line);
 void RunExternal(const common::Text& path, const common::Text& command_line);
 void SaveScreen();
 void RestoreScreen();

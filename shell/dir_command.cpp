@@ -27,7 +27,6 @@ constexpr std::string_view kTailStart = "/c ";
 constexpr std::string_view kRedirection = " > vorlask.tmp";
 constexpr std::string_view kCaptureEntry = "VORLASK  TMP";  // the capture file as DIR lists it
 constexpr std::string_view kPagingSwitch = "/P";
-constexpr std::string_view kMorePrompt = "Press enter to continue...";
 constexpr std::string_view kLineEnd = "\r\n";
 // How long a DIR waits while another node in the directory captures its own listing,
 // and how often it tries again meanwhile.

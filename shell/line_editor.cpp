@@ -1,16 +1,16 @@
-// The command line editor: printable keys, Backspace, Enter and history recall with
-// Up and Down. With ANSI the line is redrawn in place before every key; without it
-// the caller's terminal cannot be addressed, so every change is echoed as it
-// happens (the character, backspace-blank-backspace, or the old line erased and the
-// new one written).
+// The command line editor: printable keys, Backspace, Enter, history recall with Up
+// and Down and, with ANSI, editing within the line: Left and Right, Home and End,
+// Delete, and Insert to switch between inserting and typing over. Without ANSI the
+// caller's terminal cannot be addressed, so the line only grows and shrinks at its
+// end, echoed as characters and backspace-blank-backspace.
 //
-// With ANSI the line stays on the prompt's row: a line longer than the room right
-// of the prompt shows "<" and its last characters, so the redraw never wraps or
-// scrolls and the cursor always ends at the line's end.
+// The screens are brought up to date whenever no further key is waiting, and before
+// Enter ends the line: a burst of keys (a paste) is drawn once, not key by key.
 #include "door/session/door_session.h"
 #include "door/terminal/key_input.h"
+#include "door/terminal/terminal_chars.h"
 #include "door/terminal/writers.h"
-#include "platform/machine.h"
+#include "shell/line_view.h"
 #include "shell/shell.h"
 
 namespace shell {
@@ -18,117 +18,132 @@ namespace shell {
 namespace {
 
 constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kBackspace = 8;
 constexpr std::uint8_t kExtendedKey = 0;
 constexpr std::uint8_t kFirstPrintable = 32;
 constexpr std::uint8_t kLastPrintable = 126;
-constexpr std::uint8_t kScanUp = 72;
-constexpr std::uint8_t kScanDown = 80;
-constexpr std::uint8_t kNoRecall = 16;      // recall index: no slot recalled
+constexpr std::uint8_t kScanUp = 0x48;
+constexpr std::uint8_t kScanDown = 0x50;
+constexpr std::uint8_t kScanLeft = 0x4B;
+constexpr std::uint8_t kScanRight = 0x4D;
+constexpr std::uint8_t kScanHome = 0x47;
+constexpr std::uint8_t kScanEnd = 0x4F;
+constexpr std::uint8_t kScanInsert = 0x52;
+constexpr std::uint8_t kScanDelete = 0x53;
+constexpr std::uint8_t kNoRecall = 16;  // recall index: no slot recalled
 constexpr std::uint8_t kNewestSlot = 15;
 constexpr std::uint8_t kOldestSlot = 1;
-constexpr int kMinEditColumns = 8;          // fewer columns right of the prompt: start a fresh row
-constexpr std::uint8_t kCutMark = '<';      // the line's start is scrolled out of view
-constexpr std::string_view kErase = "\b \b";
-constexpr std::size_t kErasesPerWrite = Text::kMaxLength / kErase.size();
 
-// The local cursor column (1-based, within the window).
-std::uint8_t LocalColumn() { return static_cast<std::uint8_t>(platform::Screen().WhereX()); }
-std::uint8_t LocalRow() { return static_cast<std::uint8_t>(platform::Screen().WhereY()); }
+// The line being edited: its text, the cursor before the character at cursor, the
+// typing mode and the history slot last recalled.
+struct EditState {
+  Text line;
+  std::size_t cursor = 0;
+  bool overtype = false;
+  std::uint8_t recall = kNoRecall;
+};
 
-// Columns available for the line from the start column up to, not into, the last
-// column, so the cursor after the line's end never wraps.
-std::size_t EditWidth(std::uint8_t start_column) {
-  const int width = platform::Screen().WindowWidth() - start_column;
-  return width > 0 ? static_cast<std::size_t>(width) : 0;
+// A key from GetKey; the screens are checked after it, since a chat may have run.
+std::uint8_t NextKey(LineView& view) {
+  std::uint8_t key = 0;
+  door::GetKey(key);
+  CheckView(view);
+  return key;
 }
 
-// The part of the line that fits: all of it, or "<" and its tail.
-Text VisiblePart(const Text& line, std::size_t width) {
-  if (line.Length() <= width) return line;
-  Text shown;
-  shown.Append(kCutMark);
-  shown.Append(line.Copy(line.Length() - (width - 1), width - 1));
-  return shown;
+// A printable key: inserted at the cursor, or typed over the character there; a
+// full line takes no more characters.
+void TypeChar(EditState& e, std::uint8_t c) {
+  const Text after = e.line.Copy(e.overtype ? e.cursor + 1 : e.cursor, Text::kMaxLength);
+  if (!(e.overtype && e.cursor < e.line.Length()) && e.line.Full()) return;
+  e.line = e.line.Copy(0, e.cursor) + static_cast<char>(c) + after;
+  ++e.cursor;
 }
 
-// ANSI: the line drawn again from the start column of the cursor's row.
-void Redraw(std::uint8_t start_column, const Text& line) {
-  door::DoorGotoXY(start_column, LocalRow());
-  door::DoorClearEol();
-  door::DoorWrite(VisiblePart(line, EditWidth(start_column)));
-}
-
-// Without ANSI: erases count characters just echoed, with backspace-blank-backspace.
-void EraseEchoed(std::size_t count) {
-  while (count > 0) {
-    const std::size_t n = count < kErasesPerWrite ? count : kErasesPerWrite;
-    Text erase;
-    for (std::size_t i = 0; i < n; ++i) erase.Append(kErase);
-    door::DoorWrite(erase);
-    count -= n;
-  }
+// Backspace: the character left of the cursor goes.
+void EraseLeft(EditState& e) {
+  if (e.cursor == 0) return;
+  --e.cursor;
+  e.line.Delete(e.cursor, 1);
 }
 
 // Up and Down: walks the history; the recall index stays on a filled slot.
-void Recall(std::uint8_t scan, std::uint8_t& index, Text& line) {
+void Recall(std::uint8_t scan, EditState& e) {
   const auto& history = state.CommandHistory;
   if (scan == kScanUp) {
-    if (index > kOldestSlot) {
-      --index;
-      if (history[index].Empty()) {
-        ++index;
+    if (e.recall > kOldestSlot) {
+      --e.recall;
+      if (history[e.recall].Empty()) {
+        ++e.recall;
       } else {
-        line = history[index];
+        e.line = history[e.recall];
       }
     }
-  } else if (scan == kScanDown) {
-    if (index < kNewestSlot) {
-      ++index;
-      line = history[index];
+  } else {
+    if (e.recall < kNewestSlot) {
+      ++e.recall;
+      e.line = history[e.recall];
     } else {
-      line.Clear();
+      e.line.Clear();
     }
   }
-  if (line.Empty()) index = kNoRecall;
+  e.cursor = e.line.Length();
+}
+
+// The editing keys within the line, with ANSI only.
+void MoveOrEdit(std::uint8_t scan, EditState& e) {
+  switch (scan) {
+    case kScanLeft:
+      if (e.cursor > 0) --e.cursor;
+      break;
+    case kScanRight:
+      if (e.cursor < e.line.Length()) ++e.cursor;
+      break;
+    case kScanHome: e.cursor = 0; break;
+    case kScanEnd: e.cursor = e.line.Length(); break;
+    case kScanDelete: e.line.Delete(e.cursor, 1); break;
+    case kScanInsert: e.overtype = !e.overtype; break;
+    default: break;
+  }
+}
+
+// An extended key's scan code; after any of them an empty line ends the recall.
+void ExtendedKey(std::uint8_t scan, EditState& e, bool ansi) {
+  if (scan == kScanUp || scan == kScanDown) {
+    Recall(scan, e);
+  } else if (ansi) {
+    MoveOrEdit(scan, e);
+  }
+  if (e.line.Empty()) e.recall = kNoRecall;
+}
+
+// One key other than Enter; control characters, Escape and bytes above 126 (DEL
+// from the caller excepted) do nothing. Without ANSI the cursor stays at the end.
+void ActOnKey(std::uint8_t key, EditState& e, LineView& view) {
+  if (key >= kFirstPrintable && key <= kLastPrintable) {
+    TypeChar(e, key);
+  } else if (door::IsBackspaceKey(key, door::session.LastKeyRemote)) {
+    EraseLeft(e);
+  } else if (key == kExtendedKey) {
+    ExtendedKey(NextKey(view), e, view.ansi);
+  }
 }
 
 }  // namespace
 
 // Edits one command line and returns it as typed; a line end follows Enter.
 void ReadCommandLine(Text& line) {
-  const bool ansi = door::session.AnsiEnabled;
-  if (ansi && EditWidth(LocalColumn()) < static_cast<std::size_t>(kMinEditColumns)) door::DoorWriteLine("");
-  const std::uint8_t start_column = LocalColumn();
-  std::uint8_t recall = kNoRecall;
-  line.Clear();
+  LineView view;
+  BeginView(view, door::session.AnsiEnabled);
+  EditState edit;
   for (;;) {
-    if (ansi) Redraw(start_column, line);
-    std::uint8_t key = 0;
-    door::GetKey(key);
+    if (!door::KeyAvailable()) UpdateView(view, edit.line, edit.cursor);
+    const std::uint8_t key = NextKey(view);
     if (key == kEnter) break;
-    if (key >= kFirstPrintable && key <= kLastPrintable) {
-      if (line.Full()) continue;
-      line.Append(key);
-      if (!ansi) door::DoorWrite(Text(static_cast<char>(key)));
-    } else if (key == kBackspace) {
-      // The echoed cursor may have wrapped to a new row without ANSI, so there the
-      // line's own length decides.
-      if (line.Empty() || (ansi && LocalColumn() <= start_column)) continue;
-      line.RemoveLast();
-      if (!ansi) door::DoorWrite(Text(kErase));
-    } else if (key == kExtendedKey) {
-      std::uint8_t scan = 0;
-      door::GetKey(scan);
-      const Text before = line;
-      Recall(scan, recall, line);
-      if (!ansi && !(line == before)) {
-        EraseEchoed(before.Length());
-        door::DoorWrite(line);
-      }
-    }
+    ActOnKey(key, edit, view);
   }
+  UpdateView(view, edit.line, edit.cursor);
   door::DoorWriteLine("");
+  line = edit.line;
 }
 
 }  // namespace shell

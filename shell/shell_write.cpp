@@ -4,7 +4,6 @@
 // characters after it.
 #include "door/terminal/colours.h"
 #include "door/terminal/writers.h"
-#include "platform/machine.h"
 #include "shell/shell.h"
 
 namespace shell {
@@ -50,11 +49,11 @@ void TildeCode(const Text& s, std::size_t i) {
   }
 }
 
-// A column code: the cursor to that column of the local cursor's row, or the
+// A column code: the cursor to that column of the row it stands on, or the
 // character itself.
 void ColumnCode(const Text& s, std::size_t i) {
   if (DigitsFollow(s, i)) {
-    door::DoorGotoXY(TwoDigitsAt(s, i), static_cast<std::uint8_t>(platform::Screen().WhereY()));
+    door::DoorGotoColumn(TwoDigitsAt(s, i));
   } else {
     WriteOne(kColumnCode);
   }

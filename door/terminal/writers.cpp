@@ -81,4 +81,25 @@ void DoorGotoXY(std::uint8_t column, std::uint8_t row) {
   platform::Screen().GotoXY(column, row);
 }
 
+// Moves the cursor along its row on both sides, only with ANSI on: the caller gets a
+// carriage return and a cursor forward (a terminal stops that at its right margin,
+// and takes 0 as 1, as it does in a cursor position); the local cursor stays where
+// it is for a column outside the window.
+void DoorGotoColumn(std::uint8_t column) {
+  if (!session.AnsiEnabled) return;
+  if (!session.LocalMode) {
+    common::Text seq;
+    seq.Append(kCarriageReturn);
+    if (column > 1) {
+      seq.Append(kEscape);
+      seq.Append('[');
+      AppendNumber(seq, static_cast<std::uint8_t>(column - 1));
+      seq.Append('C');
+    }
+    host::FossilWrite(seq);
+  }
+  platform::TextScreen& screen = platform::Screen();
+  screen.GotoXY(column, screen.WhereY());
+}
+
 }  // namespace door

@@ -6,6 +6,7 @@
 #include "door/terminal/colours.h"
 #include "door/terminal/key_input.h"
 #include "door/terminal/pipe_codes.h"
+#include "door/terminal/terminal_chars.h"
 #include "door/terminal/writers.h"
 #include "platform/machine.h"
 
@@ -18,7 +19,6 @@ constexpr std::uint8_t kCallerColour = 12;  // light red
 constexpr std::uint8_t kChatBackground = 0;
 
 constexpr std::uint8_t kKeyEsc = 0x1B;
-constexpr std::uint8_t kKeyBackspace = 0x08;
 constexpr std::uint8_t kKeyEnter = 0x0D;
 constexpr std::uint8_t kKeySpace = 0x20;
 
@@ -56,11 +56,13 @@ void WrapWord(ChatState& chat) {
   DoorWrite(chat.word);
 }
 
-// Echoes one key to both sides and keeps the word buffer and wrap column.
+// Echoes one key to both sides and keeps the word buffer and wrap column. The
+// caller's DEL is its Backspace and is echoed as one.
 void TypeKey(ChatState& chat, std::uint8_t key) {
+  if (IsBackspaceKey(key, session.LastKeyRemote)) key = kBackspace;
   DoorWrite(common::Text(static_cast<char>(key)));
   switch (key) {
-    case kKeyBackspace:
+    case kBackspace:
       DoorWrite(" \b");
       chat.word.RemoveLast();
       break;

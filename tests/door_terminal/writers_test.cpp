@@ -45,6 +45,9 @@ void NewLine() { door::DoorNewLine(); }
 void ClearEol() { door::DoorClearEol(); }
 void Goto() { door::DoorGotoXY(5, 12); }
 void GotoOutside() { door::DoorGotoXY(0, 30); }
+void GotoColumn() { door::DoorGotoColumn(6); }
+void GotoColumnOne() { door::DoorGotoColumn(1); }
+void GotoColumnOutside() { door::DoorGotoColumn(99); }
 
 const std::string kShownRaw = "xxab\x1b[1mc";
 
@@ -68,6 +71,13 @@ INSTANTIATE_TEST_SUITE_P(
         WriterCase{"GotoRemotePlain", Goto, false, false, "", "xxxxxxxx", 3, 1},
         WriterCase{"GotoLocalAnsi", Goto, true, true, "", "xxxxxxxx", 5, 12},
         WriterCase{"GotoOutsideIsSentUnclampedButNotMadeLocally", GotoOutside, false, true, "\x1b[30;0H",
+                   "xxxxxxxx", 3, 1},
+        // A column of the cursor's row: the caller is sent no row, only moves along its own.
+        WriterCase{"GotoColumnRemoteAnsi", GotoColumn, false, true, "\r\x1b[5C", "xxxxxxxx", 6, 1},
+        WriterCase{"GotoColumnOneRemoteAnsi", GotoColumnOne, false, true, "\r", "xxxxxxxx", 1, 1},
+        WriterCase{"GotoColumnRemotePlain", GotoColumn, false, false, "", "xxxxxxxx", 3, 1},
+        WriterCase{"GotoColumnLocalAnsi", GotoColumn, true, true, "", "xxxxxxxx", 6, 1},
+        WriterCase{"GotoColumnOutsideIsSentButNotMadeLocally", GotoColumnOutside, false, true, "\r\x1b[98C",
                    "xxxxxxxx", 3, 1}),
     [](const ::testing::TestParamInfo<WriterCase>& p) { return std::string(p.param.name); });
 

@@ -268,6 +268,7 @@ void Door::Pump(int wait_ms) {
     ssize_t r;
     while ((r = read(fds[i].fd, buf, sizeof buf)) > 0) {
       (fds[i].fd == sysop_master_ ? sysop_out_ : caller_out_).append(buf, static_cast<std::size_t>(r));
+      if (fds[i].fd == caller_fd_) caller_bytes_ += static_cast<std::uint64_t>(r);
     }
   }
 }

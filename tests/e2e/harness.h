@@ -82,6 +82,11 @@ class Door {
   // Everything received so far (reads what is waiting first).
   const std::string& SysopOutput();
   const std::string& CallerOutput();
+  // How many bytes the caller has received since the start, forgotten ones included.
+  std::uint64_t CallerBytesReceived() {
+    Pump(0);
+    return caller_bytes_;
+  }
 
   // Waits until the side's output contains text; false at the timeout.
   bool WaitSysop(const std::string& text, Duration timeout = Duration(3000));
@@ -127,6 +132,7 @@ class Door {
   int caller_fd_ = -1;  // our end of the caller's channel
   std::string sysop_out_;
   std::string caller_out_;
+  std::uint64_t caller_bytes_ = 0;
   int exit_status_ = -1;
   bool exited_ = false;
   bool caller_reading_ = true;

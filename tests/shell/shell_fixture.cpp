@@ -45,6 +45,10 @@ bool IdleEndingKeyboard::KeyWaiting() {
     }
   }
   if (keys.empty() && fossil_.input.empty()) clock_.AdvanceSeconds(kBeyondInactivity);
+  if (paused_) {
+    paused_ = false;
+    return false;
+  }
   return !keys.empty();
 }
 
@@ -52,6 +56,7 @@ std::uint8_t IdleEndingKeyboard::ReadKey() {
   if (keys.empty()) return 0;
   std::uint8_t k = keys.front();
   keys.pop_front();
+  paused_ = one_at_a_time && k != 0;
   return k;
 }
 

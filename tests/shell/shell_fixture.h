@@ -21,7 +21,9 @@ namespace fs = std::filesystem;
 // Local keys from a queue; when neither side has a key left, the clock jumps past
 // the inactivity limit. A key can also wait for a prompt: it is typed only once the
 // caller's output ends with that prompt (a key typed earlier would be taken as a
-// break-off key while the text before the prompt is written).
+// break-off key while the text before the prompt is written). Typed one at a time,
+// each key (an extended key's two bytes together) is waiting only after one look
+// that found none, as when a person types: the door sees no burst.
 class IdleEndingKeyboard final : public platform::Keyboard {
  public:
   IdleEndingKeyboard(platform::ManualClock& clock, testing_support::FakeFossil& fossil) : clock_(clock), fossil_(fossil) {}
@@ -37,6 +39,7 @@ class IdleEndingKeyboard final : public platform::Keyboard {
   void AnswerPrompt(const std::string& prompt, const std::string& answer) { answers_.push_back({prompt, answer}); }
   bool AllAnswered() const { return answers_.empty(); }
   std::deque<std::uint8_t> keys;
+  bool one_at_a_time = false;
 
  private:
   struct Answer {
@@ -44,6 +47,7 @@ class IdleEndingKeyboard final : public platform::Keyboard {
     std::string keys;
   };
   std::deque<Answer> answers_;
+  bool paused_ = false;  // one at a time: the next look finds no key
   platform::ManualClock& clock_;
   testing_support::FakeFossil& fossil_;
 };

@@ -50,7 +50,9 @@ TEST_F(ShellWriteTest, ControlTwoWithDigitsMovesToAColumnOfTheCurrentRow) {
   StartRemoteAnsiSession();
   screen.GotoXY(1, 5);
   shell::ShellWrite(common::Text(std::string("\x02") + "10X"));
-  EXPECT_EQ(fossil.output, "\x1b[5;10HX");
+  // The caller is given no row (the local row need not be the caller's): a carriage
+  // return and a cursor forward keep it on its own.
+  EXPECT_EQ(fossil.output, "\r\x1b[9CX");
   EXPECT_EQ(screen.CharAt(10, 5), 'X');
 
   // Not followed by digits: written itself, and the two after it are swallowed.

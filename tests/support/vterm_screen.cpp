@@ -45,8 +45,8 @@ int Background(const VTermColor& c) {
 
 }  // namespace
 
-CallerScreen::CallerScreen(Encoding encoding) : encoding_(encoding) {
-  vt_ = vterm_new(kRows, kColumns);
+CallerScreen::CallerScreen(Encoding encoding, int rows) : encoding_(encoding), rows_(rows) {
+  vt_ = vterm_new(rows_, kColumns);
   vterm_set_utf8(vt_, 1);
   screen_ = vterm_obtain_screen(vt_);
   vterm_screen_reset(screen_, 1);

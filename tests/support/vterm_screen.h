@@ -1,6 +1,7 @@
 // The caller's side of a session as a real terminal shows it: the exact bytes the
-// caller receives fed into libvterm, an 80 x 25 terminal, with its cells read back
-// as PC characters and colours so they can be compared with the local screen model.
+// caller receives fed into libvterm, an 80-column terminal of 25 rows (or as many as
+// asked for), with its cells read back as PC characters and colours so they can be
+// compared with the local screen model.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +32,7 @@ class CallerScreen {
   // local console draws on the sysop's terminal (its glyphs are read back as PC bytes).
   enum class Encoding { kPcBytes, kUtf8 };
 
-  explicit CallerScreen(Encoding encoding = Encoding::kPcBytes);
+  explicit CallerScreen(Encoding encoding = Encoding::kPcBytes, int rows = kRows);
   ~CallerScreen();
   CallerScreen(const CallerScreen&) = delete;
   CallerScreen& operator=(const CallerScreen&) = delete;
@@ -45,9 +46,11 @@ class CallerScreen {
   std::string Row(int row) const;  // characters of a row, trailing blanks removed
   int CursorColumn() const;
   int CursorRow() const;
+  int Rows() const { return rows_; }
 
  private:
   Encoding encoding_;
+  int rows_;
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
 };
