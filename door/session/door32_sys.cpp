@@ -46,14 +46,19 @@ bool ReadLines(const std::string& contents, Door32Lines& lines) {
 }
 
 // Hands the caller's handle to the FOSSIL driver as COM1's channel; a handle that is
-// not open ends the program (unless VORLASK_PORTS names COM1, which wins).
+// not open ends the program (unless VORLASK_PORTS names COM1, which wins). The
+// message shows the handle as a number, never the line's own bytes, which could
+// be control characters that garble it.
 void HandOverHandle(Door32Comm comm, const Text& handle_line) {
   const platform::fossil::HandedOverLine line =
       comm == Door32Comm::kTelnet ? platform::fossil::HandedOverLine::kTelnet : platform::fossil::HandedOverLine::kSerial;
-  if (platform::fossil::HandOverChannel(kCallerPort, Door32Handle(handle_line), line) ==
+  if (platform::fossil::HandOverChannel(kCallerPort, Door32Handle(handle_line), line) !=
       platform::fossil::HandOverResult::kNotOpen) {
-    FatalDoorError("HEY! DOOR32.SYS names handle " + handle_line + ", which is not open!");
+    return;
   }
+  if (!common::IsNumberText(handle_line.View())) FatalDoorError("HEY! DOOR32.SYS handle, line 2, is not a number!");
+  FatalDoorError("HEY! DOOR32.SYS names handle " + common::LongToText(common::TextToInt(handle_line)) +
+                 ", which is not open!");
 }
 
 }  // namespace
@@ -70,7 +75,7 @@ void ReadDoor32Sys() {
   if (!ReadLines(contents, lines)) FatalDoorError("HEY! DOOR32.SYS has fewer than 11 lines!");
   const Door32Comm comm = Door32CommOf(Line(lines, kCommTypeLine));
   if (comm == Door32Comm::kUnknown) {
-    FatalDoorError("HEY! DOOR32.SYS comm type " + Line(lines, kCommTypeLine) + " is not 0, 1 or 2!");
+    FatalDoorError("HEY! DOOR32.SYS comm type, line 1, is not 0, 1 or 2!");
   }
   if (!Door32MinutesGiven(Line(lines, kMinutesLine))) {
     FatalDoorError("HEY! DOOR32.SYS minutes left, line 9, is not a number!");

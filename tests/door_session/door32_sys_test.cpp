@@ -218,7 +218,11 @@ TEST_F(Door32Test, BrokenFilesAreSetUpErrorsNamingTheFile) {
       {"10 lines", Lines(Door32Lines(h, {}, 10)), "HEY! DOOR32.SYS has fewer than 11 lines!"},
       {"Ctrl-Z after line 9", Lines(Door32Lines(h, {}, 9)) + "\x1a" + Lines(Door32Lines(h)),
        "HEY! DOOR32.SYS has fewer than 11 lines!"},
-      {"unknown comm type", Lines(Door32Lines(h, {{1, "3"}})), "HEY! DOOR32.SYS comm type 3 is not 0, 1 or 2!"},
+      {"unknown comm type", Lines(Door32Lines(h, {{1, "3"}})), "HEY! DOOR32.SYS comm type, line 1, is not 0, 1 or 2!"},
+      // Found by fuzzing: a line shown in the message moved the cursor back over it.
+      {"comm type of backspaces does not garble the message",
+       Lines(Door32Lines(h, {{1, std::string(40, '\b') + std::string(8, '\0')}})),
+       "HEY! DOOR32.SYS comm type, line 1, is not 0, 1 or 2!"},
       {"minutes not a number", Lines(Door32Lines(h, {{9, "sixty"}})),
        "HEY! DOOR32.SYS minutes left, line 9, is not a number!"},
       {"empty minutes", Lines(Door32Lines(h, {{9, ""}})), "HEY! DOOR32.SYS minutes left, line 9, is not a number!"},
@@ -226,8 +230,9 @@ TEST_F(Door32Test, BrokenFilesAreSetUpErrorsNamingTheFile) {
        "HEY! DOOR32.SYS names handle " + std::to_string(closed) + ", which is not open!"},
       {"serial handle not open", Lines(Door32Lines(closed, {{1, "1"}})),
        "HEY! DOOR32.SYS names handle " + std::to_string(closed) + ", which is not open!"},
-      {"handle not a number", Lines(Door32Lines(h, {{2, "COM1"}})),
-       "HEY! DOOR32.SYS names handle COM1, which is not open!"},
+      {"handle not a number", Lines(Door32Lines(h, {{2, "COM1"}})), "HEY! DOOR32.SYS handle, line 2, is not a number!"},
+      {"handle shown as its number, never as the line's bytes", Lines(Door32Lines(h, {{2, "$7FFFFFFF"}})),
+       "HEY! DOOR32.SYS names handle 2147483647, which is not open!"},
       {"negative handle", Lines(Door32Lines(h, {{2, "-1"}})), "HEY! DOOR32.SYS names handle -1, which is not open!"},
   };
   for (const Case& c : cases) {
