@@ -79,7 +79,7 @@ bool ValidTypeAndRate(std::string_view contents) {
   reader.ReadLine();
   const Text type = common::UpperText(reader.ReadLine());
   const Text rate = reader.ReadLine();
-  const bool type_ok = type == "LOCAL" || type == "DOOR.SYS" || type == "DORINFO.DEF";
+  const bool type_ok = type == "LOCAL" || type == "DOOR.SYS" || type == "DORINFO.DEF" || type == "DOOR32.SYS";
   bool rate_ok = false;
   for (const char* r : {"0", "2400", "4800", "9600", "19200", "38400", "57600", "115200"}) rate_ok |= rate == r;
   return type_ok && rate_ok;
@@ -142,7 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "a valid configuration wrote on the local screen");
   fuzz::Require(rig.machine.speaker.tones.empty() && rig.machine.speaker.beeps == 0,
                 "a valid configuration made a sound");
-  fuzz::Require(s.DropFileType >= 1 && s.DropFileType <= 3, "DropFileType out of range");
+  fuzz::Require(s.DropFileType >= 1 && s.DropFileType <= 4, "DropFileType out of range");
+  fuzz::Require(s.NodeSwitchGiven == HasSwitch(params, 'N'), "NodeSwitchGiven is not whether /N was given");
   if (HasSwitch(params, 'L'))
     fuzz::Require(s.DropFileType == door::kDropFileLocal, "/L did not make the session local");
   if (!HasSwitch(params, 'N')) fuzz::Require(s.NodeNumber == kNodeBefore, "the node changed without /N");

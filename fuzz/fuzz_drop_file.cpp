@@ -1,9 +1,10 @@
 // Fuzzes the drop file readers: ReadDoorSys and ReadDorinfo over arbitrary files on
-// a temporary drive, and the line rules they apply. A local session is exactly a
-// COM port of 0 (or, in DORINFO, a rate line that says so), the DOOR.SYS allowance
-// follows its rule (more than 999 gives 999), the graphics mode is one the session
-// knows, the caller's name is the file's, and a missing file, or a broken one (too
-// few lines, no number of minutes), ends the program with exit code 1.
+// a temporary drive, and the line rules they apply (DOOR32.SYS's too; its reader has
+// a target of its own). A local session is exactly a COM port of 0 (or, in DORINFO,
+// a rate line that says so), the DOOR.SYS allowance follows its rule (more than 999
+// gives 999), the graphics mode is one the session knows, the caller's name is the
+// file's, and a missing file, or a broken one (too few lines, no number of minutes),
+// ends the program with exit code 1.
 //
 // Input: byte 0 flags (bit 0: DORINFO rather than DOOR.SYS, bit 1: the file's name in
 // lower case, bit 2: the file lies in C:\DROP and DropFilePath says so, bit 3: no file
@@ -75,6 +76,24 @@ bool UsableDropFile(std::string_view contents, bool dorinfo) {
   return common::IsNumberText(minutes);
 }
 
+// The DOOR32.SYS rules on any one line, whose number by the number rule is value: a
+// known comm type, a handle and given minutes are numbers; a handle is never below
+// -1; ANSI exactly from emulation 1 up; the node is the number's low 8 bits.
+void CheckDoor32Rules(const Text& line, std::int32_t value) {
+  const bool number = common::IsNumberText(line.View());
+  const door::Door32Comm comm = door::Door32CommOf(line);
+  if (comm != door::Door32Comm::kUnknown) {
+    fuzz::Require(number && value >= 0 && value <= 2, "DOOR32.SYS comm type known for a line that is not 0, 1 or 2");
+  }
+  const std::int32_t handle = door::Door32Handle(line);
+  fuzz::Require(handle == (number && value >= 0 ? value : -1), "DOOR32.SYS handle not the line's number");
+  fuzz::Require(door::Door32MinutesGiven(line) == number, "DOOR32.SYS minutes given for a line that is no number");
+  const std::uint8_t g = door::Door32Graphics(line);
+  fuzz::Require(g == 1 || g == 3 || g == 5, "DOOR32.SYS graphics mode not 1, 3 or 5");
+  fuzz::Require((g >= 3) == (value >= 1), "DOOR32.SYS ANSI not exactly from emulation 1 up");
+  fuzz::Require(door::Door32Node(line) == static_cast<std::uint8_t>(value), "DOOR32.SYS node not the low 8 bits");
+}
+
 // The pure rules on any one line.
 void CheckRules(const Text& line) {
   // More than 999 gives 999, anything else its low 16 bits (a large negative number
@@ -87,6 +106,7 @@ void CheckRules(const Text& line) {
   fuzz::Require(door::DorinfoGraphics(line) != 0, "DORINFO graphics mode 0");
   const door::DorinfoRate rate = door::DorinfoRateOf(line);
   if (rate.baud_rate == 0) fuzz::Require(rate.local, "a DORINFO rate of 0 is not local");
+  CheckDoor32Rules(line, minutes);
 }
 
 }  // namespace

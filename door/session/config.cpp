@@ -29,10 +29,11 @@ struct DropTypeName {
   std::string_view name;
   std::uint8_t type;
 };
-constexpr std::array<DropTypeName, 3> kDropTypes{{
+constexpr std::array<DropTypeName, 4> kDropTypes{{
     {"LOCAL", kDropFileLocal},
     {"DOOR.SYS", kDropFileDoorSys},
     {"DORINFO.DEF", kDropFileDorinfo},
+    {"DOOR32.SYS", kDropFileDoor32Sys},
 }};
 
 // The accepted connection rate lines, compared exactly as read.
@@ -108,7 +109,7 @@ void ReadDoorConfig() {
   std::uint8_t type = DropTypeOf(type_line);
   if (type == 0) {
     RejectConfig("The Drop file type you specified, " + Quoted(type_line) + ", is not valid!",
-                 "Valid types are: LOCAL, DOOR.SYS and DORINFO.DEF.");
+                 "Valid types are: LOCAL, DOOR.SYS, DORINFO.DEF and DOOR32.SYS.");
   }
   session.DropFileType = type;
 

@@ -9,6 +9,7 @@ namespace door {
 constexpr std::uint8_t kDropFileLocal = 1;
 constexpr std::uint8_t kDropFileDoorSys = 2;
 constexpr std::uint8_t kDropFileDorinfo = 3;
+constexpr std::uint8_t kDropFileDoor32Sys = 4;
 
 // Reads ConfigFileName; every failure ends the program. Calls ParseSwitches last.
 void ReadDoorConfig();

@@ -16,6 +16,7 @@ struct DoorSession {
   Text ConfigFileName;                 // configuration file, relative to the current directory
   std::uint16_t ComPort = 0;           // FOSSIL port: 0 = COM1; 65535 in a local session
   std::uint8_t NodeNumber = 0;         // BBS node; names DORINFOn.DEF, shown on the status line
+  bool NodeSwitchGiven = false;        // /N was given: DOOR32.SYS's node line does not replace it
   Text MorePromptText;                 // pipe-coded More prompt of the text display
   std::uint8_t CurrentForeground = 0;  // last colour set through SetForeground
   std::uint8_t CurrentBackground = 0;  // last colour set through SetBackground
@@ -45,7 +46,7 @@ struct DoorSession {
   std::uint8_t GraphicsMode = 0;       // 1 plain ASCII, 3 ANSI, 5 RIP; others stored unchanged
   std::uint8_t MinimumTimeLeft = 0;    // the session ends when fewer minutes are left
   Text DropFilePath;                   // drop file directory: empty or ending in a backslash
-  std::uint8_t DropFileType = 0;       // 1 LOCAL, 2 DOOR.SYS, 3 DORINFO.DEF
+  std::uint8_t DropFileType = 0;       // 1 LOCAL, 2 DOOR.SYS, 3 DORINFO.DEF, 4 DOOR32.SYS
   bool AnsiEnabled = false;            // ANSI to the caller, local output through the interpreter
 
   // The local screen saved around a launched program.

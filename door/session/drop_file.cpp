@@ -19,6 +19,9 @@ void LoadDropFile() {
     case kDropFileDorinfo:
       ReadDorinfo();
       break;
+    case kDropFileDoor32Sys:
+      ReadDoor32Sys();
+      break;
     default:
       break;
   }

@@ -1,4 +1,4 @@
-// The BBS's drop file (DOOR.SYS or DORINFOn.DEF), or a local log-on.
+// The BBS's drop file (DOOR.SYS, DORINFOn.DEF or DOOR32.SYS), or a local log-on.
 #pragma once
 
 namespace door {
@@ -6,6 +6,7 @@ namespace door {
 void LoadDropFile();
 void ReadDoorSys();
 void ReadDorinfo();
+void ReadDoor32Sys();
 void LocalLogon();
 
 }  // namespace door

@@ -1,4 +1,4 @@
-// The line rules of DOOR.SYS and DORINFOn.DEF.
+// The line rules of DOOR.SYS, DORINFOn.DEF and DOOR32.SYS.
 #include "door/session/drop_file_rules.h"
 
 #include <string_view>
@@ -15,6 +15,11 @@ constexpr std::int32_t kMinutesCap = 999;
 constexpr std::uint8_t kGraphicsAscii = 1;
 constexpr std::uint8_t kGraphicsAnsi = 3;
 constexpr std::uint8_t kGraphicsRip = 5;
+constexpr std::int32_t kDoor32Local = 0;
+constexpr std::int32_t kDoor32Serial = 1;
+constexpr std::int32_t kDoor32Telnet = 2;
+constexpr std::int32_t kDoor32Ascii = 0;
+constexpr std::int32_t kDoor32Rip = 3;
 
 // Whether t is one or more digits, optionally followed by a single ":".
 bool IsPortDigits(const Text& t) {
@@ -113,5 +118,36 @@ std::int16_t DorinfoMinutes(const Text& line) {
 
 // The number rule's own test after the stripping of DorinfoMinutes.
 bool DorinfoMinutesValid(const Text& line) { return common::IsNumberText(StripNumberLine(line).View()); }
+// The comm type's number; a line that is not 0, 1 or 2 (or not a number) is unknown.
+Door32Comm Door32CommOf(const Text& line) {
+  if (!common::IsNumberText(line.View())) return Door32Comm::kUnknown;
+  switch (common::TextToInt(line)) {
+    case kDoor32Local: return Door32Comm::kLocal;
+    case kDoor32Serial: return Door32Comm::kSerial;
+    case kDoor32Telnet: return Door32Comm::kTelnet;
+    default: return Door32Comm::kUnknown;
+  }
+}
+
+// The handle's number, or -1 for a line that names no descriptor.
+std::int32_t Door32Handle(const Text& line) {
+  if (!common::IsNumberText(line.View())) return -1;
+  std::int32_t handle = common::TextToInt(line);
+  return handle < 0 ? -1 : handle;
+}
+
+// Whether the minutes line is a number at all.
+bool Door32MinutesGiven(const Text& line) { return common::IsNumberText(line.View()); }
+
+// The emulation number mapped to the session's modes.
+std::uint8_t Door32Graphics(const Text& line) {
+  std::int32_t emulation = common::TextToInt(line);
+  if (emulation <= kDoor32Ascii) return kGraphicsAscii;
+  if (emulation == kDoor32Rip) return kGraphicsRip;
+  return kGraphicsAnsi;
+}
+
+// The node line's low 8 bits, as /N takes its number.
+std::uint8_t Door32Node(const Text& line) { return static_cast<std::uint8_t>(common::TextToInt(line)); }
 
 }  // namespace door

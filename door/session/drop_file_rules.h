@@ -35,4 +35,20 @@ std::int16_t DorinfoMinutes(const common::Text& line);
 // strips them (a drop file without one is broken).
 bool DorinfoMinutesValid(const common::Text& line);
 
+// DOOR32.SYS line 1: how the caller is connected ("0", "1", "2"); anything else is
+// a comm type the door does not know.
+enum class Door32Comm { kLocal, kSerial, kTelnet, kUnknown };
+Door32Comm Door32CommOf(const common::Text& line);
+// DOOR32.SYS line 2: the handle, a descriptor the door inherited; -1 when the line is
+// not a number of 0 or more.
+std::int32_t Door32Handle(const common::Text& line);
+// DOOR32.SYS line 9: whether the minutes left are a number by the number rule (their
+// value is DoorSysMinutes's, with the same cap).
+bool Door32MinutesGiven(const common::Text& line);
+// DOOR32.SYS line 10, the emulation: 0 ASCII gives 1, 3 RIP gives 5, any other from 1
+// up (ANSI, Avatar, the most graphics) gives 3; below 0 or not a number gives 1.
+std::uint8_t Door32Graphics(const common::Text& line);
+// DOOR32.SYS line 11: the node, the low 8 bits of the number.
+std::uint8_t Door32Node(const common::Text& line);
+
 }  // namespace door

@@ -14,6 +14,7 @@ constexpr std::uint8_t kBackslash = '\\';
 // /D path, /L, /N node; later switches win; anything else is ignored.
 void ParseSwitches() {
   session.DropFilePath.Clear();
+  session.NodeSwitchGiven = false;
   for (int i = 1; i <= platform::ParamCount(); ++i) {
     common::Text param = common::UpperText(platform::ParamStr(i));
     if (param.Length() < 2 || param[0] != kSwitchChar) continue;
@@ -28,6 +29,7 @@ void ParseSwitches() {
         break;
       case 'N':
         session.NodeNumber = static_cast<std::uint8_t>(common::TextToInt(value));
+        session.NodeSwitchGiven = true;
         break;
       default:
         break;

@@ -13,6 +13,7 @@
 #include "platform/exit_chain.h"
 #include "platform/fossil/child_channels.h"
 #include "platform/fossil/descriptors.h"
+#include "platform/fossil/handed_over_channel.h"
 #include "platform/fossil/idle_release.h"
 #include "platform/fossil/port.h"
 #include "platform/fossil/port_map.h"
@@ -41,6 +42,8 @@ class Driver {
   void IdleRelease();
   // Takes the port map; ports open later.
   void Install(PortMap map);
+  // A channel the BBS handed over for a port, unless the setting covers the port.
+  HandOverResult HandOver(std::uint32_t number, int descriptor, HandedOverLine line);
   // Flushes and closes every open port.
   void Shutdown();
   // Whether fd is (or will be) the caller's channel.
@@ -60,8 +63,11 @@ class Driver {
   Port* FindOpen(std::uint32_t number);
   bool Init(std::uint32_t number);
   int IdleWaitMs() const;
+  // Notes the descriptors and files the map names as the caller's.
+  void NoteCallerChannels();
 
-  PortMap map_;
+  PortMap setting_;  // the map as VORLASK_PORTS gives it
+  PortMap map_;      // the map served: the setting's, with a channel the BBS handed over
   std::vector<std::unique_ptr<Port>> ports_;  // ports opened since the install
   std::vector<std::uint32_t> port_numbers_;   // their numbers, in the same order
   std::uint32_t last_number_ = 0;             // the port FindOpen found last
@@ -82,7 +88,24 @@ std::string PortProblem(std::uint32_t number, const std::string& reason) {
 
 void Driver::Install(PortMap map) {
   Shutdown();
-  map_ = std::move(map);
+  setting_ = std::move(map);
+  map_ = setting_;
+  NoteCallerChannels();
+}
+
+HandOverResult Driver::HandOver(std::uint32_t number, int descriptor, HandedOverLine line) {
+  if (setting_.Covers(number)) return HandOverResult::kSettingWins;
+  if (descriptor < 0 || DescriptorFlags(descriptor) < 0) return HandOverResult::kNotOpen;
+  PortChoice channel;
+  channel.kind = ChannelKind::kDescriptor;
+  channel.descriptor = descriptor;
+  channel.protocol = line == HandedOverLine::kTelnet ? Protocol::kTelnet : Protocol::kRaw;
+  map_ = WithHandedOverPort(setting_, number, channel);
+  NoteCallerChannels();
+  return HandOverResult::kTaken;
+}
+
+void Driver::NoteCallerChannels() {
   caller_descriptors_.clear();
   caller_files_.clear();
   auto add_descriptor = [this](int fd) {
@@ -313,6 +336,10 @@ bool InstallDriver(std::string_view ports_setting, std::string& error) {
 }
 
 void ShutdownDriver() { TheDriver().Shutdown(); }
+
+HandOverResult HandOverChannel(std::uint32_t port, int descriptor, HandedOverLine line) {
+  return TheDriver().HandOver(port, descriptor, line);
+}
 
 void SetDriverTimings(const DriverTimings& timings) { TheDriver().timings = timings; }
 

@@ -161,6 +161,23 @@ const PortChoice* PortMap::Find(std::uint32_t port) const {
   return every_port ? &*every_port : nullptr;
 }
 
+bool PortMap::Covers(std::uint32_t port) const {
+  for (const auto& entry : ports)
+    if (entry.first == port) return true;
+  return every_port && !every_port_is_default;
+}
+
+PortMap WithHandedOverPort(const PortMap& setting, std::uint32_t port, const PortChoice& channel) {
+  PortMap map = setting;
+  if (map.every_port_is_default) {
+    map.every_port.reset();
+    map.every_port_is_default = false;
+  }
+  std::erase_if(map.ports, [port](const auto& entry) { return entry.first == port; });
+  map.ports.emplace_back(port, channel);
+  return map;
+}
+
 bool ParsePortMap(std::string_view setting, PortMap& map, std::string& error) {
   map = PortMap{};
   while (true) {
@@ -171,7 +188,10 @@ bool ParsePortMap(std::string_view setting, PortMap& map, std::string& error) {
     setting = setting.substr(semi + 1);
   }
   // No entry at all: the default, every port on standard input/output.
-  if (!map.every_port && map.ports.empty()) map.every_port = PortChoice{};
+  if (!map.every_port && map.ports.empty()) {
+    map.every_port = PortChoice{};
+    map.every_port_is_default = true;
+  }
   return true;
 }
 

@@ -35,13 +35,23 @@ struct PortChoice {
 struct PortMap {
   std::optional<PortChoice> every_port;                      // the "*" entry
   std::vector<std::pair<std::uint32_t, PortChoice>> ports;   // port number (0 = COM1) and channel
+  bool every_port_is_default = false;  // the setting named no port: every_port is standard I/O by default
 
   // The channel of a port: its own entry, else the "*" entry, else none.
   const PortChoice* Find(std::uint32_t port) const;
+  // Whether the setting itself says where the port's caller is: an entry of its
+  // own, or a "*" entry the sysop wrote (the default for an empty setting is not one).
+  bool Covers(std::uint32_t port) const;
 };
 
 // The highest COM number a port map can name: FOSSIL ports are DX values 0-FFFFh.
 constexpr std::uint32_t kMaxComNumber = 0x10000;
+
+// The map with a channel the BBS handed over for one port (a drop file names it):
+// the setting's entries stay, the port gets the channel, and an empty setting's
+// default gives way to it, so standard I/O is no longer the caller's. Meant for a
+// port the setting does not cover.
+PortMap WithHandedOverPort(const PortMap& setting, std::uint32_t port, const PortChoice& channel);
 
 // Reads a VORLASK_PORTS setting; empty means every port on standard input/output.
 // False with a message naming the setting and the entry for a bad entry.

@@ -24,7 +24,7 @@ struct ConfigCase {
 };
 
 TEST_F(ConfigTest, FileOutcomes) {
-  const std::string type_help = "Valid types are: LOCAL, DOOR.SYS and DORINFO.DEF.";
+  const std::string type_help = "Valid types are: LOCAL, DOOR.SYS, DORINFO.DEF and DOOR32.SYS.";
   const std::string rate_help = "Valid rates are: 2400, 4800, 9600, 19200, 38400, 57600, and 115200.";
   const std::string bad_rate = "BPS Rate in config file, \"vorlask.cfg\", is not valid!";
   const std::vector<ConfigCase> cases = {
@@ -32,6 +32,8 @@ TEST_F(ConfigTest, FileOutcomes) {
       {"door.sys lower case", Lines({"BBS", "JOHN", "door.sys", "38400"}), -1, "", "", door::kDropFileDoorSys},
       {"dorinfo, LF only, extra lines", Lines({"BBS", "JOHN", "Dorinfo.Def", "115200", "junk", "more"}, "\n"), -1,
        "", "", door::kDropFileDorinfo},
+      {"door32.sys lower case", Lines({"BBS", "JOHN", "door32.sys", "38400"}), -1, "", "",
+       door::kDropFileDoor32Sys},
       {"last line without line end", "BBS\r\nJOHN\r\nLOCAL\r\n2400", -1, "", "", door::kDropFileLocal},
       {"leading blank on type", Lines({"BBS", "JOHN", " LOCAL", "0"}), 1,
        "The Drop file type you specified, \" LOCAL\", is not valid!", type_help},

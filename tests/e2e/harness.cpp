@@ -149,7 +149,9 @@ bool Door::Start(const Options& options) {
 
   int caller_child = -1;
   std::string caller_tty;
-  if (options.caller == Caller::kSocketPair) {
+  const bool caller_on_socket = options.caller == Caller::kSocketPair || options.caller == Caller::kHandedOverSocket;
+  const int caller_descriptor = options.caller == Caller::kHandedOverSocket ? options.caller_descriptor : 3;
+  if (caller_on_socket) {
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return false;
     caller_fd_ = sv[0];
@@ -204,12 +206,10 @@ bool Door::Start(const Options& options) {
     dup2(options.caller == Caller::kPty ? sysop_slave : terminal, 2);
     // Nothing else of this process's: the door holding a pty's master would keep
     // that terminal from hanging up.
-    if (options.caller == Caller::kSocketPair) {
-      dup2(caller_child, 3);
-    } else {
-      close(3);
+    if (caller_on_socket) dup2(caller_child, caller_descriptor);
+    for (int fd = 3; fd < 256; ++fd) {
+      if (fd != caller_descriptor) close(fd);
     }
-    for (int fd = 4; fd < 256; ++fd) close(fd);
     signal(SIGPIPE, SIG_DFL);
     if (options.file_size_limit > 0) {
       rlimit limit{options.file_size_limit, options.file_size_limit};

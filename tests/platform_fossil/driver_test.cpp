@@ -10,6 +10,7 @@
 
 #include "platform/exit_chain.h"
 #include "platform/fossil/child_channels.h"
+#include "platform/fossil/handed_over_channel.h"
 #include "tests/platform_fossil/driver_harness.h"
 
 namespace {
@@ -249,6 +250,69 @@ TEST_F(DriverTest, PtySlaveByPathWorksAndItsHangUpIsCarrierLoss) {
   bool gone = false;
   for (std::int64_t end = NowMs() + 300; !gone && NowMs() < end; SleepMs(1)) gone = !(PollLine(1) & fossil_test::kCarrier);
   EXPECT_TRUE(gone);
+}
+
+// A channel the BBS hands over: a telnet handle gets the character-mode offers, a
+// serial line passes bytes as sent, the setting's own COM1 wins, and a descriptor
+// that is not open is refused.
+TEST_F(DriverTest, HandedOverChannelBecomesThePortsChannel) {
+  using platform::fossil::HandedOverLine;
+  using platform::fossil::HandOverChannel;
+  using platform::fossil::HandOverResult;
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  door_fd = fds[0];
+  caller_fd = fds[1];
+
+  Install("");
+  EXPECT_EQ(HandOverChannel(0, door_fd, HandedOverLine::kTelnet), HandOverResult::kTaken);
+  ASSERT_TRUE(Init());
+  EXPECT_EQ(Fossil(0x04, 0, 1).ax, 0) << "the default for every port gave way to the handed-over channel";
+  EXPECT_EQ(CallerReceive(6), "\xFF\xFB\x01\xFF\xFB\x03") << "IAC WILL ECHO, IAC WILL SUPPRESS-GO-AHEAD";
+  CallerSend("a\r\0");
+  EXPECT_EQ(DoorReceive(2), "a\r") << "telnet's CR NUL arrives as CR";
+
+  // The setting's own COM1 wins: its descriptor stays the channel.
+  int other[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, other), 0);
+  Install("COM1=fd:" + std::to_string(other[0]) + ",raw");
+  EXPECT_EQ(HandOverChannel(0, door_fd, HandedOverLine::kTelnet), HandOverResult::kSettingWins);
+  ASSERT_TRUE(Init());
+  Send("map");
+  Fossil(0x08);
+  char buf[8] = {};
+  SleepMs(5);
+  EXPECT_EQ(recv(other[1], buf, sizeof buf, MSG_DONTWAIT), 3);
+  EXPECT_EQ(CallerReceiveNow(), "");
+  platform::fossil::ShutdownDriver();
+  close(other[0]);
+  close(other[1]);
+
+  Install("COM2=stdio");
+  EXPECT_EQ(HandOverChannel(0, -1, HandedOverLine::kTelnet), HandOverResult::kNotOpen);
+  EXPECT_EQ(HandOverChannel(0, other[0], HandedOverLine::kSerial), HandOverResult::kNotOpen);
+  EXPECT_FALSE(Init()) << "a refused hand-over leaves COM1 unmapped";
+}
+
+TEST_F(DriverTest, HandedOverSerialLinePassesBytesAsSent) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  Install("");
+  ASSERT_EQ(platform::fossil::HandOverChannel(0, slave, platform::fossil::HandedOverLine::kSerial),
+            platform::fossil::HandOverResult::kTaken);
+  ASSERT_TRUE(Init());
+  const std::string typed("\xFF\xFB\x01\r\0");
+  ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  EXPECT_EQ(DoorReceive(typed.size()), typed) << "no telnet on a serial line, raw mode on it";
+  Send("ok\n");
+  Fossil(0x08);
+  char buf[16] = {};
+  SleepMs(5);
+  const ssize_t n = read(master, buf, sizeof buf);
+  EXPECT_EQ(std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0), "ok\n");
+  platform::fossil::ShutdownDriver();
+  close(master);
+  close(slave);
 }
 
 }  // namespace

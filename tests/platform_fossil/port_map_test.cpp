@@ -103,6 +103,46 @@ TEST(PortMapTest, BadEntriesAreRefusedByName) {
   }
 }
 
+// A channel the BBS hands over (a DOOR32.SYS handle) is for a port the setting does
+// not cover; an empty setting's default gives way to it entirely.
+TEST(PortMapTest, HandedOverPortAndWhatTheSettingCovers) {
+  struct Case {
+    const char* setting;
+    bool covers_com1;
+    bool com2_mapped_after;  // COM2 still has a channel once COM1 is handed over
+  };
+  const Case cases[] = {
+      {"", false, false},
+      {"COM2=stdio", false, true},
+      {"COM1=fd:3", true, false},
+      {"*=stdio", true, true},
+      {"COM2=fd:4;*=stdio", true, true},
+  };
+  PortChoice handed;
+  handed.kind = ChannelKind::kDescriptor;
+  handed.descriptor = 5;
+  handed.protocol = Protocol::kTelnet;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    PortMap map;
+    std::string error;
+    ASSERT_TRUE(ParsePortMap(c.setting, map, error)) << error;
+    EXPECT_EQ(map.Covers(0), c.covers_com1);
+    if (c.covers_com1) continue;
+    const PortMap served = platform::fossil::WithHandedOverPort(map, 0, handed);
+    const PortChoice* com1 = served.Find(0);
+    ASSERT_NE(com1, nullptr);
+    EXPECT_EQ(com1->kind, ChannelKind::kDescriptor);
+    EXPECT_EQ(com1->descriptor, 5);
+    EXPECT_EQ(com1->protocol, Protocol::kTelnet);
+    EXPECT_EQ(served.Find(1) != nullptr, c.com2_mapped_after);
+    // Handing over again replaces the channel rather than adding one.
+    handed.descriptor = 6;
+    EXPECT_EQ(platform::fossil::WithHandedOverPort(served, 0, handed).Find(0)->descriptor, 6);
+    handed.descriptor = 5;
+  }
+}
+
 TEST(PortMapTest, InstallDriverRefusesABadSetting) {
   std::string error;
   EXPECT_FALSE(platform::fossil::InstallDriver("COM1=modem", error));
