@@ -13,6 +13,7 @@
 #include "platform/console/video_service.h"
 #include "platform/dos/dos.h"
 #include "platform/exit_chain.h"
+#include "platform/fossil/descriptors.h"
 #include "platform/fossil/fossil_driver.h"
 #include "platform/machine.h"
 #include "platform/os/landlock.h"
@@ -93,6 +94,7 @@ void StartConsole(RealMachine& real) {
 }  // namespace
 
 void StartUp(int argc, char** argv) {
+  fossil::NoteInheritedDescriptors();  // before the door opens a descriptor of its own
   RealMachine& real = TheRealMachine();
   Machine& m = GetMachine();
   m.screen = &real.screen;

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bitset>
 #include <cerrno>
 #include <cstring>
 
@@ -35,6 +36,24 @@ void CloseDevice(int fd) {
 }
 
 int DescriptorFlags(int fd) { return fcntl(fd, F_GETFL); }
+
+namespace {
+// Descriptors looked at for the note; a BBS hands its door a low one.
+constexpr int kNotedDescriptors = 1024;
+std::bitset<kNotedDescriptors> g_inherited;
+bool g_inherited_noted = false;
+}  // namespace
+
+void NoteInheritedDescriptors() {
+  for (int fd = 0; fd < kNotedDescriptors; ++fd) g_inherited[static_cast<std::size_t>(fd)] = DescriptorFlags(fd) >= 0;
+  g_inherited_noted = true;
+}
+
+bool Inherited(int fd) {
+  if (fd < 0 || DescriptorFlags(fd) < 0) return false;
+  if (!g_inherited_noted) return true;
+  return fd < kNotedDescriptors && g_inherited[static_cast<std::size_t>(fd)];
+}
 
 void SetDescriptorFlags(int fd, int flags) {
   if (flags >= 0) fcntl(fd, F_SETFL, flags);

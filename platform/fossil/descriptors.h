@@ -14,6 +14,11 @@ void CloseDevice(int fd);
 
 // The descriptor's status flags (-1 when it is not open).
 int DescriptorFlags(int fd);
+// Notes which descriptors the door was started with, before it opens any of its
+// own; a channel the BBS names (DOOR32.SYS's handle) must be one of them.
+void NoteInheritedDescriptors();
+// Whether fd was open when the door started (any open one, before the note).
+bool Inherited(int fd);
 void SetDescriptorFlags(int fd, int flags);
 // The flags with non-blocking mode added, or taken away.
 int NonBlocking(int flags);

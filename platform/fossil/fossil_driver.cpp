@@ -95,7 +95,9 @@ void Driver::Install(PortMap map) {
 
 HandOverResult Driver::HandOver(std::uint32_t number, int descriptor, HandedOverLine line) {
   if (setting_.Covers(number)) return HandOverResult::kSettingWins;
-  if (descriptor < 0 || DescriptorFlags(descriptor) < 0) return HandOverResult::kNotOpen;
+  // Only a descriptor the door was started with can be the BBS's: one the door
+  // opened itself (a drive's root, the console) is not the caller, whatever the file says.
+  if (!Inherited(descriptor)) return HandOverResult::kNotOpen;
   PortChoice channel;
   channel.kind = ChannelKind::kDescriptor;
   channel.descriptor = descriptor;

@@ -82,4 +82,19 @@ TEST_F(Door32Session, HandleThatIsNotOpenIsASetUpError) {
   EXPECT_TRUE(door.SysopTerminalIsCanonical());
 }
 
+// The door opens descriptors of its own (the drives' roots, the sysop's terminal),
+// which take the lowest free numbers: a handle that names one of them was never
+// handed over by the BBS and must not become the caller's channel.
+TEST_F(Door32Session, AHandleTheDoorOpenedItselfIsNoCallersChannel) {
+  options.caller = e2e::Caller::kNone;
+  for (int handle : {3, 4, 5}) {
+    SCOPED_TRACE(handle);
+    e2e::Door d;
+    drive.Write("NODE1/door32.sys", Door32Sys("2", handle, "Jane Q Caller", 30, 1));
+    ASSERT_TRUE(d.Start(options));
+    EXPECT_TRUE(d.WaitSysop("names handle " + std::to_string(handle) + ", which is not open!")) << d.SysopOutput();
+    EXPECT_EQ(d.WaitExit(), 1);
+  }
+}
+
 }  // namespace

@@ -208,7 +208,7 @@ bool Door::Start(const Options& options) {
     // that terminal from hanging up.
     if (caller_on_socket) dup2(caller_child, caller_descriptor);
     for (int fd = 3; fd < 256; ++fd) {
-      if (fd != caller_descriptor) close(fd);
+      if (!caller_on_socket || fd != caller_descriptor) close(fd);
     }
     signal(SIGPIPE, SIG_DFL);
     if (options.file_size_limit > 0) {
