@@ -179,6 +179,13 @@ std::string SafeName(std::string_view name) {
 
 bool HasWildcards(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
 
+bool MatchesEveryName(std::string_view pattern) {
+  if (pattern == "*") return true;
+  if (std::count(pattern.begin(), pattern.end(), '.') > 1) return false;
+  const FcbForm form = MakeFcbForm(pattern);
+  return std::all_of(form.begin(), form.end(), [](char c) { return c == '?'; });
+}
+
 std::vector<std::string> ShortNamesFor(const std::vector<std::string>& host_names) {
   std::vector<std::string> dos(host_names.size());
   std::vector<std::size_t> order(host_names.size());

@@ -31,6 +31,10 @@ std::string SafeName(std::string_view name);
 // Whether a name holds "*" or "?".
 bool HasWildcards(std::string_view name);
 
+// Whether a DOS pattern matches every name: "*", "*.*", "????????.???" and the
+// like (its 8.3 form is question marks throughout).
+bool MatchesEveryName(std::string_view pattern);
+
 // The DOS name of every entry of one directory, index for index: the upper-cased
 // host name when it fits 8.3 (one entry per name: of several that differ only in
 // case, the one a lookup of the upper-case name picks), otherwise a unique alias

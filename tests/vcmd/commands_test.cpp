@@ -1,5 +1,6 @@
 // The internal commands and the line runner, in process on a temporary drive C.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -26,6 +27,19 @@ class Commands : public ::testing::Test {
     return out.Str();
   }
 
+  // Makes the interpreter's input a pipe that carries text and then ends.
+  void Answer(const std::string& text) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fds[1]);
+    if (answer_fd_ >= 0) close(answer_fd_);
+    answer_fd_ = in.console_in = fds[0];
+  }
+  void TearDown() override {
+    if (answer_fd_ >= 0) close(answer_fd_);
+  }
+
   // The names a bare listing gives, one a line.
   std::vector<std::string> Bare(const std::string& line) {
     std::vector<std::string> names;
@@ -39,6 +53,7 @@ class Commands : public ::testing::Test {
   StringOutput out;
   Interpreter in;
   int last_code = 0;
+  int answer_fd_ = -1;
 };
 
 TEST_F(Commands, DirectoryCommands) {
@@ -114,11 +129,34 @@ TEST_F(Commands, DeleteWithWildcards) {
   EXPECT_TRUE(drive.Exists("ro.txt"));
   EXPECT_TRUE(drive.Exists("c.doc"));
   EXPECT_EQ(Run("DEL B.TXT"), "File not found\r\n");
-  // A directory stands for the files in it.
-  EXPECT_EQ(Run("ERASE DOCS"), "");
+  // A directory stands for the files in it, and so asks first.
+  Answer("y\r\n");
+  EXPECT_EQ(Run("ERASE DOCS"), "All files in directory will be deleted!\r\nAre you sure (Y/N)?");
   EXPECT_FALSE(drive.Exists("docs/x.doc"));
   EXPECT_TRUE(drive.Exists("docs"));
   EXPECT_EQ(Run("DEL"), "Required parameter missing\r\n");
+}
+
+// DEL deleted every file of a directory without asking: each pattern that takes
+// every name asks, and a no (or no answer) leaves every file in place.
+TEST_F(Commands, DeleteOfEveryFileAsksFirst) {
+  const std::string kAsked = "All files in directory will be deleted!\r\nAre you sure (Y/N)?\r\n";
+  for (const char* line : {"DEL *.*", "DEL *", "DEL ????????.???", "DEL *.???", "DEL C:\\DOCS", "ERASE DOCS\\*.*"}) {
+    drive.Write("docs/x.doc", "x");
+    drive.Write("a.txt", "a");
+    Answer("");
+    EXPECT_EQ(Run(line), kAsked) << line;
+    EXPECT_EQ(last_code, 1) << line;
+    EXPECT_TRUE(drive.Exists("a.txt") && drive.Exists("docs/x.doc")) << line;
+  }
+  // A pattern that leaves some names out deletes without asking.
+  Answer("");
+  EXPECT_EQ(Run("DEL *.TXT"), "");
+  EXPECT_FALSE(drive.Exists("a.txt"));
+  // An empty directory: asked first, then nothing to delete.
+  drive.MakeDir("empty");
+  Answer(" Y\n");
+  EXPECT_EQ(Run("DEL EMPTY"), "All files in directory will be deleted!\r\nAre you sure (Y/N)?File not found\r\n");
 }
 
 TEST_F(Commands, RenameWithWildcardsAndDuplicates) {
