@@ -256,6 +256,11 @@ TEST_F(Commands, DirFiltersSortsAndRefusesBadSwitches) {
   EXPECT_EQ(Bare("DIR /B /O:EN /A:-D-H"), (std::vector<std::string>{"MID.DOC", "BIG.TXT", "SMALL.TXT"}));
   // A name without extension means every extension.
   EXPECT_EQ(Bare("DIR /B SMALL"), (std::vector<std::string>{"SMALL.TXT"}));
+  // A missing name before the dot means every name (this gave "File not found").
+  EXPECT_EQ(Bare("DIR /B /ON .TXT"), (std::vector<std::string>{"BIG.TXT", "SMALL.TXT"}));
+  EXPECT_EQ(Bare("DIR /B /ON C:\\.T?T"), (std::vector<std::string>{"BIG.TXT", "SMALL.TXT"}));
+  drive.Write("zdir/in.doc", "d");
+  EXPECT_EQ(Bare("DIR /B ZDIR\\.DOC"), (std::vector<std::string>{"IN.DOC"}));
   EXPECT_EQ(Bare("dir/b/a:d zdir"), (std::vector<std::string>{}));  // only "." and ".."
   const std::pair<const char*, const char*> failures[] = {
       {"DIR /Z", "Invalid switch - /Z\r\n"},
