@@ -211,6 +211,37 @@ TEST_F(Commands, CopyFilesPatternsDirectoriesAndJoins) {
   EXPECT_FALSE(drive.Exists("nul"));
 }
 
+// COPY A+B C was taken as a file named "A+B": it joins, in ASCII mode unless /B.
+TEST_F(Commands, CopyJoinsWithPlus) {
+  struct Case {
+    const char* line;
+    const char* output;
+    const char* file;      // the file the join wrote
+    const char* contents;  // what it holds
+  } cases[] = {
+      {"COPY A.TXT+B.TXT C.TXT", "A.TXT\r\nB.TXT\r\n        1 file(s) copied\r\n", "c.txt", "al\x1A"},
+      {"COPY A.TXT + B.TXT /A C.TXT", "A.TXT\r\nB.TXT\r\n        1 file(s) copied\r\n", "c.txt", "al\x1A"},
+      {"COPY /B A.TXT+B.TXT C.TXT", "A.TXT\r\nB.TXT\r\n        1 file(s) copied\r\n", "c.txt", "al\x1Apha\x1Amore"},
+      {"COPY B.TXT+A.TXT+NOPE.TXT SUB", "B.TXT\r\nA.TXT\r\n        1 file(s) copied\r\n", "sub/b.txt", "al\x1A"},
+      {"COPY D*.TXT+A.TXT", "D.TXT\r\nA.TXT\r\n        1 file(s) copied\r\n", "d.txt", "d\r\nal\x1A"},
+      {"COPY A.TXT+D.TXT D.TXT", "A.TXT\r\nContent of destination lost before copy\r\n        1 file(s) copied\r\n",
+       "d.txt", "al\x1A"},
+      {"COPY NOPE.TXT+NONE.TXT C.TXT", "File not found - NOPE.TXT\r\n        0 file(s) copied\r\n", "c.txt", "old"},
+      {"COPY A.TXT+B.TXT C.TXT X.TXT", "Too many parameters - X.TXT\r\n", "c.txt", "old"},
+  };
+  for (const Case& c : cases) {
+    drive.Write("a.txt", "al\x1Apha");
+    drive.Write("b.txt", "\x1Amore");
+    drive.Write("c.txt", "old");
+    drive.Write("d.txt", "d\r\n");
+    drive.MakeDir("sub");
+    drive.Write("sub/b.txt", "x");
+    EXPECT_EQ(Run(c.line), c.output) << c.line;
+    EXPECT_EQ(drive.Read(c.file), c.contents) << c.line;
+  }
+  EXPECT_EQ(Bare("DIR /B VCJOIN*.*"), std::vector<std::string>{"File not found"});  // no temporary file left
+}
+
 TEST_F(Commands, CopyFailuresLoseNothing) {
   drive.Write("a.txt", "alpha");
   drive.Write("ro.txt", "old");
