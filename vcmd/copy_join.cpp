@@ -144,13 +144,16 @@ void RemoveFile(const std::string& path) {
   if (ToText(path, text)) dos::DeleteFile(text);
 }
 
-// Puts the complete joined file in the destination's place.
-std::uint16_t ReplaceDestination(const std::string& temporary, const std::string& destination) {
+// Puts the complete joined file in the destination's place; removed tells whether
+// the old destination is gone (then the joined file is all that is left of it).
+std::uint16_t ReplaceDestination(const std::string& temporary, const std::string& destination, bool& removed) {
+  removed = false;
   common::Text from, to;
   if (!ToText(temporary, from) || !ToText(destination, to)) return kNoSuchPath;
   dos::FindData existing;
   if (dos::FindFirst(to, kAnyEntry, existing) == dos::kOk) {
     if (std::uint16_t err = dos::DeleteFile(to)) return err;
+    removed = true;
   }
   return dos::RenameFile(from, to);
 }
@@ -241,13 +244,16 @@ int CopyJoin(const Arguments& args, Output& out) {
     out.Line(MessageFor(err));
     ok = false;
   }
-  if (ok && joined_any && (err = ReplaceDestination(temporary, destination)) != dos::kOk) {
+  bool removed = false;
+  if (ok && joined_any && (err = ReplaceDestination(temporary, destination, removed)) != dos::kOk) {
     out.Line(MessageFor(err));
     ok = false;
   }
   if (!ok || !joined_any) {
     joined.Close();
-    RemoveFile(temporary);
+    // Once the old destination is gone the joined file keeps its temporary name
+    // rather than being lost (it may hold the destination's own content).
+    if (!removed) RemoveFile(temporary);
     CopiedCount(out, 0);
     return 1;
   }

@@ -228,6 +228,7 @@ TEST_F(Commands, CopyJoinsWithPlus) {
        "d.txt", "al\x1A"},
       {"COPY NOPE.TXT+NONE.TXT C.TXT", "File not found - NOPE.TXT\r\n        0 file(s) copied\r\n", "c.txt", "old"},
       {"COPY A.TXT+B.TXT C.TXT X.TXT", "Too many parameters - X.TXT\r\n", "c.txt", "old"},
+      {"COPY A.TXT+B.TXT RO.TXT", "A.TXT\r\nB.TXT\r\nAccess denied\r\n        0 file(s) copied\r\n", "ro.txt", "r"},
   };
   for (const Case& c : cases) {
     drive.Write("a.txt", "al\x1Apha");
@@ -236,6 +237,10 @@ TEST_F(Commands, CopyJoinsWithPlus) {
     drive.Write("d.txt", "d\r\n");
     drive.MakeDir("sub");
     drive.Write("sub/b.txt", "x");
+    if (!drive.Exists("ro.txt")) {
+      drive.Write("ro.txt", "r");
+      drive.MakeReadOnly("ro.txt");
+    }
     EXPECT_EQ(Run(c.line), c.output) << c.line;
     EXPECT_EQ(drive.Read(c.file), c.contents) << c.line;
   }
