@@ -315,6 +315,28 @@ TEST_F(Commands, DirFiltersSortsAndRefusesBadSwitches) {
   EXPECT_EQ(Run("DIR /P /B SMALL.TXT"), "SMALL.TXT\r\n");
 }
 
+// UTF-8 host names were listed byte for byte ("cafÃ©.txt" on a DOS screen); they
+// are listed in CP437, and the names typed on the DOS side reach them.
+TEST_F(Commands, Utf8NamesShowAndAnswerInCp437) {
+  drive.Write("caf\xc3\xa9.txt", "c");
+  drive.Write("\xc3\xa4pfelkuchen.txt", "a");
+  drive.Write("\xe6\x97\xa5.txt", "j");  // a character CP437 lacks stays as it is
+  EXPECT_EQ(Bare("DIR /B /ON"),
+            (std::vector<std::string>{"caf\x82.txt", "\xe6\x97\xa5.txt", "\x84pfelkuchen.txt"}));
+  std::string listing = Run("DIR CAF*.*");
+  EXPECT_NE(listing.find("\r\nCAFE     TXT             1 "), std::string::npos) << listing;
+  EXPECT_NE(listing.find(" caf\x82.txt\r\n"), std::string::npos) << listing;
+  listing = Run("DIR /W");
+  EXPECT_NE(listing.find("\x8ePFELK~1.TXT"), std::string::npos) << listing;
+  EXPECT_EQ(Run("TYPE CAF\x82.TXT"), "c");
+  EXPECT_EQ(Run("TYPE \x8ePFELK~1.TXT"), "a");
+  EXPECT_EQ(Run("COPY CAF\x82.TXT+\x84PFELK*.* BOTH.TXT"),
+            "caf\x82.txt\r\n\x84pfelkuchen.txt\r\n        1 file(s) copied\r\n");
+  EXPECT_EQ(drive.Read("both.txt"), "ca\x1A");
+  EXPECT_EQ(Run("DEL CAFE.TXT"), "");
+  EXPECT_FALSE(drive.Exists("caf\xc3\xa9.txt"));
+}
+
 TEST_F(Commands, DirRecursesIntoSubdirectories) {
   drive.Write("a.txt", "1");
   drive.Write("sub/deeper/b.txt", "22");
