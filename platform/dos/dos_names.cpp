@@ -176,9 +176,11 @@ bool CreatableName(std::string_view name) {
   return true;
 }
 
-std::string SafeName(std::string_view name) {
+std::string SafeName(std::string_view name) { return SafeDosName(Cp437Name(name)); }
+
+std::string SafeDosName(std::string_view dos_name) {
   constexpr char kReplacement = '_';
-  std::string out = Cp437Name(name);
+  std::string out(dos_name);
   for (char& c : out) {
     auto u = static_cast<unsigned char>(c);
     if (u < 0x20 || u == kDelete) c = kReplacement;

@@ -31,6 +31,9 @@ bool CreatableName(std::string_view name);
 // included) and DEL become "_", so a name can neither split a line nor send
 // terminal commands.
 std::string SafeName(std::string_view name);
+// A DOS name (CP437 already, as find-first gives it) made safe on one line the
+// same way, without the UTF-8 step: its bytes are CP437 characters as they stand.
+std::string SafeDosName(std::string_view dos_name);
 
 // Whether a name holds "*" or "?".
 bool HasWildcards(std::string_view name);

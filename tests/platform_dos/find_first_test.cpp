@@ -57,6 +57,9 @@ TEST(DosNames, Utf8NamesInTheirCp437Form) {
   EXPECT_EQ(dos::SafeName("\xc3\x84pfel \xe2\x94\x80 \xe6\x97\xa5\r.txt"), "\x8epfel \xc4 \xe6\x97\xa5_.txt");  // U+65E5 stays
   EXPECT_EQ(dos::SafeName("caf\xe9 \xc3"), "caf\xe9 \xc3");         // no UTF-8: the bytes stay
   EXPECT_EQ(dos::SafeName("\xce\xb2\xc3\x9f"), "\xce\xb2\xe1");  // no look-alike: beta is not sharp s
+  // A DOS name is CP437 already: "\xc3\xa9" there is two box characters, not UTF-8.
+  EXPECT_EQ(dos::ShortNamesFor({"\xe2\x94\x9c\xe2\x8c\x90.txt"}), std::vector<std::string>{"\xc3\xa9.TXT"});
+  EXPECT_EQ(dos::SafeDosName("\xc3\xa9\x1b.TXT"), "\xc3\xa9_.TXT");
   // The 8.3 name comes from the CP437 form, upper-cased by DOS's table (e acute to
   // E, a umlaut to A umlaut); an unfitting CP437 name gets its alias from it too.
   const std::vector<std::string> names = {cafe, "cafe.txt", "\xc3\xa4pfelkuchen.txt", "\xe6\x97\xa5\xe6\x9c\xac.txt"};

@@ -326,8 +326,12 @@ TEST_F(Commands, Utf8NamesShowAndAnswerInCp437) {
   std::string listing = Run("DIR CAF*.*");
   EXPECT_NE(listing.find("\r\nCAFE     TXT             1 "), std::string::npos) << listing;
   EXPECT_NE(listing.find(" caf\x82.txt\r\n"), std::string::npos) << listing;
+  // A DOS name is shown as the CP437 it is: box characters whose bytes happen to
+  // form UTF-8 stay box characters.
+  drive.Write("\xe2\x94\x9c\xe2\x8c\x90.txt", "b");
   listing = Run("DIR /W");
   EXPECT_NE(listing.find("\x8ePFELK~1.TXT"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("\xc3\xa9.TXT"), std::string::npos) << listing;
   EXPECT_EQ(Run("TYPE CAF\x82.TXT"), "c");
   EXPECT_EQ(Run("TYPE \x8ePFELK~1.TXT"), "a");
   EXPECT_EQ(Run("COPY CAF\x82.TXT+\x84PFELK*.* BOTH.TXT"),
