@@ -339,6 +339,11 @@ TEST_F(Commands, Utf8NamesShowAndAnswerInCp437) {
   EXPECT_EQ(drive.Read("both.txt"), "ca\x1A");
   EXPECT_EQ(Run("DEL CAFE.TXT"), "");
   EXPECT_FALSE(drive.Exists("caf\xc3\xa9.txt"));
+  // CD's report and the prompt show a UTF-8 folder in CP437 too.
+  drive.MakeDir("caf\xc3\xa9");
+  EXPECT_EQ(Run("CD CAF\x82"), "");
+  EXPECT_EQ(Run("CD"), "C:\\CAF\x82\r\n");
+  EXPECT_EQ(PromptText(), "C:\\CAF\x82>");
 }
 
 TEST_F(Commands, DirRecursesIntoSubdirectories) {
