@@ -7,6 +7,7 @@
 
 #include "platform/dos/dos.h"
 #include "vcmd/commands.h"
+#include "vcmd/copy_join.h"
 #include "vcmd/dir_format.h"
 #include "vcmd/dos_names.h"
 #include "vcmd/messages.h"
@@ -23,11 +24,12 @@ constexpr int kCountColumns = 9;
 
 enum class CopyTarget { kDirectory, kPattern, kFile, kDevice };
 
-// Whether a switch is one COPY takes (and ignores: it always copies bytes as they
-// are, verifies nothing more and overwrites without asking).
+// Whether a switch is one COPY takes (a join reads /A and /B; otherwise they are
+// ignored: a copy takes bytes as they are, verifies nothing more and overwrites
+// without asking).
 bool KnownCopySwitch(const std::string& s) {
   std::string u = Upper(s);
-  return u == "/Y" || u == "/V" || u == "/B";
+  return u == "/Y" || u == "/V" || u == "/B" || u == "/A";
 }
 
 // The name a copy of an entry gets: its DOS name when the host name fits 8.3,
@@ -122,6 +124,7 @@ int CopyCommand(Interpreter&, const std::string& rest, Output& out) {
     out.Line(kParameterMissing);
     return 1;
   }
+  if (IsCopyJoin(args)) return CopyJoin(args, out);
   if (args.params.size() > 2) {
     out.Line(kTooManyParameters + args.params[2]);
     return 1;

@@ -4,6 +4,7 @@
 
 #include "platform/dos/dos.h"
 #include "vcmd/commands.h"
+#include "vcmd/delete_confirm.h"
 #include "vcmd/dos_names.h"
 #include "vcmd/messages.h"
 
@@ -28,7 +29,7 @@ bool IsDotEntry(const dos::FindData& e) { return e.name == "." || e.name == ".."
 
 }  // namespace
 
-int DeleteCommand(Interpreter&, const std::string& rest, Output& out) {
+int DeleteCommand(Interpreter& in, const std::string& rest, Output& out) {
   Arguments args = ParseArguments(rest);
   if (RefuseSwitches(args, out)) return 1;
   if (args.params.empty()) {
@@ -47,6 +48,9 @@ int DeleteCommand(Interpreter&, const std::string& rest, Output& out) {
     out.Line(kInvalidDrive);
     return 1;
   }
+  // Every file of a directory goes only when the user says yes; nothing is deleted
+  // on N or at the end of the input.
+  if (DeletesEveryFile(pattern) && !ConfirmDeleteAll(in, out)) return 1;
   std::string directory, name;
   SplitPath(pattern, directory, name);
   bool any = false, failed = false;

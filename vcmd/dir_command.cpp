@@ -241,8 +241,10 @@ bool ResolveTarget(const std::string& param, std::string& directory, std::string
     out.Line(kInvalidDirectory);
     return false;
   }
-  // A name without extension means every extension: DIR LETTER lists LETTER.*.
+  // A name without extension means every extension: DIR LETTER lists LETTER.*;
+  // a missing name before the dot means every name: DIR .TXT lists *.TXT.
   if (pattern.find('.') == std::string::npos) pattern += ".*";
+  if (pattern.front() == '.') pattern.insert(0, "*");
   return true;
 }
 

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_names.h"
 #include "vcmd/commands.h"
 #include "vcmd/dos_names.h"
 #include "vcmd/messages.h"
@@ -42,7 +43,7 @@ int ChangeDirCommand(Interpreter&, const std::string& rest, Output& out) {
       out.Line(kInvalidDrive);
       return 1;
     }
-    out.Line(dos::CurrentDirectoryOf(drive).View());
+    out.Line(dos::SafeName(dos::CurrentDirectoryOf(drive).View()));
     return 0;
   }
   common::Text path;

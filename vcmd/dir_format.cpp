@@ -59,7 +59,7 @@ std::string FormatStamp(const DosStamp& s) {
 // One entry in the long style.
 std::string LongLine(const DirEntry& e) {
   std::string name, ext;
-  SplitDosName(SafeName(e.dos_name), name, ext);
+  SplitDosName(SafeDosName(e.dos_name), name, ext);
   std::string line = PadRight(name, kNameColumns) + " " + PadRight(ext, kExtColumns) + " ";
   line += e.directory ? PadRight("<DIR>", kSizeColumns) : PadLeft(GroupThousands(e.size), kSizeColumns);
   line += " " + FormatStamp(e.stamp);
@@ -73,7 +73,7 @@ std::string WideRows(const std::vector<DirEntry>& entries) {
   std::string out, line;
   std::size_t in_line = 0;
   for (const DirEntry& e : entries) {
-    std::string field = SafeName(e.dos_name);
+    std::string field = SafeDosName(e.dos_name);
     if (e.directory) field = "[" + field + "]";
     if (in_line > 0) line = PadRight(line, in_line * kWideField);
     line += field;
@@ -92,7 +92,7 @@ std::string BareRows(const DirBlock& block, bool recursive) {
   std::string out;
   for (const DirEntry& e : block.entries) {
     if (e.dos_name == "." || e.dos_name == "..") continue;
-    std::string name = SafeName(IsAlias(e) ? e.host_name : e.dos_name);
+    std::string name = IsAlias(e) ? SafeName(e.host_name) : SafeDosName(e.dos_name);
     if (recursive) {
       std::string dir = SafeName(block.directory);
       if (dir.empty() || dir.back() != '\\') dir += '\\';

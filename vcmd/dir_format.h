@@ -62,7 +62,9 @@ std::string FormatDirListing(const DirListing& listing);
 // The number with thousands separators: 54645 gives "54,645".
 std::string GroupThousands(std::uint64_t value);
 
-// Host names in listing lines are shown through the DOS layer's SafeName.
+// Host names in listing lines are shown through the DOS layer's SafeName, DOS
+// names through its SafeDosName.
+using platform::dos::SafeDosName;
 using platform::dos::SafeName;
 
 // Whether the DOS name is an alias of a longer or otherwise unfitting host name

@@ -35,7 +35,8 @@ std::string Variable(const Interpreter& in, std::string_view name);
 // is also left in exit_code.
 int RunLine(Interpreter& in, std::string_view line);
 
-// The prompt: the current directory followed by ">".
+// The prompt: the current directory, shown as the DOS layer shows host names,
+// followed by ">".
 std::string PromptText();
 
 }  // namespace vcmd

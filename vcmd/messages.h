@@ -26,6 +26,8 @@ inline constexpr const char* kDiskFull = "Insufficient disk space";
 inline constexpr const char* kGeneralFailure = "General failure";
 inline constexpr const char* kInsufficientMemory = "Insufficient memory";
 inline constexpr const char* kPathNotFound = "Path not found";
+inline constexpr const char* kDeleteAllWarning = "All files in directory will be deleted!";
+inline constexpr const char* kAreYouSure = "Are you sure (Y/N)?";
 inline constexpr const char* kEchoOn = "ECHO is on";
 inline constexpr const char* kEchoOff = "ECHO is off";
 

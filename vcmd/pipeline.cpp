@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_names.h"
 #include "platform/os/process.h"
 #include "vcmd/commands.h"
 #include "vcmd/dos_names.h"
@@ -233,6 +234,6 @@ int RunLine(Interpreter& in, std::string_view line) {
   return in.exit_code = stages.back().code;
 }
 
-std::string PromptText() { return dos::CurrentDirectory().Str() + ">"; }
+std::string PromptText() { return dos::SafeName(dos::CurrentDirectory().View()) + ">"; }
 
 }  // namespace vcmd

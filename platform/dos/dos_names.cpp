@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/dos/cp437_names.h"
+
 namespace platform::dos {
 
 namespace {
@@ -15,7 +17,7 @@ constexpr std::size_t kBaseLength = 8;
 constexpr std::size_t kExtensionLength = 3;
 constexpr std::size_t kAliasBaseLength = 6;
 constexpr std::size_t kFcbLength = kBaseLength + kExtensionLength;
-// Characters DOS refuses in a short name (besides blanks, controls and the dot).
+// Characters DOS refuses in a short name (besides blanks, controls, DEL and the dot).
 constexpr const char* kRefusedInShortName = "\"*+,./:;<=>?[\\]|";
 // Characters no name of ours may hold.
 constexpr const char* kRefusedInNewName = "\"*/:<>?\\|";
@@ -25,10 +27,20 @@ using FcbForm = std::array<char, kFcbLength>;
 char UpperByte(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 char LowerByte(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Whether c may stand in a short name as it is (ASCII only: host names are not CP437).
+constexpr unsigned char kDelete = 0x7F;
+
+// Whether a CP437 byte may stand in a short name as it is (the CP437 letters and
+// signs from 80h up included, as DOS allows them).
 bool ShortNameChar(char c) {
   const auto u = static_cast<unsigned char>(c);
-  return u > 0x20 && u < 0x7F && std::strchr(kRefusedInShortName, c) == nullptr;
+  return u > 0x20 && u != kDelete && std::strchr(kRefusedInShortName, c) == nullptr;
+}
+
+// A CP437 name upper-cased as DOS upper-cases file names.
+std::string DosUpperName(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = DosUpperByte(c);
+  return out;
 }
 
 // Whether part (a name or an extension) is 1 to max short-name characters.
@@ -37,14 +49,14 @@ bool ShortPart(std::string_view part, std::size_t max) {
   return std::all_of(part.begin(), part.end(), ShortNameChar);
 }
 
-// The characters an alias takes from part: blanks and dots dropped, characters DOS
-// refuses replaced by "_", upper-cased, at most max of them.
+// The characters an alias takes from part (a short-name source): blanks and dots
+// dropped, characters DOS refuses replaced by "_", upper-cased, at most max of them.
 std::string AliasPart(std::string_view part, std::size_t max) {
   std::string out;
   for (char c : part) {
     if (out.size() == max) break;
     if (c == ' ' || c == '.') continue;
-    out += ShortNameChar(c) ? UpperByte(c) : '_';
+    out += ShortNameChar(c) ? DosUpperByte(c) : '_';
   }
   return out;
 }
@@ -57,7 +69,7 @@ void FillFcbPart(std::string_view text, char* out, std::size_t max) {
       while (n < max) out[n++] = '?';
       return;
     }
-    if (n < max) out[n++] = UpperByte(c);
+    if (n < max) out[n++] = DosUpperByte(c);
   }
 }
 
@@ -114,11 +126,13 @@ struct AliasStem {
 };
 
 AliasStem MakeAliasStem(std::string_view host_name) {
+  const std::string source = ShortNameSource(host_name);
+  const std::string_view name = source;
   // A dot at the very start (a hidden name) does not begin an extension.
-  std::size_t dot = host_name.rfind('.');
+  std::size_t dot = name.rfind('.');
   if (dot == 0) dot = std::string_view::npos;
-  AliasStem stem{AliasPart(host_name.substr(0, dot), kAliasBaseLength),
-                 dot == std::string_view::npos ? std::string() : AliasPart(host_name.substr(dot + 1), kExtensionLength)};
+  AliasStem stem{AliasPart(name.substr(0, dot), kAliasBaseLength),
+                 dot == std::string_view::npos ? std::string() : AliasPart(name.substr(dot + 1), kExtensionLength)};
   if (stem.base.empty()) stem.base = "_";
   return stem;
 }
@@ -144,18 +158,14 @@ std::string LowerName(std::string_view name) {
   return out;
 }
 
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (UpperByte(a[i]) != UpperByte(b[i])) return false;
-  }
-  return true;
-}
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) { return DosFoldedName(a) == DosFoldedName(b); }
 
 bool FitsShortName(std::string_view host_name) {
-  const std::size_t dot = host_name.find('.');
-  if (dot == std::string_view::npos) return ShortPart(host_name, kBaseLength);
-  return ShortPart(host_name.substr(0, dot), kBaseLength) && ShortPart(host_name.substr(dot + 1), kExtensionLength);
+  const std::string source = ShortNameSource(host_name);
+  const std::string_view name = source;
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return ShortPart(name, kBaseLength);
+  return ShortPart(name.substr(0, dot), kBaseLength) && ShortPart(name.substr(dot + 1), kExtensionLength);
 }
 
 bool CreatableName(std::string_view name) {
@@ -166,10 +176,11 @@ bool CreatableName(std::string_view name) {
   return true;
 }
 
-std::string SafeName(std::string_view name) {
+std::string SafeName(std::string_view name) { return SafeDosName(Cp437Name(name)); }
+
+std::string SafeDosName(std::string_view dos_name) {
   constexpr char kReplacement = '_';
-  constexpr unsigned char kDelete = 0x7F;
-  std::string out(name);
+  std::string out(dos_name);
   for (char& c : out) {
     auto u = static_cast<unsigned char>(c);
     if (u < 0x20 || u == kDelete) c = kReplacement;
@@ -178,6 +189,13 @@ std::string SafeName(std::string_view name) {
 }
 
 bool HasWildcards(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
+
+bool MatchesEveryName(std::string_view pattern) {
+  if (pattern == "*") return true;
+  if (std::count(pattern.begin(), pattern.end(), '.') > 1) return false;
+  const FcbForm form = MakeFcbForm(pattern);
+  return std::all_of(form.begin(), form.end(), [](char c) { return c == '?'; });
+}
 
 std::vector<std::string> ShortNamesFor(const std::vector<std::string>& host_names) {
   std::vector<std::string> dos(host_names.size());
@@ -195,7 +213,7 @@ std::vector<std::string> ShortNamesFor(const std::vector<std::string>& host_name
   };
   for (std::size_t i : order) {
     if (!FitsShortName(host_names[i])) continue;
-    const std::string upper = UpperName(host_names[i]);
+    const std::string upper = DosUpperName(ShortNameSource(host_names[i]));
     auto [it, fresh] = owner.emplace(upper, i);
     if (!fresh && rank(i, upper) < rank(it->second, upper)) it->second = i;
   }
@@ -231,7 +249,7 @@ bool WildcardMatches(std::string_view pattern, std::string_view dos_name, std::s
     const FcbForm name = dot_entry ? DotEntryForm(dos_name) : MakeFcbForm(dos_name);
     if (FcbMatches(MakeFcbForm(pattern), name)) return true;
   }
-  return !dot_entry && GlobMatches(pattern, host_name);
+  return !dot_entry && GlobMatches(DosFoldedName(pattern), DosFoldedName(host_name));
 }
 
 }  // namespace platform::dos

@@ -1,5 +1,6 @@
 // DOS names for host names: the 8.3 test, the short aliases DOS 7 gives long
-// names, and wildcard matching on both forms.
+// names, and wildcard matching on both forms. A host name in UTF-8 counts in its
+// CP437 form (see cp437_names.h) wherever CP437 has its characters.
 #pragma once
 
 #include <string>
@@ -12,27 +13,37 @@ namespace platform::dos {
 std::string UpperName(std::string_view name);
 // A to Z become a to z; every other byte stays.
 std::string LowerName(std::string_view name);
-// Whether two names are equal when case is ignored (ASCII letters only).
+// Whether two names are equal when case is ignored as DOS ignores it: compared in
+// their CP437 forms, upper-cased by DOS's table (so "café" equals "CAFE").
 bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 
-// Whether the name, upper-cased, is one DOS accepts as it is: 1-8 name characters,
-// optionally a dot and 1-3 more, no blanks or characters DOS refuses.
+// Whether the name's CP437 form, upper-cased, is one DOS accepts as it is: 1-8
+// name characters, optionally a dot and 1-3 more, no blanks, no characters DOS
+// refuses and none that CP437 lacks.
 bool FitsShortName(std::string_view host_name);
 
 // Whether a name may be given to a new file or directory: not empty, no wildcard,
 // control or separator characters, no leading blank, no trailing blank or dot.
 bool CreatableName(std::string_view name);
 
-// A host name made safe to show on one line: control characters (CR and LF
+// A host name as it is shown: in its CP437 form (UTF-8 characters CP437 has
+// become their CP437 bytes), and safe on one line: control characters (CR and LF
 // included) and DEL become "_", so a name can neither split a line nor send
 // terminal commands.
 std::string SafeName(std::string_view name);
+// A DOS name (CP437 already, as find-first gives it) made safe on one line the
+// same way, without the UTF-8 step: its bytes are CP437 characters as they stand.
+std::string SafeDosName(std::string_view dos_name);
 
 // Whether a name holds "*" or "?".
 bool HasWildcards(std::string_view name);
 
+// Whether a DOS pattern matches every name: "*", "*.*", "????????.???" and the
+// like (its 8.3 form is question marks throughout).
+bool MatchesEveryName(std::string_view pattern);
+
 // The DOS name of every entry of one directory, index for index: the upper-cased
-// host name when it fits 8.3 (one entry per name: of several that differ only in
+// CP437 form of the host name when it fits 8.3 (one entry per name: of several that differ only in
 // case, the one a lookup of the upper-case name picks), otherwise a unique alias
 // such as LONGFI~1.TXT. Aliases are handed out in byte order of the host names, so
 // the same directory always gives the same aliases.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/dos/cp437_names.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/drive_map.h"
@@ -43,7 +44,7 @@ bool ScanForName(const HostFd& dir, const std::string& typed, std::string& host_
   }
   if (found || typed.find('~') == std::string::npos) return found;
   const std::vector<std::string> dos = ShortNamesFor(names);
-  const std::string wanted = UpperName(typed);
+  const std::string wanted = DosFoldedName(typed);
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (dos[i] == wanted) {
       host_name = names[i];

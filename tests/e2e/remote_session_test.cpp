@@ -106,6 +106,26 @@ TEST_F(RemoteSessionTest, AltHHangsTheCallerUp) {
   ExpectCleanEnd(code, 0, true);
 }
 
+// EX DEL *.* in the door's own folder deleted vorlask.cfg at once and broke the door
+// for every node. The interpreter asks on the terminal it is handed, the sysop's,
+// and deletes only on Y.
+TEST_F(RemoteSessionTest, ExDelAllAsksBeforeDeletingTheDoorsFiles) {
+  drive.Write("DOORS/notes.txt", "n");
+  LogOn();
+  door.ForgetOutput();
+  door.CallerType("ex del *.*\r");
+  ASSERT_TRUE(door.WaitSysop("Are you sure (Y/N)?")) << door.SysopOutput();
+  EXPECT_NE(door.SysopOutput().find("All files in directory will be deleted!"), std::string::npos);
+  door.SysopType("n\r");
+  ASSERT_TRUE(door.WaitCaller(kDoorPrompt)) << door.CallerOutput();
+  EXPECT_TRUE(drive.Exists("DOORS/vorlask.cfg"));
+  EXPECT_TRUE(drive.Exists("DOORS/notes.txt"));
+  ASSERT_TRUE(CallerCommand("ex del notes.*"));
+  EXPECT_FALSE(drive.Exists("DOORS/notes.txt"));  // a pattern that leaves names out asks nothing
+  door.CallerType("exit\r");
+  EXPECT_EQ(door.WaitExit(), 0);
+}
+
 // A minute's allowance ends by itself; this test waits for the real minute.
 TEST_F(RemoteSessionTest, OneMinuteSessionEndsWhenTheTimeIsUp) {
   drive.Write("NODE1/door.sys", e2e::DoorSys("Jane Caller", 1));

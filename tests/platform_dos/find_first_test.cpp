@@ -19,11 +19,14 @@ namespace fs = std::filesystem;
 namespace {
 
 TEST(DosNames, WhatFits83) {
-  for (const char* fits : {"README.TXT", "readme.txt", "A", "GAME.EXE", "12345678.123", "LONGFI~1.TXT", "A-B_C!.$$$"}) {
+  // A UTF-8 name counts in its CP437 form: "café.txt" fits, a character CP437
+  // lacks (U+65E5) or a byte that is no UTF-8 does not.
+  for (const char* fits : {"README.TXT", "readme.txt", "A", "GAME.EXE", "12345678.123", "LONGFI~1.TXT", "A-B_C!.$$$",
+                           "caf\xc3\xa9.txt", "\xc3\xa4rger\xc3\xa9.t\xc3\xbct"}) {
     EXPECT_TRUE(dos::FitsShortName(fits)) << fits;
   }
   for (const char* not_fit : {"", "toolongname.txt", "a.text", "a.b.c", "my file.txt", "a+b.txt", ".profile",
-                              "trail.", "caf\xc3\xa9.txt", "semi;colon", "br[ck]t"}) {
+                              "trail.", "\xe6\x97\xa5.txt", "caf\xe9.txt", "semi;colon", "br[ck]t"}) {
     EXPECT_FALSE(dos::FitsShortName(not_fit)) << not_fit;
   }
 }
@@ -44,6 +47,33 @@ TEST(DosNames, AliasesAsDos7MakesThem) {
   EXPECT_EQ(aliases[8], "LONGNA~9.TXT");
   EXPECT_EQ(aliases[9], "LONGN~10.TXT");  // a longer number leaves room for fewer characters
   EXPECT_EQ(std::set<std::string>(aliases.begin(), aliases.end()).size(), many.size());
+}
+
+// UTF-8 host names were shown byte for byte (two CP437 characters for an "é")
+// and aliased from those bytes; CP437 characters now stand for them.
+TEST(DosNames, Utf8NamesInTheirCp437Form) {
+  const std::string cafe = "caf\xc3\xa9.txt";
+  EXPECT_EQ(dos::SafeName(cafe), "caf\x82.txt");
+  EXPECT_EQ(dos::SafeName("\xc3\x84pfel \xe2\x94\x80 \xe6\x97\xa5\r.txt"), "\x8epfel \xc4 \xe6\x97\xa5_.txt");  // U+65E5 stays
+  EXPECT_EQ(dos::SafeName("caf\xe9 \xc3"), "caf\xe9 \xc3");         // no UTF-8: the bytes stay
+  EXPECT_EQ(dos::SafeName("\xce\xb2\xc3\x9f"), "\xce\xb2\xe1");  // no look-alike: beta is not sharp s
+  // A DOS name is CP437 already: "\xc3\xa9" there is two box characters, not UTF-8.
+  EXPECT_EQ(dos::ShortNamesFor({"\xe2\x94\x9c\xe2\x8c\x90.txt"}), std::vector<std::string>{"\xc3\xa9.TXT"});
+  EXPECT_EQ(dos::SafeDosName("\xc3\xa9\x1b.TXT"), "\xc3\xa9_.TXT");
+  // The 8.3 name comes from the CP437 form, upper-cased by DOS's table (e acute to
+  // E, a umlaut to A umlaut); an unfitting CP437 name gets its alias from it too.
+  const std::vector<std::string> names = {cafe, "cafe.txt", "\xc3\xa4pfelkuchen.txt", "\xe6\x97\xa5\xe6\x9c\xac.txt"};
+  const std::vector<std::string> expected = {"CAFE~1.TXT", "CAFE.TXT", "\x8ePFELK~1.TXT", "______~1.TXT"};
+  EXPECT_EQ(dos::ShortNamesFor(names), expected);
+  EXPECT_EQ(dos::ShortNamesFor({cafe}), std::vector<std::string>{"CAFE.TXT"});
+  // Names typed on the DOS side are CP437: they reach the UTF-8 name.
+  EXPECT_TRUE(dos::SameNameIgnoringCase(cafe, "CAF\x82.TXT"));
+  EXPECT_TRUE(dos::SameNameIgnoringCase(cafe, "CAFE.TXT"));
+  EXPECT_TRUE(dos::SameNameIgnoringCase("\xc3\xa4.txt", "\x8e.TXT"));
+  EXPECT_FALSE(dos::SameNameIgnoringCase("\xe6\x97\xa5.txt", "\x82.txt"));
+  EXPECT_TRUE(dos::WildcardMatches("CAF\x82*", "CAFE.TXT", cafe));
+  EXPECT_TRUE(dos::WildcardMatches("*\x82.t?t", "CAFE~1.TXT", cafe));
+  EXPECT_FALSE(dos::WildcardMatches("*\x84*", "CAFE.TXT", cafe));
 }
 
 TEST(DosNames, WildcardsOnTheShortAndTheLongName) {

@@ -130,6 +130,16 @@ TEST_F(CommandLoopTest, PromptShowsTheCurrentDirectoryInColourSeven) {
   EXPECT_EQ(fossil.output, "\x1b[0;37mC:\\DOORS>");
 }
 
+// A UTF-8 directory name showed as two CP437 characters for each accented letter;
+// the prompt shows its CP437 character, and the name typed in CP437 reaches it.
+TEST_F(CommandLoopTest, PromptShowsAUtf8DirectoryInCp437) {
+  fs::create_directory(OnC("caf\xc3\xa9"));
+  ASSERT_EQ(platform::dos::ChangeDirectory("C:\\CAF\x82"), platform::dos::kOk);
+  fossil.output.clear();
+  shell::ShowPrompt();
+  EXPECT_EQ(fossil.output, "C:\\CAF\x82>");
+}
+
 }  // namespace
 }  // namespace shell_testing
 

@@ -137,6 +137,45 @@ TEST(VcmdBinary, InteractivePromptUntilExit) {
   EXPECT_EQ(r.code, 4);
 }
 
+// DEL *.* deleted the door's own files at once; it now asks on the interpreter's
+// input, which the door hands over as the caller's channel, and deletes nothing
+// unless the answer is Y.
+TEST(VcmdBinary, DeleteAllAsksOnItsInput) {
+  const std::string kQuestion = "All files in directory will be deleted!\r\nAre you sure (Y/N)?";
+  struct Case {
+    const char* input;
+    bool deleted;
+    const char* out;
+  } cases[] = {
+      {"y\r\n", true, ""},
+      {"N\r\n", false, ""},
+      {"", false, "\r\n"},            // the end of the input is N
+      {"Y", false, "\r\n"},           // an answer cut off before its line end is none
+      {"what\r\n\r\nY\n", true, "Are you sure (Y/N)?Are you sure (Y/N)?"},
+  };
+  for (const Case& c : cases) {
+    TempDrive drive;
+    drive.Write("vorlask.cfg", "cfg");
+    RunResult r = RunVcmdWithInput(drive, "DEL *.*", c.input);
+    EXPECT_EQ(r.out, kQuestion + c.out) << c.input;
+    EXPECT_EQ(drive.Exists("vorlask.cfg"), !c.deleted) << c.input;
+    EXPECT_EQ(r.code, c.deleted ? 0 : 1) << c.input;
+  }
+}
+
+// The answer comes from the same input as the command lines, and no more of it is
+// taken than the answer's line.
+TEST(VcmdBinary, InteractiveDeleteAllTakesOneAnswerLine) {
+  TempDrive drive;
+  drive.Write("keep.txt", "k");
+  drive.Write("in.txt", "DEL *.*\r\nn\r\nDIR /B KEEP.*\r\nEXIT\r\n");
+  RunResult r = RunVcmdInteractive(drive, "in.txt");
+  EXPECT_EQ(r.out,
+            "C:\\>All files in directory will be deleted!\r\nAre you sure (Y/N)?\r\n"
+            "C:\\>KEEP.TXT\r\n\r\nC:\\>");
+  EXPECT_TRUE(drive.Exists("keep.txt"));
+}
+
 }  // namespace
 }  // namespace vcmd_test
 

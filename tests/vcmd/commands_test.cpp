@@ -1,5 +1,6 @@
 // The internal commands and the line runner, in process on a temporary drive C.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -26,6 +27,19 @@ class Commands : public ::testing::Test {
     return out.Str();
   }
 
+  // Makes the interpreter's input a pipe that carries text and then ends.
+  void Answer(const std::string& text) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fds[1]);
+    if (answer_fd_ >= 0) close(answer_fd_);
+    answer_fd_ = in.console_in = fds[0];
+  }
+  void TearDown() override {
+    if (answer_fd_ >= 0) close(answer_fd_);
+  }
+
   // The names a bare listing gives, one a line.
   std::vector<std::string> Bare(const std::string& line) {
     std::vector<std::string> names;
@@ -39,6 +53,7 @@ class Commands : public ::testing::Test {
   StringOutput out;
   Interpreter in;
   int last_code = 0;
+  int answer_fd_ = -1;
 };
 
 TEST_F(Commands, DirectoryCommands) {
@@ -114,11 +129,34 @@ TEST_F(Commands, DeleteWithWildcards) {
   EXPECT_TRUE(drive.Exists("ro.txt"));
   EXPECT_TRUE(drive.Exists("c.doc"));
   EXPECT_EQ(Run("DEL B.TXT"), "File not found\r\n");
-  // A directory stands for the files in it.
-  EXPECT_EQ(Run("ERASE DOCS"), "");
+  // A directory stands for the files in it, and so asks first.
+  Answer("y\r\n");
+  EXPECT_EQ(Run("ERASE DOCS"), "All files in directory will be deleted!\r\nAre you sure (Y/N)?");
   EXPECT_FALSE(drive.Exists("docs/x.doc"));
   EXPECT_TRUE(drive.Exists("docs"));
   EXPECT_EQ(Run("DEL"), "Required parameter missing\r\n");
+}
+
+// DEL deleted every file of a directory without asking: each pattern that takes
+// every name asks, and a no (or no answer) leaves every file in place.
+TEST_F(Commands, DeleteOfEveryFileAsksFirst) {
+  const std::string kAsked = "All files in directory will be deleted!\r\nAre you sure (Y/N)?\r\n";
+  for (const char* line : {"DEL *.*", "DEL *", "DEL ????????.???", "DEL *.???", "DEL C:\\DOCS", "ERASE DOCS\\*.*"}) {
+    drive.Write("docs/x.doc", "x");
+    drive.Write("a.txt", "a");
+    Answer("");
+    EXPECT_EQ(Run(line), kAsked) << line;
+    EXPECT_EQ(last_code, 1) << line;
+    EXPECT_TRUE(drive.Exists("a.txt") && drive.Exists("docs/x.doc")) << line;
+  }
+  // A pattern that leaves some names out deletes without asking.
+  Answer("");
+  EXPECT_EQ(Run("DEL *.TXT"), "");
+  EXPECT_FALSE(drive.Exists("a.txt"));
+  // An empty directory: asked first, then nothing to delete.
+  drive.MakeDir("empty");
+  Answer(" Y\n");
+  EXPECT_EQ(Run("DEL EMPTY"), "All files in directory will be deleted!\r\nAre you sure (Y/N)?File not found\r\n");
 }
 
 TEST_F(Commands, RenameWithWildcardsAndDuplicates) {
@@ -173,6 +211,42 @@ TEST_F(Commands, CopyFilesPatternsDirectoriesAndJoins) {
   EXPECT_FALSE(drive.Exists("nul"));
 }
 
+// COPY A+B C was taken as a file named "A+B": it joins, in ASCII mode unless /B.
+TEST_F(Commands, CopyJoinsWithPlus) {
+  struct Case {
+    const char* line;
+    const char* output;
+    const char* file;      // the file the join wrote
+    const char* contents;  // what it holds
+  } cases[] = {
+      {"COPY A.TXT+B.TXT C.TXT", "A.TXT\r\nB.TXT\r\n        1 file(s) copied\r\n", "c.txt", "al\x1A"},
+      {"COPY A.TXT + B.TXT /A C.TXT", "A.TXT\r\nB.TXT\r\n        1 file(s) copied\r\n", "c.txt", "al\x1A"},
+      {"COPY /B A.TXT+B.TXT C.TXT", "A.TXT\r\nB.TXT\r\n        1 file(s) copied\r\n", "c.txt", "al\x1Apha\x1Amore"},
+      {"COPY B.TXT+A.TXT+NOPE.TXT SUB", "B.TXT\r\nA.TXT\r\n        1 file(s) copied\r\n", "sub/b.txt", "al\x1A"},
+      {"COPY D*.TXT+A.TXT", "D.TXT\r\nA.TXT\r\n        1 file(s) copied\r\n", "d.txt", "d\r\nal\x1A"},
+      {"COPY A.TXT+D.TXT D.TXT", "A.TXT\r\nContent of destination lost before copy\r\n        1 file(s) copied\r\n",
+       "d.txt", "al\x1A"},
+      {"COPY NOPE.TXT+NONE.TXT C.TXT", "File not found - NOPE.TXT\r\n        0 file(s) copied\r\n", "c.txt", "old"},
+      {"COPY A.TXT+B.TXT C.TXT X.TXT", "Too many parameters - X.TXT\r\n", "c.txt", "old"},
+      {"COPY A.TXT+B.TXT RO.TXT", "A.TXT\r\nB.TXT\r\nAccess denied\r\n        0 file(s) copied\r\n", "ro.txt", "r"},
+  };
+  for (const Case& c : cases) {
+    drive.Write("a.txt", "al\x1Apha");
+    drive.Write("b.txt", "\x1Amore");
+    drive.Write("c.txt", "old");
+    drive.Write("d.txt", "d\r\n");
+    drive.MakeDir("sub");
+    drive.Write("sub/b.txt", "x");
+    if (!drive.Exists("ro.txt")) {
+      drive.Write("ro.txt", "r");
+      drive.MakeReadOnly("ro.txt");
+    }
+    EXPECT_EQ(Run(c.line), c.output) << c.line;
+    EXPECT_EQ(drive.Read(c.file), c.contents) << c.line;
+  }
+  EXPECT_EQ(Bare("DIR /B VCJOIN*.*"), std::vector<std::string>{"File not found"});  // no temporary file left
+}
+
 TEST_F(Commands, CopyFailuresLoseNothing) {
   drive.Write("a.txt", "alpha");
   drive.Write("ro.txt", "old");
@@ -218,6 +292,11 @@ TEST_F(Commands, DirFiltersSortsAndRefusesBadSwitches) {
   EXPECT_EQ(Bare("DIR /B /O:EN /A:-D-H"), (std::vector<std::string>{"MID.DOC", "BIG.TXT", "SMALL.TXT"}));
   // A name without extension means every extension.
   EXPECT_EQ(Bare("DIR /B SMALL"), (std::vector<std::string>{"SMALL.TXT"}));
+  // A missing name before the dot means every name (this gave "File not found").
+  EXPECT_EQ(Bare("DIR /B /ON .TXT"), (std::vector<std::string>{"BIG.TXT", "SMALL.TXT"}));
+  EXPECT_EQ(Bare("DIR /B /ON C:\\.T?T"), (std::vector<std::string>{"BIG.TXT", "SMALL.TXT"}));
+  drive.Write("zdir/in.doc", "d");
+  EXPECT_EQ(Bare("DIR /B ZDIR\\.DOC"), (std::vector<std::string>{"IN.DOC"}));
   EXPECT_EQ(Bare("dir/b/a:d zdir"), (std::vector<std::string>{}));  // only "." and ".."
   const std::pair<const char*, const char*> failures[] = {
       {"DIR /Z", "Invalid switch - /Z\r\n"},
@@ -234,6 +313,37 @@ TEST_F(Commands, DirFiltersSortsAndRefusesBadSwitches) {
   }
   // The door may pass one /P on: it is taken and changes nothing.
   EXPECT_EQ(Run("DIR /P /B SMALL.TXT"), "SMALL.TXT\r\n");
+}
+
+// UTF-8 host names were listed byte for byte ("cafÃ©.txt" on a DOS screen); they
+// are listed in CP437, and the names typed on the DOS side reach them.
+TEST_F(Commands, Utf8NamesShowAndAnswerInCp437) {
+  drive.Write("caf\xc3\xa9.txt", "c");
+  drive.Write("\xc3\xa4pfelkuchen.txt", "a");
+  drive.Write("\xe6\x97\xa5.txt", "j");  // a character CP437 lacks stays as it is
+  EXPECT_EQ(Bare("DIR /B /ON"),
+            (std::vector<std::string>{"caf\x82.txt", "\xe6\x97\xa5.txt", "\x84pfelkuchen.txt"}));
+  std::string listing = Run("DIR CAF*.*");
+  EXPECT_NE(listing.find("\r\nCAFE     TXT             1 "), std::string::npos) << listing;
+  EXPECT_NE(listing.find(" caf\x82.txt\r\n"), std::string::npos) << listing;
+  // A DOS name is shown as the CP437 it is: box characters whose bytes happen to
+  // form UTF-8 stay box characters.
+  drive.Write("\xe2\x94\x9c\xe2\x8c\x90.txt", "b");
+  listing = Run("DIR /W");
+  EXPECT_NE(listing.find("\x8ePFELK~1.TXT"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("\xc3\xa9.TXT"), std::string::npos) << listing;
+  EXPECT_EQ(Run("TYPE CAF\x82.TXT"), "c");
+  EXPECT_EQ(Run("TYPE \x8ePFELK~1.TXT"), "a");
+  EXPECT_EQ(Run("COPY CAF\x82.TXT+\x84PFELK*.* BOTH.TXT"),
+            "caf\x82.txt\r\n\x84pfelkuchen.txt\r\n        1 file(s) copied\r\n");
+  EXPECT_EQ(drive.Read("both.txt"), "ca\x1A");
+  EXPECT_EQ(Run("DEL CAFE.TXT"), "");
+  EXPECT_FALSE(drive.Exists("caf\xc3\xa9.txt"));
+  // CD's report and the prompt show a UTF-8 folder in CP437 too.
+  drive.MakeDir("caf\xc3\xa9");
+  EXPECT_EQ(Run("CD CAF\x82"), "");
+  EXPECT_EQ(Run("CD"), "C:\\CAF\x82\r\n");
+  EXPECT_EQ(PromptText(), "C:\\CAF\x82>");
 }
 
 TEST_F(Commands, DirRecursesIntoSubdirectories) {

@@ -127,6 +127,13 @@ RunResult RunVcmdLimited(const TempDrive& drive, const std::string& line, unsign
   return r;
 }
 
+RunResult RunVcmdWithInput(const TempDrive& drive, const std::string& line, const std::string& input) {
+  std::string command = Invocation(drive, "") + " /c";
+  std::istringstream words(line);
+  for (std::string w; words >> w;) command += " " + Quote(w);
+  return RunShell("printf '%s' " + Quote(input) + " | { " + command + "; } 2>&1");
+}
+
 int StartVcmd(const TempDrive& drive, const std::string& line) {
   const char* build = std::getenv("VORLASK_BUILD_DIR");
   std::string binary = std::string(build ? build : ".") + "/vcmd";

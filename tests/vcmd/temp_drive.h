@@ -38,6 +38,10 @@ struct RunResult {
 // further "NAME=value" settings separated by blanks.
 RunResult RunVcmd(const TempDrive& drive, const std::string& line, const std::string& env = "");
 
+// Runs "vcmd /c LINE" like RunVcmd, its standard input a pipe that carries input
+// and then ends.
+RunResult RunVcmdWithInput(const TempDrive& drive, const std::string& line, const std::string& input);
+
 // Runs vcmd without /c in the drive's root, its standard input the file at
 // input (relative to the root).
 RunResult RunVcmdInteractive(const TempDrive& drive, const std::string& input);
