@@ -21,7 +21,7 @@ namespace {
 constexpr std::uint8_t kCtrlZ = 0x1A;
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask
 constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
-constexpr std::size_t kFlushAt = 4096;
+constexpr std::size_t kFlushAt = 32768;  // a listing file of a MB is written in 30 calls
 constexpr mode_t kPermissionBits = 07777;
 constexpr int kReplacementTries = 100;  // new names tried before a replacement gives up
 // Whole-file reads serve configuration, drop and capture files; anything bigger

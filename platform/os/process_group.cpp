@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,10 +22,14 @@ namespace platform::os {
 
 namespace {
 
-// The wait polls the leader and the end conditions; the pause grows from 100 us to
-// 10 ms so a short program costs no latency and a long one no CPU.
+// Without a process descriptor the wait polls the leader and the end conditions;
+// the pause grows from 100 us to 10 ms so a short program costs no latency and a
+// long one no CPU.
 constexpr long kFirstPauseNanoseconds = 100'000;
 constexpr long kLongestPauseNanoseconds = 10'000'000;
+// With one, the wait sleeps until the leader ends or a signal comes, and looks at
+// the caller's channel this often.
+constexpr int kHangUpCheckMs = 100;
 // How often an ending group is looked at during its grace.
 constexpr int kGracePollMs = 5;
 // How long killed members of a group are waited for (they never hold out; one that
@@ -147,15 +152,25 @@ void AdoptOrphans() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
 int WaitGroup(pid_t leader, const std::function<bool()>& hung_up) {
   int status = -1;
   long pause = kFirstPauseNanoseconds;
+  // The leader's process descriptor becomes readable when it ends: the wait costs a
+  // few calls however long the program runs (Linux 5.3; else the pauses).
+  const int ended = static_cast<int>(syscall(SYS_pidfd_open, leader, 0));
   while (!ReapLeader(leader, status)) {
     if (EndDue(hung_up)) {
       EndGroup(leader, false, status);
+      if (ended >= 0) close(ended);
       return status;
+    }
+    if (ended >= 0) {
+      pollfd p{ended, POLLIN, 0};
+      poll(&p, 1, kHangUpCheckMs);
+      continue;
     }
     const timespec wait{0, pause};
     nanosleep(&wait, nullptr);
     pause = std::min(pause * 2, kLongestPauseNanoseconds);
   }
+  if (ended >= 0) close(ended);
   // What the program left running (a background process of a script) ends with it.
   ReapOrphans(leader);
   if (GroupLeft(leader)) {

@@ -192,7 +192,8 @@ TEST_F(FilesTest, AFullDiskIsReported) {
   dos::File big, buffered;
   std::uint16_t first_failure = dos::kOk;
   ASSERT_EQ(big.Create("BIG.TXT"), dos::kOk);
-  for (int i = 0; i < 4 && first_failure == dos::kOk; ++i) first_failure = big.Write(std::string(3000, 'z'));
+  // Past the write buffer (32 KiB), so a write itself meets the limit.
+  for (int i = 0; i < 16 && first_failure == dos::kOk; ++i) first_failure = big.Write(std::string(3000, 'z'));
   EXPECT_EQ(first_failure, dos::kDiskFull);
   EXPECT_EQ(big.Write("more"), dos::kDiskFull);  // the failure sticks
   EXPECT_EQ(big.Close(), dos::kDiskFull);
