@@ -24,7 +24,7 @@ class TerminalKeyboardTest : public ::testing::Test {
  protected:
   TerminalKeyboardTest()
       : console(screen, clock, ConsoleDevice{input.read_fd, output.write_fd, output.write_fd}, -1),
-        keyboard(console, clock, "xterm") {
+        keyboard(console, clock) {
     std::signal(SIGPIPE, SIG_IGN);
     saved_terminator = platform::SetTerminator([](int code) { throw platform::ProgramEnded{code}; });
   }
@@ -54,7 +54,7 @@ TEST_F(TerminalKeyboardTest, AKeyFromTheTerminalStartsTheDrawing) {
 TEST_F(TerminalKeyboardTest, LoneEscapeArrivesAfterItsTimeout) {
   input.Put("\x1b");
   EXPECT_FALSE(keyboard.KeyWaiting());
-  clock.AdvanceMs(platform::console::KeyDecoder::kLoneEscapeMs);
+  clock.AdvanceMs(common::KeyDecoder::kEscapeWaitMs);
   ASSERT_TRUE(keyboard.KeyWaiting());
   EXPECT_EQ(keyboard.ReadKey(), 27);
 }
