@@ -137,7 +137,7 @@ void KeyGrammar::InSequence(std::uint8_t b, std::uint64_t now_ms, KeyGrammarSink
     state_ = State::kLinuxFunction;
     return;
   }
-  if (state_ != State::kLinuxFunction && ContinuesSequence(b)) {
+  if (ContinuesSequence(b)) {
     // Room is kept for the final byte; past it the sequence is no key.
     if (held_length_ + 1 == kMostSequenceBytes) {
       state_ = State::kDiscard;
