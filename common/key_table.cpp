@@ -169,7 +169,7 @@ bool ReadNumbers(const std::uint8_t* p, std::size_t length, Parts& parts) {
   std::size_t digits = 0;
   for (std::size_t i = 0; i <= length; ++i) {
     if (i < length && p[i] >= '0' && p[i] <= '9') {
-      if (++digits > kMostNumberDigits) return false;
+      if (parts.count == 2 || ++digits > kMostNumberDigits) return false;  // a third number, or too long
       parts.numbers[parts.count] = parts.numbers[parts.count] * 10 + (p[i] - '0');
       continue;
     }
