@@ -56,15 +56,18 @@ TEST_F(KeyInput, LocalExtendedKeyComesInTwoCallsTheSecondWithoutWaiting) {
 // The caller's terminal's keys come as the local keyboard's do: 0, then the scan
 // code at once; bytes outside sequences come as sent.
 TEST_F(KeyInput, CallerSequencesArriveAsZeroAndTheScanCode) {
-  fossil.Type("a\x1b[A\x1bOB\x1b[3~\x9b\x7f");
-  EXPECT_EQ(Key(), 'a');
-  for (std::uint8_t scan : {platform::kScanUp, platform::kScanDown, platform::kScanDel}) {
-    EXPECT_EQ(Key(), 0);
+  const std::pair<const char*, std::uint8_t> keys[] = {
+      {"\x1b[A", platform::kScanUp}, {"\x1bOB", platform::kScanDown}, {"\x1b[3~", platform::kScanDel}};
+  for (const auto& [sequence, scan] : keys) {
+    fossil.Type(sequence);
+    EXPECT_EQ(Key(), 0) << sequence;
     EXPECT_TRUE(session.PendingKeyValid);
-    EXPECT_FALSE(KeyAvailable() && fossil.input.empty()) << "the scan code does not count as waiting";
+    EXPECT_FALSE(KeyAvailable()) << "the scan code does not count as waiting";
     EXPECT_EQ(Key(), scan);
     EXPECT_TRUE(session.LastKeyRemote);
   }
+  fossil.Type("a\x9b\x7f");
+  EXPECT_EQ(Key(), 'a');
   EXPECT_EQ(Key(), 0x9B) << "CP437 bytes pass unchanged";
   EXPECT_EQ(Key(), 0x7F) << "DEL passes unchanged";
 }
