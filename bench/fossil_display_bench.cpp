@@ -63,7 +63,7 @@ struct PtyConsole {
       : path(drain.Open()),
         fd(open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)),
         terminal(screen, clock, platform::console::ConsoleDevice{fd, fd, fd}, -1),
-        keyboard(terminal, clock, "xterm") {
+        keyboard(terminal, clock) {
     platform::console::InstallConsole(&terminal);
     terminal.StartDrawing();
     terminal.TakeOver();

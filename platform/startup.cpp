@@ -82,8 +82,7 @@ void StartConsole(RealMachine& real) {
   const bool chosen = console::ChooseConsoleDevice(Setting("VORLASK_CONSOLE"), device, error);
   real.console.emplace(real.screen, real.clock, device, STDERR_FILENO);
   console::InstallConsole(&*real.console);
-  const char* term = std::getenv("TERM");
-  real.keyboard.emplace(*real.console, real.clock, term ? term : "");
+  real.keyboard.emplace(*real.console, real.clock);
   GetMachine().keyboard = &*real.keyboard;
   if (!chosen) SetUpError(error);
   real.console->Start();

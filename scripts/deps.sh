@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libtelnet-dev libtermkey-dev libvterm-dev
+  libtelnet-dev libvterm-dev
   socat telnet strace systemd groff-base dpkg-dev
 )
 missing=()

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "common/key_decoder.h"
 #include "common/text.h"
 #include "platform/exit_chain.h"
 
@@ -61,6 +62,9 @@ struct DoorSession {
   std::int32_t LastActivitySeconds = 0;
   // Passes through GetKey's polling loop, program-wide, 0 to 999.
   std::int16_t PollCounter = 0;
+  // The caller's key sequences on their way to GetKey: the bytes taken from the
+  // FOSSIL driver and not yet returned as keys, and a sequence waiting for its rest.
+  common::KeyDecoder CallerKeys;
 
   // The local ANSI interpreter's state; it outlives each text fed to it.
   Text AnsiParams;

@@ -2,10 +2,19 @@
 // keyboard and the caller, and on every pass watches the carrier and the inactivity
 // limit; every 1000th pass gives the time slice back and refreshes the status line.
 // The sysop's hot keys (Alt-C chat, Alt-H hang-up) are handled here.
+//
+// The caller's bytes go through the key decoder the sysop's terminal uses, so the
+// cursor, editing and function keys of the caller's terminal reach GetKey's callers
+// as the local keyboard gives them: 0, then the scan code. Bytes outside sequences
+// pass unchanged (CP437 as the port delivers it), and sequences the decoder does not
+// know are dropped, a cursor position report among them. A lone Esc from the caller
+// comes once KeyDecoder::kEscapeWaitMs have passed, or at once when the next byte
+// cannot continue a sequence.
 #include "door/terminal/key_input.h"
 
 #include <algorithm>
 
+#include "common/key_decoder.h"
 #include "common/text.h"
 #include "door/session/door_session.h"
 #include "door/terminal/pipe_codes.h"
@@ -30,6 +39,12 @@ constexpr std::uint8_t kChatEndKey = '.';  // what Alt-C inside the chat returns
 constexpr int kNormalEnd = 0;
 constexpr std::uint32_t kWatchSliceMs = 50;  // how often a watched wait looks at the session
 constexpr const char* kHungUpMessage = "User Hung up!  Returning to BBS!";
+// Caller bytes taken from the driver in one look for a key: the longest sequence,
+// so one look finishes any key, while a flood still leaves the loop its watch.
+constexpr int kCallerBytesPerLook = static_cast<int>(common::KeyGrammar::kMostSequenceBytes);
+// While a caller's sequence waits for its rest, each empty pass waits this long on
+// the door's clock, so the wait ends without the caller sending more.
+constexpr std::uint32_t kSequenceWaitStepMs = 1;
 
 // Clock time in seconds since midnight, hundredths ignored.
 std::int32_t SecondsSinceMidnight() {
@@ -103,18 +118,45 @@ void TakeLocalKey(PollResult& r) {
   r.found = true;
 }
 
+// Moves the caller's received bytes into the key decoder until it has a key, and
+// ends a wait that has lasted its time; true when a caller's key is ready. The
+// clock is read only for a byte that needs it.
+bool CallerKeyReady() {
+  common::KeyDecoder& keys = session.CallerKeys;
+  if (keys.Pending()) keys.Tick(platform::SystemTime().SteadyMs());
+  for (int n = 0; !keys.HasKey() && n < kCallerBytesPerLook; ++n) {
+    std::uint8_t b = 0;
+    if (!host::RemoteKey(b)) break;
+    keys.Feed(&b, 1, keys.WantsTime(b) ? platform::SystemTime().SteadyMs() : 0);
+  }
+  return keys.HasKey();
+}
+
+// The caller's next key; an extended key's 0 leaves its scan code for the next
+// call, as a local one does. The sysop's hot keys are the sysop's alone.
+void TakeCallerKey(PollResult& r) {
+  common::KeyDecoder& keys = session.CallerKeys;
+  r.key = keys.TakeKey();
+  if (r.key == common::kExtendedKey) {
+    session.PendingKey = keys.TakeKey();
+    session.PendingKeyValid = true;
+  }
+  session.LastKeyRemote = true;
+  r.found = true;
+}
+
 // One pass of the polling loop. The local keyboard is looked at first; the caller's
-// byte is read only when no local key waits, so it stays in the driver for the
-// next call and no key is lost.
+// bytes are read only when no local key waits, so they stay in the driver (or the
+// decoder) for the next call and no key is lost.
 void Poll(PollResult& r) {
   const bool remote = !session.LocalMode;
   if (remote && !host::FossilCarrier()) EndOnCarrierLoss();
   if (platform::Keys().KeyWaiting()) {
     TakeLocalKey(r);
-  } else if (std::uint8_t b = 0; remote && host::RemoteKey(b)) {
-    r.key = b;
-    session.LastKeyRemote = true;
-    r.found = true;
+  } else if (remote && CallerKeyReady()) {
+    TakeCallerKey(r);
+  } else if (remote && session.CallerKeys.Pending()) {
+    platform::SystemTime().Delay(kSequenceWaitStepMs);
   }
   if (++session.PollCounter >= kPollsPerRelease) {
     host::ReleaseTimeSlice();
@@ -135,9 +177,10 @@ void WatchOnce() {
 
 }  // namespace
 
-// A key waits on either side; the pending key does not count.
+// A key waits on either side; the pending key does not count, nor caller bytes
+// that make no key (yet).
 bool KeyAvailable() {
-  if (!session.LocalMode && host::FossilInputReady()) return true;
+  if (!session.LocalMode && CallerKeyReady()) return true;
   return platform::Keys().KeyWaiting();
 }
 

@@ -6,6 +6,8 @@
 #include <deque>
 #include <string_view>
 
+#include "common/key_codes.h"
+
 namespace platform {
 
 class Keyboard {
@@ -38,22 +40,22 @@ class FakeKeyboard final : public Keyboard {
   std::deque<std::uint8_t> keys;
 };
 
-// PC scan codes of the extended keys the program acts on.
-constexpr std::uint8_t kScanUp = 0x48;
-constexpr std::uint8_t kScanDown = 0x50;
-constexpr std::uint8_t kScanLeft = 0x4B;
-constexpr std::uint8_t kScanRight = 0x4D;
-constexpr std::uint8_t kScanHome = 0x47;
-constexpr std::uint8_t kScanEnd = 0x4F;
-constexpr std::uint8_t kScanPgUp = 0x49;
-constexpr std::uint8_t kScanPgDn = 0x51;
-constexpr std::uint8_t kScanIns = 0x52;
-constexpr std::uint8_t kScanDel = 0x53;
-constexpr std::uint8_t kScanF1 = 0x3B;
-constexpr std::uint8_t kScanF10 = 0x44;
-constexpr std::uint8_t kScanF11 = 0x85;
-constexpr std::uint8_t kScanF12 = 0x86;
-constexpr std::uint8_t kScanAltC = 0x2E;
-constexpr std::uint8_t kScanAltH = 0x23;
+// The scan codes of the extended keys, defined once with the other key constants.
+using common::kScanAltC;
+using common::kScanAltH;
+using common::kScanDel;
+using common::kScanDown;
+using common::kScanEnd;
+using common::kScanF1;
+using common::kScanF10;
+using common::kScanF11;
+using common::kScanF12;
+using common::kScanHome;
+using common::kScanIns;
+using common::kScanLeft;
+using common::kScanPgDn;
+using common::kScanPgUp;
+using common::kScanRight;
+using common::kScanUp;
 
 }  // namespace platform

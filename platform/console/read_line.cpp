@@ -1,4 +1,5 @@
 // Line input with echo on the local screen, for the local log-on.
+#include "common/key_codes.h"
 #include "platform/console/local_console.h"
 #include "platform/machine.h"
 
@@ -6,9 +7,9 @@ namespace platform::console {
 
 namespace {
 
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kBackspace = 8;
-constexpr std::uint8_t kExtendedKey = 0;
+using common::kExtendedKey;
+using common::kKeyBackspace;
+using common::kKeyEnter;
 constexpr std::uint8_t kFirstPrintable = 32;
 
 // Takes back the last echoed character, across the window's left edge when the
@@ -33,7 +34,7 @@ common::Text ReadLine(std::uint8_t max_length) {
   common::Text line;
   for (;;) {
     const std::uint8_t k = Keys().ReadKey();
-    if (k == kEnter) {
+    if (k == kKeyEnter) {
       screen.NewLine();  // Enter moves to the next line, as DOS line input does
       break;
     }
@@ -41,7 +42,7 @@ common::Text ReadLine(std::uint8_t max_length) {
       (void)Keys().ReadKey();  // arrows and function keys have no use here
       continue;
     }
-    if (k == kBackspace) {
+    if (k == kKeyBackspace) {
       if (!line.Empty()) {
         line.RemoveLast();
         EraseLastEcho(screen);

@@ -7,29 +7,35 @@
 #include <array>
 #include <cerrno>
 
+#include "platform/console/cp437.h"
 #include "platform/exit_chain.h"
 
 namespace platform::console {
 
 namespace {
-// Bytes read from the terminal at a time; each gives at most two key bytes.
+// Bytes read from the terminal at a time.
 constexpr std::size_t kReadBytes = 128;
-constexpr std::size_t kKeyBytesPerInputByte = 2;
 // A display tests for a key before every byte: only every this many tests reads the
 // clock to see whether a drawing is due.
 constexpr std::uint32_t kKeyTestsPerDrawingCheck = 64;
 }  // namespace
 
-TerminalKeyboard::TerminalKeyboard(ConsoleTerminal& console, Clock& clock, const char* term)
-    : console_(console), clock_(clock), decoder_(term) {}
+common::KeyDecoderOptions LocalTerminalKeys() {
+  return {.escape_is_alt = true, .delete_is_backspace = true, .from_unicode = Cp437FromUnicode};
+}
+
+TerminalKeyboard::TerminalKeyboard(ConsoleTerminal& console, Clock& clock)
+    : console_(console), clock_(clock), decoder_(LocalTerminalKeys()) {}
 
 // Moves what the terminal has sent into the decoder, without waiting; the end of
-// the input or an error on it means the terminal is gone.
+// the input or an error on it means the terminal is gone. The clock is read only
+// for bytes read and while a sequence waits for its rest, so a display that looks
+// for a key before every byte costs no clock read.
 void TerminalKeyboard::Pump() {
   std::array<std::uint8_t, kReadBytes> buffer;
   for (;;) {
     const int fd = console_.InputDescriptor();
-    const std::size_t room = decoder_.Room() / kKeyBytesPerInputByte;
+    const std::size_t room = decoder_.InputRoom();
     if (fd < 0 || room == 0) break;
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, 0) <= 0) break;
@@ -49,16 +55,12 @@ void TerminalKeyboard::Pump() {
     console_.Lost();
     break;
   }
-  const std::uint64_t now = clock_.SteadyMs();
-  decoder_.Tick(now);
-  holding_ = decoder_.MsUntilForced(now) >= 0;
+  if (decoder_.Pending()) decoder_.Tick(clock_.SteadyMs());
 }
 
 // Nothing new came, but a held sequence start may have waited long enough.
 void TerminalKeyboard::ForceHeld() {
-  const std::uint64_t now = clock_.SteadyMs();
-  decoder_.Tick(now);
-  holding_ = decoder_.MsUntilForced(now) >= 0;
+  decoder_.Tick(clock_.SteadyMs());
 }
 
 bool TerminalKeyboard::KeyWaiting() {
@@ -66,7 +68,7 @@ bool TerminalKeyboard::KeyWaiting() {
   if (++key_tests_ % kKeyTestsPerDrawingCheck == 0) console_.RefreshIfDue();
   if (console_.InputMayBeWaiting()) {
     Pump();
-  } else if (holding_) {
+  } else if (decoder_.Pending()) {
     ForceHeld();
   }
   // The sysop's terminal hung up: a local session has no one left to serve, and a
@@ -85,7 +87,7 @@ std::uint8_t TerminalKeyboard::ReadKey() {
     if (decoder_.HasKey()) return decoder_.TakeKey();
     if (HangupSignalled() || console_.IsLost()) Halt(0);
     console_.Refresh();
-    const int forced = decoder_.MsUntilForced(clock_.SteadyMs());
+    const int forced = decoder_.MsUntilDue(clock_.SteadyMs());
     const int timeout = forced >= 0 ? std::min(forced, kIdleWaitMs) : kIdleWaitMs;
     pollfd p{console_.InputDescriptor(), POLLIN, 0};
     poll(&p, p.fd >= 0 ? 1 : 0, timeout);

@@ -4,20 +4,23 @@
 
 #include <cstdint>
 
+#include "common/key_decoder.h"
 #include "platform/clock.h"
 #include "platform/console/console_terminal.h"
-#include "platform/console/key_decoder.h"
 #include "platform/console/keyboard.h"
 
 namespace platform::console {
+
+// How the local terminal's keys are read: Esc and a character is Alt and that
+// character, DEL is Backspace, and UTF-8 characters become their CP437 bytes.
+common::KeyDecoderOptions LocalTerminalKeys();
 
 class TerminalKeyboard final : public Keyboard {
  public:
   // A wait for a key wakes at least this often to look at the end signals.
   static constexpr int kIdleWaitMs = 250;
 
-  // term: the terminal's name (TERM), for its key sequences.
-  TerminalKeyboard(ConsoleTerminal& console, Clock& clock, const char* term);
+  TerminalKeyboard(ConsoleTerminal& console, Clock& clock);
 
   // Reads what the terminal has sent, when the console says something may have come
   // (no system call otherwise); a key found starts the drawing (the session is
@@ -35,8 +38,7 @@ class TerminalKeyboard final : public Keyboard {
 
   ConsoleTerminal& console_;
   Clock& clock_;
-  KeyDecoder decoder_;
-  bool holding_ = false;       // the decoder holds the start of a sequence
+  common::KeyDecoder decoder_;
   std::uint32_t key_tests_ = 0;  // KeyWaiting calls, for the drawing's pace
 };
 

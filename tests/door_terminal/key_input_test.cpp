@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/key_decoder.h"
 #include "door/session/door_session.h"
 #include "door/terminal/key_input.h"
 #include "tests/door_terminal/terminal_test_support.h"
@@ -52,13 +53,56 @@ TEST_F(KeyInput, LocalExtendedKeyComesInTwoCallsTheSecondWithoutWaiting) {
   EXPECT_TRUE(session.LastKeyRemote) << "a pending key leaves LastKeyRemote as it was";
 }
 
-TEST_F(KeyInput, CallerBytesArriveOneByOneAsSent) {
-  fossil.Type("\x1b[A");
-  for (char expected : std::string("\x1b[A")) {
-    EXPECT_EQ(Key(), static_cast<std::uint8_t>(expected));
+// The caller's terminal's keys come as the local keyboard's do: 0, then the scan
+// code at once; bytes outside sequences come as sent.
+TEST_F(KeyInput, CallerSequencesArriveAsZeroAndTheScanCode) {
+  const std::pair<const char*, std::uint8_t> keys[] = {
+      {"\x1b[A", platform::kScanUp}, {"\x1bOB", platform::kScanDown}, {"\x1b[3~", platform::kScanDel}};
+  for (const auto& [sequence, scan] : keys) {
+    fossil.Type(sequence);
+    EXPECT_EQ(Key(), 0) << sequence;
+    EXPECT_TRUE(session.PendingKeyValid);
+    EXPECT_FALSE(KeyAvailable()) << "the scan code does not count as waiting";
+    EXPECT_EQ(Key(), scan);
     EXPECT_TRUE(session.LastKeyRemote);
   }
-  EXPECT_FALSE(session.PendingKeyValid) << "only local extended keys use the two-call form";
+  fossil.Type("a\x9b\x7f");
+  EXPECT_EQ(Key(), 'a');
+  EXPECT_EQ(Key(), 0x9B) << "CP437 bytes pass unchanged";
+  EXPECT_EQ(Key(), 0x7F) << "DEL passes unchanged";
+}
+
+// A DOS terminal sends an extended key as 0 and the scan code: it stays one key.
+TEST_F(KeyInput, CallerZeroAndScanCodeStayOneKey) {
+  fossil.Type(std::string("\0H", 2));
+  EXPECT_EQ(Key(), 0);
+  EXPECT_EQ(Key(), platform::kScanUp);
+}
+
+// A caller's lone Esc comes once its wait has passed on the door's clock, without
+// the caller sending more; an Esc the next byte cannot continue comes at once.
+TEST_F(KeyInput, CallerLoneEscapeComesAfterItsWaitWithoutMoreBytes) {
+  fossil.Type("\x1b");
+  const std::uint64_t before = clock.SteadyMs();
+  EXPECT_EQ(Key(), 0x1B);
+  EXPECT_GE(clock.SteadyMs() - before, common::KeyDecoder::kEscapeWaitMs);
+  EXPECT_LE(clock.SteadyMs() - before, common::KeyDecoder::kEscapeWaitMs + 5);
+  fossil.Type("\x1bx");
+  const std::uint64_t again = clock.SteadyMs();
+  EXPECT_EQ(Key(), 0x1B);
+  EXPECT_EQ(Key(), 'x');
+  EXPECT_EQ(clock.SteadyMs(), again) << "no wait when the next byte ends the Esc";
+}
+
+// A caller's terminal answers a position request an ANSI file makes: the report
+// is no key, so a display that looks for a break-off key goes on.
+TEST_F(KeyInput, CursorPositionReportIsNoKey) {
+  fossil.Type("\x1b[12;40R\x1b[99x");
+  for (int look = 0; look < 4; ++look) EXPECT_FALSE(KeyAvailable());
+  EXPECT_TRUE(fossil.input.empty());
+  fossil.Type("k");
+  EXPECT_TRUE(KeyAvailable());
+  EXPECT_EQ(Key(), 'k');
 }
 
 // Regression: a poll that found keys on both sides used to drop the caller's byte

@@ -188,6 +188,10 @@ class ScriptedKeys final : public platform::Keyboard {
         state_ = State::kRemoteTaken;  // taken in this poll: the next key waits for the next
         return false;
       case State::kRemoteTaken:
+        // A caller's Esc waits in the key decoder for the rest of a sequence: the
+        // next key waits until the door has it.
+        if (door::session.CallerKeys.Pending() || door::session.CallerKeys.HasKey()) return false;
+        break;
       case State::kIdle:
         break;
     }

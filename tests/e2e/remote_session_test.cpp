@@ -61,6 +61,33 @@ TEST_F(RemoteSessionTest, StatusRowShowsNodeCallerAndMinutesLeft) {
   EXPECT_EQ(door.WaitExit(), 0);
 }
 
+// The caller's terminal's Up arrow recalls the previous command at the real prompt,
+// in normal and application mode and cut across two writes; a lone Esc types
+// nothing, and no part of a sequence lands in the line.
+TEST_F(RemoteSessionTest, CallersUpArrowRecallsThePreviousCommand) {
+  LogOn();
+  ASSERT_TRUE(CallerCommand("ver"));
+  for (const std::string up : {"\x1b[A", "\x1bOA"}) {
+    ASSERT_TRUE(CallerCommand(up)) << door.CallerOutput();
+    EXPECT_NE(door.CallerOutput().find("Vorlask v1.0"), std::string::npos) << door.CallerOutput();
+    EXPECT_EQ(door.CallerOutput().find("Bad command"), std::string::npos) << door.CallerOutput();
+  }
+  door.ForgetOutput();
+  door.CallerType("\x1b[");
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  door.CallerType("A\r");
+  ASSERT_TRUE(door.WaitCaller(kDoorPrompt)) << door.CallerOutput();
+  EXPECT_NE(door.CallerOutput().find("Vorlask v1.0"), std::string::npos) << door.CallerOutput();
+
+  door.ForgetOutput();
+  door.CallerType("\x1b");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(CallerCommand("ver"));
+  EXPECT_NE(door.CallerOutput().find("Vorlask v1.0"), std::string::npos) << door.CallerOutput();
+  door.CallerType("exit\r");
+  EXPECT_EQ(door.WaitExit(), 0);
+}
+
 TEST_F(RemoteSessionTest, ChatShowsBothSidesTheSameTextAndThePromptGoesOn) {
   LogOn();
   ASSERT_TRUE(door.WaitSysop("Time Left:"));

@@ -26,7 +26,7 @@ class TerminalKeyboardTest : public ::testing::Test {
  protected:
   TerminalKeyboardTest()
       : console(screen, clock, ConsoleDevice{input.read_fd, output.write_fd, output.write_fd}, -1),
-        keyboard(console, clock, "xterm") {
+        keyboard(console, clock) {
     std::signal(SIGPIPE, SIG_IGN);
     saved_terminator = platform::SetTerminator([](int code) { throw platform::ProgramEnded{code}; });
   }
@@ -56,7 +56,7 @@ TEST_F(TerminalKeyboardTest, AKeyFromTheTerminalStartsTheDrawing) {
 TEST_F(TerminalKeyboardTest, LoneEscapeArrivesAfterItsTimeout) {
   input.Put("\x1b");
   EXPECT_FALSE(keyboard.KeyWaiting());
-  clock.AdvanceMs(platform::console::KeyDecoder::kLoneEscapeMs);
+  clock.AdvanceMs(common::KeyDecoder::kEscapeWaitMs);
   ASSERT_TRUE(keyboard.KeyWaiting());
   EXPECT_EQ(keyboard.ReadKey(), 27);
 }
@@ -88,7 +88,7 @@ TEST_F(TerminalKeyboardTest, WhileInputIsSignalledAKeyIsStillSeenAtOnce) {
   EXPECT_EQ(keyboard.ReadKey(), 'a');
   input.Put("\x1b");
   EXPECT_FALSE(keyboard.KeyWaiting());
-  clock.AdvanceMs(platform::console::KeyDecoder::kLoneEscapeMs);
+  clock.AdvanceMs(common::KeyDecoder::kEscapeWaitMs);
   ASSERT_TRUE(keyboard.KeyWaiting());
   EXPECT_EQ(keyboard.ReadKey(), 27);
   EXPECT_NE(fcntl(input.read_fd, F_GETFL) & O_ASYNC, 0);

@@ -94,8 +94,8 @@ TEST_F(LineEditorTest, CallerKeysRecallWithZeroAndScanCode) {
   History({"older", "newest"});
   fossil.Type(std::string("\0H\0H\0P\r", 7));
   EXPECT_EQ(Read(), "newest");
-  fossil.Type("\x1b[A\r");
-  EXPECT_EQ(Read(), "[A");
+  fossil.Type("\x1b[A\r");  // the caller's terminal's Up arrow recalls too
+  EXPECT_EQ(Read(), "newest");
 }
 
 TEST_F(LineEditorTest, WithoutAnsiTheCallerSeesTheLineAsTyped) {

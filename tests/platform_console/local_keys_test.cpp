@@ -1,16 +1,20 @@
-// The key decoder: terminal key sequences into the PC keys the BIOS would deliver.
-#include "platform/console/key_decoder.h"
-
+// The local terminal's keys through the key decoder: terminal key sequences, Alt
+// combinations and UTF-8 characters into the PC keys the BIOS would deliver.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "common/key_decoder.h"
 #include "platform/console/keyboard.h"
+#include "platform/console/terminal_keyboard.h"
 
 namespace {
 
-using platform::console::KeyDecoder;
+using common::KeyDecoder;
+
+// A decoder that reads keys as the local terminal's are read.
+KeyDecoder Local() { return KeyDecoder(platform::console::LocalTerminalKeys()); }
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes Drain(KeyDecoder& d) {
@@ -20,7 +24,7 @@ Bytes Drain(KeyDecoder& d) {
 }
 
 Bytes Decode(const std::string& input, std::uint64_t now = 1000) {
-  KeyDecoder d("xterm");
+  KeyDecoder d = Local();
   d.Feed(reinterpret_cast<const std::uint8_t*>(input.data()), input.size(), now);
   return Drain(d);
 }
@@ -75,31 +79,31 @@ TEST(KeyDecoder, AltLetterGivesTheLettersScanCode) {
 }
 
 TEST(KeyDecoder, LoneEscapeWaitsForItsTimeout) {
-  KeyDecoder d("xterm");
+  KeyDecoder d = Local();
   const std::uint8_t esc = 27;
   d.Feed(&esc, 1, 1000);
   EXPECT_FALSE(d.HasKey());
-  EXPECT_EQ(d.MsUntilForced(1000), static_cast<int>(KeyDecoder::kLoneEscapeMs));
-  d.Tick(1000 + KeyDecoder::kLoneEscapeMs - 1);
+  EXPECT_EQ(d.MsUntilDue(1000), static_cast<int>(KeyDecoder::kEscapeWaitMs));
+  d.Tick(1000 + KeyDecoder::kEscapeWaitMs - 1);
   EXPECT_FALSE(d.HasKey());
-  d.Tick(1000 + KeyDecoder::kLoneEscapeMs);
+  d.Tick(1000 + KeyDecoder::kEscapeWaitMs);
   EXPECT_EQ(Drain(d), Bytes{27});
-  EXPECT_EQ(d.MsUntilForced(2000), -1);
+  EXPECT_EQ(d.MsUntilDue(2000), -1);
   const std::uint8_t twice[] = {27, 27};  // Esc typed twice is two Escapes, not Alt-Esc
   d.Feed(twice, 2, 3000);
-  d.Tick(3000 + KeyDecoder::kLoneEscapeMs);
+  d.Tick(3000 + KeyDecoder::kEscapeWaitMs);
   EXPECT_EQ(Drain(d), (Bytes{27, 27}));
 }
 
 // A letter after the timeout is a second key, not Alt and the letter.
 TEST(KeyDecoder, LetterAfterTheTimeoutIsNotAlt) {
-  KeyDecoder d("xterm");
+  KeyDecoder d = Local();
   const std::uint8_t esc = 27, c = 'c';
   d.Feed(&esc, 1, 1000);
-  d.Feed(&c, 1, 1000 + KeyDecoder::kLoneEscapeMs);
+  d.Feed(&c, 1, 1000 + KeyDecoder::kEscapeWaitMs);
   EXPECT_EQ(Drain(d), (Bytes{27, 'c'}));
   d.Feed(&esc, 1, 5000);
-  d.Feed(&c, 1, 5000 + KeyDecoder::kLoneEscapeMs / 2);
+  d.Feed(&c, 1, 5000 + KeyDecoder::kEscapeWaitMs / 2);
   EXPECT_EQ(Drain(d), Ext(kScanAltC));
 }
 
@@ -109,7 +113,7 @@ TEST(KeyDecoder, InputSplitAtEveryOffsetDecodesTheSame) {
   const Bytes whole = Decode(stream);
   ASSERT_EQ(whole, (Bytes{'a', 0, kScanUp, 0, kScanF1, 0, 0x3F, 0x94, 0, kScanAltC, 13, 0, 0x73, 8, 'z'}));
   for (std::size_t cut = 1; cut < stream.size(); ++cut) {
-    KeyDecoder d("xterm");
+    KeyDecoder d = Local();
     const auto* p = reinterpret_cast<const std::uint8_t*>(stream.data());
     d.Feed(p, cut, 1000);
     d.Feed(p + cut, stream.size() - cut, 1010);
@@ -129,21 +133,22 @@ TEST(KeyDecoder, FullQueueDropsWholeKeys) {
   }
 }
 
-// The decoding library crashed on these, or returned garbage: sequences with
-// intermediate bytes or private markers, and the 8-bit CSI. They are no keys and are dropped; what follows still decodes.
-TEST(KeyDecoder, DropsSequencesTheLibraryCannotTake) {
+// Sequences with intermediate bytes or private markers, replies, over-long ones and
+// the 8-bit CSI are no keys and are dropped; what follows still decodes. (The
+// decoding library used before crashed on several of these, or returned garbage.)
+TEST(KeyDecoder, DropsSequencesThatAreNoKeys) {
   const std::pair<std::string, Bytes> cases[] = {
       {"\x1b[!A", {}},
       {"\x1b[1;5!D", {}},
       {"\x1b[?1 q", {}},
-      {"\x1b[>4A", {}},  // a private marker: the library returned garbage keys
+      {"\x1b[>4A", {}},  // a private marker
       {"\x1b[?A", {}},
       {"\x1b[?1;2c", {}},  // a terminal's reply is no key either
       {"\x9b!A", {'!', 'A'}},  // a stray 8-bit control is dropped by itself
       {"\x1b[!\x01" "A", {1, 'A'}},  // broken off: the rest is ordinary keys
       {"\x1b[" + std::string(40, '1') + "A", {}},  // over-long
-      // Found by fuzzing: a number past 64 bits crashed the library, one just past
-      // 63 bits came out as a negative code point.
+      // Found by fuzzing the library used before: a number past 64 bits crashed
+      // it, one just past 63 bits came out as a negative code point.
       {"\x1b[28888888888888888888u", {}},
       {"\x1b[9223372036854775808u", {}},
       {"\x1b[1;12345678A", {}},
@@ -156,20 +161,20 @@ TEST(KeyDecoder, DropsSequencesTheLibraryCannotTake) {
   }
 }
 
-// Found by fuzzing: an Esc the library kept after a timeout or beside a dropped byte
-// joined later bytes into a sequence the library crashed on.
+// Found by fuzzing the library used before: an Esc kept after a timeout or beside a
+// dropped byte joined later bytes into a sequence it crashed on.
 TEST(KeyDecoder, LeftoverEscNeverJoinsLaterBytes) {
   struct Chunk {
     std::uint64_t after_ms;  // since the previous chunk
     std::string bytes;
   };
   const std::vector<std::vector<Chunk>> cases = {
-      {{0, "\x1bP\x1b"}, {2 * KeyDecoder::kLoneEscapeMs, "["}, {10, "!"}, {10, "A"}},  // Esc left by the timeout
+      {{0, "\x1bP\x1b"}, {2 * KeyDecoder::kEscapeWaitMs, "["}, {10, "!"}, {10, "A"}},  // Esc left by the timeout
       {{0, "\x1b\xb5[!!"}, {10, "A"}},       // an Esc whose next byte is dropped
       {{0, "\x1b\x1b[!A"}, {10, "[!A"}},     // an Esc before a dropped sequence
   };
   for (const auto& chunks : cases) {
-    KeyDecoder d("xterm");
+    KeyDecoder d = Local();
     std::uint64_t now = 0;
     for (const Chunk& c : chunks) {
       now += c.after_ms;
@@ -179,42 +184,42 @@ TEST(KeyDecoder, LeftoverEscNeverJoinsLaterBytes) {
   }
 }
 
-// Found by fuzzing: the first byte of a UTF-8 character, taken as an invalid
-// character when the timeout forced it out, left its later bytes to come as strays;
-// one of them (9Bh) then started the library's buffer as an 8-bit CSI and crashed
-// it. Those bytes are dropped now, also where a full buffer forces a cut.
+// Found by fuzzing the library used before: the first byte of a UTF-8 character,
+// given up at the timeout, left its later bytes to come as strays; one of them (9Bh)
+// was then read as an 8-bit CSI. Those bytes are dropped, also where a full key
+// queue cuts a long input.
 TEST(KeyDecoder, TheRestOfACharacterCutOffByATimeoutIsDropped) {
-  KeyDecoder d("xterm");
+  KeyDecoder d = Local();
   const std::uint8_t lead[] = {0xE4};
   d.Feed(lead, 1, 0);
   const std::uint8_t rest[] = {0x9B, '!', 'P'};
-  d.Feed(rest, 3, 2 * KeyDecoder::kLoneEscapeMs);
-  d.Tick(4 * KeyDecoder::kLoneEscapeMs);
+  d.Feed(rest, 3, 2 * KeyDecoder::kEscapeWaitMs);
+  d.Tick(4 * KeyDecoder::kEscapeWaitMs);
   EXPECT_EQ(Drain(d), (Bytes{'!', 'P'}));
 
-  // An endless string sequence fills the library's buffer; cut it at every point
-  // near the buffer's end inside characters whose later bytes are 9Bh.
+  // A long input fills the key queue; cut it at every point near the queue's end
+  // inside characters whose later bytes are 9Bh.
   for (std::size_t fill = 200; fill < 320; ++fill) {
-    KeyDecoder cut("xterm");
+    KeyDecoder cut = Local();
     std::string input = "\x1bP" + std::string(fill, 'x');
     for (int i = 0; i < 8; ++i) input += "\xe4\x9b\x9b";
     input += "\x1b\\";
     cut.Feed(reinterpret_cast<const std::uint8_t*>(input.data()), input.size(), 0);
-    cut.Tick(KeyDecoder::kLoneEscapeMs);
+    cut.Tick(KeyDecoder::kEscapeWaitMs);
     Drain(cut);
     const std::uint8_t a = 'A';
-    cut.Feed(&a, 1, 2 * KeyDecoder::kLoneEscapeMs);
-    cut.Tick(3 * KeyDecoder::kLoneEscapeMs);
+    cut.Feed(&a, 1, 2 * KeyDecoder::kEscapeWaitMs);
+    cut.Tick(3 * KeyDecoder::kEscapeWaitMs);
     const Bytes keys = Drain(cut);  // after what the full key queue held back
     ASSERT_FALSE(keys.empty()) << fill;
     EXPECT_EQ(keys.back(), 'A') << fill;
   }
 }
 
-// A string sequence longer than the library's buffer once made it refuse all
-// further bytes (its full-buffer answer was taken for a count).
+// A string sequence longer than any buffer (the library used before refused all
+// further bytes after one) does not stop the keys that follow.
 TEST(KeyDecoder, AnEndlessStringSequenceDoesNotStopTheKeys) {
-  KeyDecoder d("xterm");
+  KeyDecoder d = Local();
   const std::string endless = "\x1bP" + std::string(600, 'x') + "\x1b\\";
   d.Feed(reinterpret_cast<const std::uint8_t*>(endless.data()), endless.size(), 0);
   Drain(d);
@@ -226,18 +231,18 @@ TEST(KeyDecoder, AnEndlessStringSequenceDoesNotStopTheKeys) {
 }
 
 TEST(KeyDecoder, UnfinishedSequenceAfterTheTimeoutIsAltAndTheCharacter) {
-  KeyDecoder d("xterm");
+  KeyDecoder d = Local();
   const std::uint8_t alt_bracket[] = {27, '['};
   d.Feed(alt_bracket, 2, 0);
   EXPECT_FALSE(d.HasKey());
-  EXPECT_EQ(d.MsUntilForced(10), static_cast<int>(KeyDecoder::kLoneEscapeMs) - 10);
-  d.Tick(KeyDecoder::kLoneEscapeMs);
+  EXPECT_EQ(d.MsUntilDue(10), static_cast<int>(KeyDecoder::kEscapeWaitMs) - 10);
+  d.Tick(KeyDecoder::kEscapeWaitMs);
   EXPECT_EQ(Drain(d), Ext(0x1A));
 }
 
-// The Linux console's own function keys come through its terminal description.
-TEST(KeyDecoder, UsesTheTerminalsOwnSequences) {
-  KeyDecoder d("linux");
+// The Linux console's own function keys decode whatever TERM says.
+TEST(KeyDecoder, TheLinuxConsolesFunctionKeysDecode) {
+  KeyDecoder d = Local();
   const std::string f1 = "\x1b[[A";
   d.Feed(reinterpret_cast<const std::uint8_t*>(f1.data()), f1.size(), 0);
   EXPECT_EQ(Drain(d), Ext(kScanF1));
