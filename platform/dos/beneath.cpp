@@ -72,6 +72,10 @@ bool BeneathResolutionOffered() {
 
 HostFd OpenBeneath(const std::string& root, const std::vector<std::string>& names, int flags, unsigned mode) {
   const HostFd start(open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  return OpenBeneathRoot(start, names, flags, mode);
+}
+
+HostFd OpenBeneathRoot(const HostFd& start, const std::vector<std::string>& names, int flags, unsigned mode) {
   if (!start) return HostFd();
   for (const std::string& n : names) {
     // A name that is no single plain component never reaches the kernel.

@@ -38,6 +38,8 @@ bool BeneathResolutionOffered();
 // (ELOOP when a name on the way is a symlink, ENOSYS without openat2).
 HostFd OpenBeneath(const std::string& root, const std::vector<std::string>& names, int flags,
                    unsigned mode = 0);
+// The same from a root already open (an O_PATH descriptor of the directory).
+HostFd OpenBeneathRoot(const HostFd& root, const std::vector<std::string>& names, int flags, unsigned mode = 0);
 
 // The entries of an open directory, "." and ".." left out; false when it cannot
 // be read.

@@ -123,6 +123,7 @@ HostFd OpenReal(char drive, const std::vector<std::string>& real, int flags, uns
     errno = ENOENT;
     return HostFd();
   }
+  if (d->root_dir && *d->root_dir) return OpenBeneathRoot(*d->root_dir, real, flags, mode);
   return OpenBeneath(d->root, real, flags, mode);
 }
 

@@ -64,6 +64,7 @@ bool ParseDriveEntry(std::string_view entry, std::string_view setting, DriveMap&
   }
   drive.mapped = true;
   drive.root = real;
+  drive.root_dir = std::make_shared<const HostFd>(open(real, O_PATH | O_DIRECTORY | O_CLOEXEC));
   return true;
 }
 
@@ -143,7 +144,7 @@ void FollowCurrentDirectory() {
   if (CurrentLocation(map.current, at) == kOk) dir = OpenLocation(at);
   if (!dir || fchdir(dir.Get()) != 0) {
     d->dir.clear();
-    dir = OpenBeneath(d->root, {}, O_PATH | O_DIRECTORY);
+    dir = OpenReal(map.current, {}, O_PATH | O_DIRECTORY);
     if (dir) (void)fchdir(dir.Get());
   }
 }

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/dos/beneath.h"
 
 namespace platform::dos {
 
@@ -14,6 +17,9 @@ constexpr int kDriveCount = 26;
 struct Drive {
   bool mapped = false;
   std::string root;               // canonical host directory
+  // The root opened once when mapped, so every open beneath it starts from it
+  // without opening the root by its path again; shared by copies of the map.
+  std::shared_ptr<const HostFd> root_dir;
   std::vector<std::string> dir;   // current directory: host names below the root
 };
 

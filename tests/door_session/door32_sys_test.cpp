@@ -1,6 +1,7 @@
 // DOOR32.SYS: its line rules, files as BBS packages write them (the caller's handle
 // a real descriptor of the test), the set-up errors, and the handle reaching the
 // FOSSIL driver as COM1's channel.
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -77,13 +78,13 @@ class CallerSocket {
   int fds_[2] = {-1, -1};
 };
 
-// A descriptor number that is certainly not open: one just closed.
+// A descriptor number that is certainly not open, and far above the lowest free
+// ones, which the door's own opens (the drop file itself) take: a just-closed
+// number would be open again by the time the handle is looked at.
 int ClosedDescriptor() {
-  int fds[2];
-  EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-  close(fds[0]);
-  close(fds[1]);
-  return fds[0];
+  constexpr int kUnused = 987;
+  EXPECT_LT(fcntl(kUnused, F_GETFD), 0);
+  return kUnused;
 }
 
 // A DOOR32.SYS as BBS packages write it, for a telnet caller on the given handle;

@@ -111,9 +111,13 @@ TEST_F(SysopConsole, ExInALocalSessionShowsTheProgramsOutput) {
   door.SysopType("\r");
   ASSERT_TRUE(door.WaitSysop("DOORS>"));
   door.SysopType("ex echo shown locally\r");
-  EXPECT_TRUE(door.WaitSysop("SHOWN LOCALLY")) << door.SysopOutput();
-  door.ForgetOutput();
-  ASSERT_TRUE(door.WaitSysop("DOORS>")) << door.SysopOutput();
+  ASSERT_TRUE(door.WaitSysop("SHOWN LOCALLY")) << door.SysopOutput();
+  // The prompt after the program's output (it may come in the same read).
+  const std::size_t shown_at = door.SysopOutput().find("SHOWN LOCALLY");
+  for (int i = 0; i < 60 && door.SysopOutput().find("DOORS>", shown_at) == std::string::npos; ++i) {
+    door.WaitSysop("\x01 nothing the door writes", e2e::Door::Duration(50));
+  }
+  ASSERT_NE(door.SysopOutput().find("DOORS>", shown_at), std::string::npos) << door.SysopOutput();
   door.SysopType("exit\r");
   EXPECT_EQ(door.WaitExit(), 0) << door.SysopOutput();
 }
