@@ -171,6 +171,12 @@ Lookup LookUpEntry(const Location& at, const std::string& typed, std::string& ho
 std::uint16_t Realise(Location& at) {
   at.real.clear();
   if (DriveOf(at.drive) == nullptr) return kInvalidDrive;
+  // Most often no name on the way is a link: then one open beneath the root, which
+  // allows none, shows every name a directory and the real names the names themselves.
+  if (IsDirectory(at.drive, at.names)) {
+    at.real = at.names;
+    return kOk;
+  }
   for (const std::string& name : at.names) {
     const HostFd dir = OpenLocation(at);
     std::vector<std::string> next;
