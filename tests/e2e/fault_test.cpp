@@ -355,7 +355,8 @@ TEST_P(ProgramDies, TheDoorTakesOverAgainAndGoesOn) {
   LogOn();
   door.ForgetOutput();
   door.CallerType(a.as_interpreter ? "dir\r" : "ex dying\r");
-  ASSERT_TRUE(e2e::WaitForFile(drive, "started", kChildStarts));
+  // The process number is read from the file: wait until the script has written it.
+  ASSERT_TRUE(e2e::WaitForFileContents(drive, "started", kChildStarts));
   if (a.death == Death::kKilledFromOutside) {
     const int pid = std::stoi(drive.Read("started"));
     ASSERT_GT(pid, 1);

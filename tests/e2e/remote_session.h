@@ -136,4 +136,15 @@ inline bool WaitForFile(const TempDir& drive, const std::string& relative, Door:
   return true;
 }
 
+// Waits until a file of the drive holds something: a program's process number, which a
+// shell's "echo $$ > file" writes only after it has made the file.
+inline bool WaitForFileContents(const TempDir& drive, const std::string& relative, Door::Duration timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!drive.Exists(relative) || drive.Read(relative).empty()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
 }  // namespace e2e
