@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "bench/idle_door_runner.h"
+#include "bench/vterm_parse.h"
 
 namespace {
 
@@ -37,19 +38,6 @@ void MakeTree(const idle_runner::TempDrive& drive) {
   }
 }
 
-// libvterm parsing bytes onto an 80 x 25 screen; seconds.
-double VtermParse(const std::string& bytes) {
-  VTerm* vt = vterm_new(25, 80);
-  vterm_set_utf8(vt, 0);
-  VTermScreen* screen = vterm_obtain_screen(vt);
-  vterm_screen_reset(screen, 1);
-  const double t0 = idle_runner::NowSeconds();
-  constexpr std::size_t kChunk = 4096;
-  for (std::size_t i = 0; i < bytes.size(); i += kChunk) vterm_input_write(vt, bytes.data() + i, std::min(kChunk, bytes.size() - i));
-  const double seconds = idle_runner::NowSeconds() - t0;
-  vterm_free(vt);
-  return seconds;
-}
 
 // The interpreter's own run of the same listing into a file, as the door starts it.
 double InterpreterSeconds(const idle_runner::TempDrive& drive) {
@@ -106,7 +94,7 @@ void BM_DirSubdirectories20000(benchmark::State& state) {
     double interpreter = 1e9;
     for (int run = 0; run < 3; ++run) interpreter = std::min(interpreter, InterpreterSeconds(drive));
     double vterm = 1e9;
-    for (int run = 0; run < 3; ++run) vterm = std::min(vterm, VtermParse(listing));
+    for (int run = 0; run < 3; ++run) vterm = std::min(vterm, bench_support::VtermParse(listing));
     const std::string out = "/tmp/vorlask-console-bench-" + std::to_string(getpid()) + ".txt";
     const pid_t tracer = idle_runner::StartTracer(door.pid(), out);
     std::string traced;

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "bench/idle_door_runner.h"
+#include "bench/vterm_parse.h"
 #include "door/session/door_session.h"
 #include "door/terminal/text_display.h"
 #include "host/fossil.h"
@@ -202,19 +203,6 @@ struct DisplayDoor {
   }
 };
 
-// libvterm parsing the same bytes onto its screen; seconds.
-double VtermParse(const std::string& bytes) {
-  VTerm* vt = vterm_new(25, 80);
-  vterm_set_utf8(vt, 0);
-  VTermScreen* screen = vterm_obtain_screen(vt);
-  vterm_screen_reset(screen, 1);
-  const double t0 = idle_runner::NowSeconds();
-  constexpr std::size_t kChunk = 4096;
-  for (std::size_t i = 0; i < bytes.size(); i += kChunk) vterm_input_write(vt, bytes.data() + i, std::min(kChunk, bytes.size() - i));
-  const double seconds = idle_runner::NowSeconds() - t0;
-  vterm_free(vt);
-  return seconds;
-}
 
 void BM_ShowAnsiFileToSocketCaller(benchmark::State& state) {
   DisplayDoor door(state.range(0) != 0);
@@ -231,7 +219,7 @@ void BM_ShowAnsiFileToSocketCaller(benchmark::State& state) {
         state.SkipWithError("the caller did not get every byte");
         return;
       }
-      vterm_seconds = std::min(vterm_seconds, VtermParse(door.art));
+      vterm_seconds = std::min(vterm_seconds, bench_support::VtermParse(door.art));
     }
     std::size_t traced_received = 0;
     door.Show(traced_received, true, calls);
