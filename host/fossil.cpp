@@ -15,6 +15,8 @@ using namespace platform::fossil_abi;
 
 constexpr std::uint16_t kNoControlCFlag = 0x0000;  // BX of function 04h
 constexpr std::uint8_t kDtrLow = 0x00;
+constexpr std::uint16_t kRateSentAs1200 = 57601;  // and every rate above it
+constexpr std::uint16_t kRateSentAs300 = 57600;
 
 // Raises interrupt 14h for the session's port and hands back the registers.
 platform::Registers CallFossil(std::uint8_t function, std::uint8_t al = 0, std::uint16_t bx = 0) {
@@ -33,19 +35,11 @@ std::uint16_t FossilStatus() { return CallFossil(kFnStatus).ax; }
 }  // namespace
 
 std::uint8_t FossilRateCode(std::uint16_t baud_rate) {
-  if (baud_rate >= 57601) return 0x83;
-  switch (baud_rate) {
-    case 300: return 0x43;
-    case 600: return 0x63;
-    case 1200: return 0x83;
-    case 2400: return 0xA3;
-    case 4800: return 0xC3;
-    case 9600: return 0xE3;
-    case 19200: return 0x03;
-    case 38400: return 0x23;
-    case 57600: return 0x43;
-    default: return kNoRateCode;
-  }
+  // Two rows of the door's table send another rate's code: 57601 and above the
+  // 1200 code, 57600 the 300 code. Every other listed rate has its own field.
+  if (baud_rate >= kRateSentAs1200) return RateCodeOf(1200);
+  if (baud_rate == kRateSentAs300) return RateCodeOf(300);
+  return RateCodeOf(baud_rate);
 }
 
 bool FossilInit() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/text.h"
+#include "platform/fossil_functions.h"
 
 namespace host {
 
@@ -30,7 +31,7 @@ bool RemoteKey(std::uint8_t& c);
 // What FossilRateCode gives for a rate the table does not list (no code has
 // 8N1's low bits 00011 clear): FossilInit then skips function 00h and leaves the
 // driver's rate as it is, as a locked port would keep it.
-constexpr std::uint8_t kNoRateCode = 0x00;
+using platform::fossil_abi::kNoRateCode;
 
 // The rate code byte function 00h gets for a rate, or kNoRateCode.
 std::uint8_t FossilRateCode(std::uint16_t baud_rate);

@@ -20,13 +20,12 @@ namespace platform::fossil {
 
 namespace {
 
-// Status word bits of functions 00h-03h.
+using fossil_abi::kAlwaysSet;
 using fossil_abi::kCarrierDetect;
-constexpr std::uint16_t kDataReady = fossil_abi::kDataWaiting;  // line status bit 0
-constexpr std::uint16_t kTxRoom = 0x2000;           // line status bit 5: the buffer takes a byte
-constexpr std::uint16_t kTxEmpty = 0x4000;          // line status bit 6: nothing queued
-constexpr std::uint16_t kAlwaysSet = 0x0008;        // modem status bit 3, set by every driver
-constexpr std::uint16_t kReceiveTimedOut = 0x8000;  // function 02h without a byte
+using fossil_abi::kDataWaiting;
+using fossil_abi::kReceiveTimedOut;
+using fossil_abi::kTransmitEmpty;
+using fossil_abi::kTransmitRoom;
 
 // The status is asked before every byte of a large display and several times in
 // every pass of the door's key-wait loop, so a status call reads neither the
@@ -196,9 +195,9 @@ void Port::Close() {
 
 std::uint16_t Port::StatusWord() const {
   std::uint16_t s = kAlwaysSet;
-  if (rx_count_ > 0) s |= kDataReady;
-  if (TxRoom() >= kMaxEncoded || tx_begin_ > 0) s |= kTxRoom;
-  if (TxEmpty()) s |= kTxEmpty;
+  if (rx_count_ > 0) s |= kDataWaiting;
+  if (TxRoom() >= kMaxEncoded || tx_begin_ > 0) s |= kTransmitRoom;
+  if (TxEmpty()) s |= kTransmitEmpty;
   if (Carrier()) s |= kCarrierDetect;
   return s;
 }
@@ -207,7 +206,7 @@ bool Port::Carrier() const { return open_ && !hung_up_ && (!modem_lines_ || dcd_
 
 std::uint16_t Port::SetRate(std::uint8_t code) {
   if (open_ && !released_ && modem_lines_ && choice_.kind == ChannelKind::kDevice && choice_.locked_rate == 0) {
-    SetRaw8N1(read_fd_, RateOfCode(code));
+    SetRaw8N1(read_fd_, fossil_abi::RateOfCode(code));
   }
   return StatusWord();
 }
