@@ -71,7 +71,7 @@ void OnAltC(PollResult& r) {
 // Alt-H: drops DTR on a remote line, then pauses; the next carrier test ends the
 // session. No key is returned.
 void OnAltH(PollResult& r) {
-  if (!session.LocalMode) host::FossilDropDtr();
+  if (!session.LocalMode) host::FossilDropDtr(session.ComPort);
   platform::SystemTime().Delay(kHangUpPauseMs);
   r.key = platform::kScanAltH;
 }
@@ -108,16 +108,16 @@ void TakeLocalKey(PollResult& r) {
 // next call and no key is lost.
 void Poll(PollResult& r) {
   const bool remote = !session.LocalMode;
-  if (remote && !host::FossilCarrier()) EndOnCarrierLoss();
+  if (remote && !host::FossilCarrier(session.ComPort)) EndOnCarrierLoss();
   if (platform::Keys().KeyWaiting()) {
     TakeLocalKey(r);
-  } else if (std::uint8_t b = 0; remote && host::RemoteKey(b)) {
+  } else if (std::uint8_t b = 0; remote && host::RemoteKey(session.ComPort, b)) {
     r.key = b;
     session.LastKeyRemote = true;
     r.found = true;
   }
   if (++session.PollCounter >= kPollsPerRelease) {
-    host::ReleaseTimeSlice();
+    host::ReleaseTimeSlice(session.DesqviewPresent, session.HostIdleAvailable);
     if (session.StatusLineEnabled) UpdateStatusLine();
     session.PollCounter = 0;
   }
@@ -128,7 +128,7 @@ void Poll(PollResult& r) {
 // the time limit (with the status line) and the inactivity limit.
 void WatchOnce() {
   platform::ActOnEndSignals();
-  if (!session.LocalMode && !host::FossilCarrier()) EndOnCarrierLoss();
+  if (!session.LocalMode && !host::FossilCarrier(session.ComPort)) EndOnCarrierLoss();
   if (session.StatusLineEnabled) UpdateStatusLine();
   CheckInactivity();
 }
@@ -137,7 +137,7 @@ void WatchOnce() {
 
 // A key waits on either side; the pending key does not count.
 bool KeyAvailable() {
-  if (!session.LocalMode && host::FossilInputReady()) return true;
+  if (!session.LocalMode && host::FossilInputReady(session.ComPort)) return true;
   return platform::Keys().KeyWaiting();
 }
 
