@@ -1,10 +1,11 @@
 // The wire codec alone, with no descriptor: each CP437 byte goes on the wire and
-// comes back as itself on every kind of line, and what the door offers a telnet
-// client at the start.
+// comes back as itself on every kind of line, what the door offers a telnet client
+// at the start, and long subnegotiations framed as the telnet library reads them.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "platform/fossil/subnegotiation_guard.h"
 #include "platform/fossil/wire_codec.h"
 
 namespace {
@@ -66,6 +67,41 @@ TEST(WireCodecTest, OnlyATelnetWireGetsTheOffer) {
     codec.Start(line.telnet, line.utf8, sink);
     EXPECT_EQ(codec.Telnet(), line.telnet);
     EXPECT_EQ(sink.answers, line.telnet ? "\xFF\xFB\x01\xFF\xFB\x03" : "");
+  }
+}
+
+// Framings where the guard in front of the telnet library once lost track of a
+// subnegotiation (and then let a long one through as typed keys) or saw one where
+// the library saw data (and dropped the caller's keys): each is fed whole and in
+// small chunks, and the door gets the data of a telnet reading.
+TEST(WireCodecTest, LongSubnegotiationsAreFollowedAsTheLibraryReadsThem) {
+  const std::string iac = "\xFF", sb = "\xFA", se = "\xF0", will = "\xFB", ttype = "\x18";
+  constexpr std::size_t kPastTheLibrarysBuffer = 24000;  // its own cap is 16 KB
+  const std::string body(kPastTheLibrarysBuffer, 'k');
+  const std::string keys(2 * platform::fossil::SubnegotiationGuard::kMaxBody, 'd');
+  struct Case {
+    const char* name;
+    std::string wire, door;
+  } cases[] = {
+      {"option FFh", "a" + iac + sb + iac + body + iac + se + "b", "ab"},
+      {"ended by IAC SB, which begins the next one", "a" + iac + sb + ttype + "x" + iac + sb + ttype + body + iac + se + "b",
+       "ab"},
+      {"ended by a negotiation whose option is FFh", "a" + iac + sb + ttype + "x" + iac + will + iac + sb + keys,
+       "a" + sb + keys},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t chunk : {c.wire.size(), std::size_t{7}}) {
+      SCOPED_TRACE(std::string(c.name) + ", chunks of " + std::to_string(chunk));
+      Collector sink;
+      WireCodec codec;
+      codec.Start(true, false, sink);
+      for (std::size_t at = 0; at < c.wire.size(); at += chunk) {
+        const std::string piece = c.wire.substr(at, chunk);
+        codec.FeedWire(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size());
+      }
+      EXPECT_EQ(sink.door, c.door);
+      EXPECT_FALSE(sink.lost);
+    }
   }
 }
 
