@@ -146,14 +146,14 @@ struct DisplayDoor {
     door::session.AnsiEnabled = true;
     door::session.AnsiForeground = 15;
     door::session.CurrentForeground = 7;
-    host::FossilInit();
+    host::FossilInit(door::session.ComPort, door::session.BaudRate);
 
     pid_t tracer = trace ? StartTracer() : -1;
     const double t0 = idle_runner::NowSeconds();
     door::ShowTextFile("ART.ANS", false);
-    host::FossilFlushOutput();
+    host::FossilFlushOutput(door::session.ComPort);
     if (tracer > 0) system_calls = StopTracer(tracer);
-    host::FossilDeinit();
+    host::FossilDeinit(door::session.ComPort);
     platform::fossil::ShutdownDriver();
     close(fds[0]);
     received = 0;
@@ -246,10 +246,10 @@ void BM_DriverStatusAndTransmitPerByte(benchmark::State& state) {
   std::string error;
   platform::fossil::InstallDriver("COM1=fd:" + std::to_string(fds[0]) + ",raw", error);
   door::session = door::DoorSession{};
-  host::FossilInit();
+  host::FossilInit(door::session.ComPort, door::session.BaudRate);
   std::uint8_t b = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(host::FossilInputReady());
+    benchmark::DoNotOptimize(host::FossilInputReady(door::session.ComPort));
     platform::Registers r;
     r.set_ah(0x01);
     r.set_al(b++);

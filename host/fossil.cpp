@@ -1,9 +1,8 @@
 // The door's nine calls into the FOSSIL driver: each raises interrupt 14h with the
-// function number in AH and the session's port in DX, and reads back only the
+// function number in AH and the port it is given in DX, and reads back only the
 // results it names.
 #include "host/fossil.h"
 
-#include "door/session/door_session.h"
 #include "platform/fossil_functions.h"
 #include "platform/interrupts.h"
 
@@ -15,69 +14,63 @@ using namespace platform::fossil_abi;
 
 constexpr std::uint16_t kNoControlCFlag = 0x0000;  // BX of function 04h
 constexpr std::uint8_t kDtrLow = 0x00;
+constexpr std::uint16_t kRateSentAs1200 = 57601;  // and every rate above it
+constexpr std::uint16_t kRateSentAs300 = 57600;
 
-// Raises interrupt 14h for the session's port and hands back the registers.
-platform::Registers CallFossil(std::uint8_t function, std::uint8_t al = 0, std::uint16_t bx = 0) {
+// Raises interrupt 14h for port and hands back the registers.
+platform::Registers CallFossil(FossilPort port, std::uint8_t function, std::uint8_t al = 0, std::uint16_t bx = 0) {
   platform::Registers r;
   r.set_ah(function);
   r.set_al(al);
   r.bx = bx;
-  r.dx = door::session.ComPort;
+  r.dx = port;
   platform::Interrupt(platform::kFossilInterrupt, r);
   return r;
 }
 
 // Function 03h: the status word, line status high, modem status low.
-std::uint16_t FossilStatus() { return CallFossil(kFnStatus).ax; }
+std::uint16_t FossilStatus(FossilPort port) { return CallFossil(port, kFnStatus).ax; }
 
 }  // namespace
 
 std::uint8_t FossilRateCode(std::uint16_t baud_rate) {
-  if (baud_rate >= 57601) return 0x83;
-  switch (baud_rate) {
-    case 300: return 0x43;
-    case 600: return 0x63;
-    case 1200: return 0x83;
-    case 2400: return 0xA3;
-    case 4800: return 0xC3;
-    case 9600: return 0xE3;
-    case 19200: return 0x03;
-    case 38400: return 0x23;
-    case 57600: return 0x43;
-    default: return kNoRateCode;
-  }
+  // Two rows of the door's table send another rate's code: 57601 and above the
+  // 1200 code, 57600 the 300 code. Every other listed rate has its own field.
+  if (baud_rate >= kRateSentAs1200) return RateCodeOf(1200);
+  if (baud_rate == kRateSentAs300) return RateCodeOf(300);
+  return RateCodeOf(baud_rate);
 }
 
-bool FossilInit() {
-  if (CallFossil(kFnInit, 0, kNoControlCFlag).ax != kDriverSignature) return false;
+bool FossilInit(FossilPort port, std::uint16_t baud_rate) {
+  if (CallFossil(port, kFnInit, 0, kNoControlCFlag).ax != kDriverSignature) return false;
   // A rate the table does not list leaves the driver's rate as it is.
-  std::uint8_t code = FossilRateCode(door::session.BaudRate);
-  if (code != kNoRateCode) CallFossil(kFnSetRate, code);
+  std::uint8_t code = FossilRateCode(baud_rate);
+  if (code != kNoRateCode) CallFossil(port, kFnSetRate, code);
   return true;
 }
 
-void FossilDeinit() { CallFossil(kFnDeinit); }
+void FossilDeinit(FossilPort port) { CallFossil(port, kFnDeinit); }
 
-void FossilFlushOutput() { CallFossil(kFnFlushOutput); }
+void FossilFlushOutput(FossilPort port) { CallFossil(port, kFnFlushOutput); }
 
-void FossilWrite(const common::Text& s) {
-  for (std::size_t i = 0; i < s.Length(); ++i) CallFossil(kFnTransmit, s[i]);
+void FossilWrite(FossilPort port, const common::Text& s) {
+  for (std::size_t i = 0; i < s.Length(); ++i) CallFossil(port, kFnTransmit, s[i]);
 }
 
-bool FossilCarrier() { return (FossilStatus() & kCarrierDetect) != 0; }
+bool FossilCarrier(FossilPort port) { return (FossilStatus(port) & kCarrierDetect) != 0; }
 
-bool FossilInputReady() { return (FossilStatus() & kDataWaiting) != 0; }
+bool FossilInputReady(FossilPort port) { return (FossilStatus(port) & kDataWaiting) != 0; }
 
-void FossilReadChar(std::uint8_t& c) {
+void FossilReadChar(FossilPort port, std::uint8_t& c) {
   c = 0;
-  if (FossilStatus() & kDataWaiting) c = CallFossil(kFnReceive).al();
+  if (FossilStatus(port) & kDataWaiting) c = CallFossil(port, kFnReceive).al();
 }
 
-void FossilDropDtr() { CallFossil(kFnDtr, kDtrLow); }
+void FossilDropDtr(FossilPort port) { CallFossil(port, kFnDtr, kDtrLow); }
 
-bool RemoteKey(std::uint8_t& c) {
-  if (!FossilInputReady()) return false;
-  FossilReadChar(c);
+bool RemoteKey(FossilPort port, std::uint8_t& c) {
+  if (!FossilInputReady(port)) return false;
+  FossilReadChar(port, c);
   return true;
 }
 

@@ -2,7 +2,6 @@
 // and giving it the rest of the time slice while the door waits.
 #include "host/multitasker.h"
 
-#include "door/session/door_session.h"
 #include "platform/interrupts.h"
 
 namespace host {
@@ -42,20 +41,19 @@ bool WindowsEnhancedAnswers() {
 
 }  // namespace
 
-void DetectMultitasker() {
-  door::DoorSession& s = door::session;
-  s.HostIdleAvailable = false;
-  s.DesqviewPresent = DesqviewAnswers();
-  if (s.DesqviewPresent) return;
-  s.HostIdleAvailable = WindowsEnhancedAnswers();
-  if (s.HostIdleAvailable) return;
-  s.HostIdleAvailable = Call(platform::kDosInterrupt, kDosVersion).al() / kOs2MajorDivisor >= 1;
+void DetectMultitasker(bool& desqview_present, bool& host_idle_available) {
+  host_idle_available = false;
+  desqview_present = DesqviewAnswers();
+  if (desqview_present) return;
+  host_idle_available = WindowsEnhancedAnswers();
+  if (host_idle_available) return;
+  host_idle_available = Call(platform::kDosInterrupt, kDosVersion).al() / kOs2MajorDivisor >= 1;
 }
 
-void ReleaseTimeSlice() {
-  if (door::session.DesqviewPresent) {
+void ReleaseTimeSlice(bool desqview_present, bool host_idle_available) {
+  if (desqview_present) {
     Call(platform::kSystemInterrupt, kDesqviewRelease);
-  } else if (door::session.HostIdleAvailable) {
+  } else if (host_idle_available) {
     Call(platform::kMultiplexInterrupt, kHostRelease);
   }
 }

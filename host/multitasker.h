@@ -4,10 +4,11 @@
 
 namespace host {
 
-// Sets DesqviewPresent and HostIdleAvailable: DESQview first, then Windows
-// enhanced mode, then the DOS version.
-void DetectMultitasker();
-// Interrupt 15h AX=1000h under DESQview, else 2Fh AX=1680h when a host is available.
-void ReleaseTimeSlice();
+// Sets desqview_present and host_idle_available (the session's DesqviewPresent and
+// HostIdleAvailable): DESQview first, then Windows enhanced mode, then the DOS version.
+void DetectMultitasker(bool& desqview_present, bool& host_idle_available);
+// Interrupt 15h AX=1000h under DESQview, else 2Fh AX=1680h when a host is available;
+// the two flags are what DetectMultitasker found.
+void ReleaseTimeSlice(bool desqview_present, bool host_idle_available);
 
 }  // namespace host

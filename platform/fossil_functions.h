@@ -1,8 +1,10 @@
 // The FOSSIL interface behind interrupt 14h as the published standard numbers it:
-// the function in AH, the port in DX, and the bits of the status word. Shared by
-// the door's calls and the driver that answers them.
+// the function in AH, the port in DX, the bits of the status word, and the rate
+// code byte of function 00h. Shared by the door's calls and the driver that
+// answers them, so both read one copy of each number.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace platform::fossil_abi {
@@ -17,7 +19,37 @@ constexpr std::uint8_t kFnDtr = 0x06;
 constexpr std::uint8_t kFnFlushOutput = 0x08;
 
 constexpr std::uint16_t kDriverSignature = 0x1954;  // function 04h's answer
-constexpr std::uint16_t kDataWaiting = 0x0100;      // line status (AH) bit 0
-constexpr std::uint16_t kCarrierDetect = 0x0080;    // modem status (AL) bit 7
+
+// The status word of functions 00h, 01h and 03h: line status in AH, modem status in AL.
+constexpr std::uint16_t kDataWaiting = 0x0100;      // line status bit 0: a received byte waits
+constexpr std::uint16_t kTransmitRoom = 0x2000;     // line status bit 5: the buffer takes a byte
+constexpr std::uint16_t kTransmitEmpty = 0x4000;    // line status bit 6: nothing queued
+constexpr std::uint16_t kCarrierDetect = 0x0080;    // modem status bit 7
+constexpr std::uint16_t kAlwaysSet = 0x0008;        // modem status bit 3, set by every driver
+constexpr std::uint16_t kReceiveTimedOut = 0x8000;  // function 02h's answer without a byte
+
+// The rate code byte of function 00h: bits 7-5 the rate field, bits 4-3 parity, bit 2
+// the stop bits, bits 1-0 the word length. The door sends only 8N1 codes.
+constexpr std::uint8_t kRateFieldShift = 5;
+constexpr std::uint8_t kEightNoneOne = 0x03;  // 8 data bits, no parity, 1 stop bit
+// What no rate code is: every 8N1 code has its low bits 00011 set.
+constexpr std::uint8_t kNoRateCode = 0x00;
+// The rate each value of the rate field stands for.
+constexpr std::uint32_t kRateOfField[] = {19200, 38400, 300, 600, 1200, 2400, 4800, 9600};
+
+// The rate a code byte's rate field stands for.
+constexpr std::uint32_t RateOfCode(std::uint8_t code) { return kRateOfField[code >> kRateFieldShift]; }
+
+// The 8N1 code byte whose rate field stands for rate, or kNoRateCode.
+constexpr std::uint8_t RateCodeOf(std::uint32_t rate) {
+  for (std::size_t field = 0; field < sizeof kRateOfField / sizeof kRateOfField[0]; ++field) {
+    if (kRateOfField[field] == rate) return static_cast<std::uint8_t>(field << kRateFieldShift | kEightNoneOne);
+  }
+  return kNoRateCode;
+}
+
+static_assert(RateCodeOf(300) == 0x43 && RateCodeOf(1200) == 0x83 && RateCodeOf(9600) == 0xE3 &&
+              RateCodeOf(19200) == 0x03 && RateCodeOf(38400) == 0x23 && RateCodeOf(57600) == kNoRateCode);
+static_assert(RateOfCode(0x43) == 300 && RateOfCode(0xE3) == 9600 && RateOfCode(0x23) == 38400);
 
 }  // namespace platform::fossil_abi

@@ -47,13 +47,13 @@ void ExecuteCommand(const Text& line) {
 void RunExternal(const Text& path, const Text& command_line) {
   TellIfUnconfined();
   SaveScreen();
-  if (!door::session.LocalMode) host::FossilDeinit();
+  if (!door::session.LocalMode) host::FossilDeinit(door::session.ComPort);
   platform::HandBackVectors();
   int exit_code = 0;
   const ProgramRunner run = state.RunProgram != nullptr ? state.RunProgram : platform::dos::RunProgram;
   run(path, command_line.Copy(0, kMaxCommandTail), exit_code);
   platform::TakeOverVectors();
-  if (!door::session.LocalMode) host::FossilInit();
+  if (!door::session.LocalMode) host::FossilInit(door::session.ComPort, door::session.BaudRate);
   RestoreScreen();
 }
 

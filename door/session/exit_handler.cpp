@@ -18,9 +18,9 @@ constexpr char kResetAttributes[] = "\x1b[0m";
 // the cursor and hands the chain on to the procedure installed before this one.
 void DoorExitHandler() {
   if (!session.LocalMode) {
-    host::FossilWrite(kResetAttributes);
-    host::FossilFlushOutput();
-    host::FossilDeinit();
+    host::FossilWrite(session.ComPort, kResetAttributes);
+    host::FossilFlushOutput(session.ComPort);
+    host::FossilDeinit(session.ComPort);
   }
   RestoreCursorShape();
   platform::SetExitProcedure(session.SavedExitProc);

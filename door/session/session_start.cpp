@@ -32,7 +32,7 @@ constexpr int kLastWindowRow = 24;  // row 25 belongs to the status line
 // The door kit's defaults, before any shell code runs.
 void InitDoorDefaults() {
   session.ComPort = 1;
-  host::DetectMultitasker();
+  host::DetectMultitasker(session.DesqviewPresent, session.HostIdleAvailable);
   session.AnsiForeground = kWhite;
   session.AnsiBackground = kBlack;
   platform::Screen().SetTextColor(kWhite);
@@ -87,7 +87,7 @@ void StartDoorSession() {
   // the sysop sees the session from its first line, not from the first key.
   if (session.LocalMode) platform::console::StartDrawing();
 
-  if (!session.LocalMode && !host::FossilInit()) {
+  if (!session.LocalMode && !host::FossilInit(session.ComPort, session.BaudRate)) {
     FatalDoorError("You need a FOSSIL DRIVER to run this DOOR!");
   }
 

@@ -174,7 +174,7 @@ void ReportCursorPosition() {
   report.Append(';');
   report.Append(common::IntToText(static_cast<std::int16_t>(CursorColumn())));
   report.Append('R');
-  host::FossilWrite(report);
+  host::FossilWrite(session.ComPort, report);
 }
 
 // Scroll region: screen rows top + 1 to bottom + 1.

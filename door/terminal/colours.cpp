@@ -66,7 +66,7 @@ void SetForeground(std::uint8_t colour) {
   const common::Text seq = ForegroundSequence(colour, session.CurrentBackground);
   platform::Screen().SetTextColor(colour);
   session.CurrentForeground = colour;
-  if (!session.LocalMode) host::FossilWrite(seq);
+  if (!session.LocalMode) host::FossilWrite(session.ComPort, seq);
 }
 
 // Sets the background on both sides; with ANSI off nothing at all happens.
@@ -75,7 +75,7 @@ void SetBackground(std::uint8_t colour) {
   const common::Text seq = BackgroundSequence(colour);
   platform::Screen().SetTextBackground(colour);
   session.CurrentBackground = colour;
-  if (!session.LocalMode) host::FossilWrite(seq);
+  if (!session.LocalMode) host::FossilWrite(session.ComPort, seq);
 }
 
 // Foreground first (built over the background current before the call), then the

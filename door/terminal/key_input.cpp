@@ -86,7 +86,7 @@ void OnAltC(PollResult& r) {
 // Alt-H: drops DTR on a remote line, then pauses; the next carrier test ends the
 // session. No key is returned.
 void OnAltH(PollResult& r) {
-  if (!session.LocalMode) host::FossilDropDtr();
+  if (!session.LocalMode) host::FossilDropDtr(session.ComPort);
   platform::SystemTime().Delay(kHangUpPauseMs);
   r.key = platform::kScanAltH;
 }
@@ -126,7 +126,7 @@ bool CallerKeyReady() {
   if (keys.Pending()) keys.Tick(platform::SystemTime().SteadyMs());
   for (int n = 0; !keys.HasKey() && n < kCallerBytesPerLook; ++n) {
     std::uint8_t b = 0;
-    if (!host::RemoteKey(b)) break;
+    if (!host::RemoteKey(session.ComPort, b)) break;
     keys.Feed(&b, 1, keys.WantsTime(b) ? platform::SystemTime().SteadyMs() : 0);
   }
   return keys.HasKey();
@@ -150,7 +150,7 @@ void TakeCallerKey(PollResult& r) {
 // decoder) for the next call and no key is lost.
 void Poll(PollResult& r) {
   const bool remote = !session.LocalMode;
-  if (remote && !host::FossilCarrier()) EndOnCarrierLoss();
+  if (remote && !host::FossilCarrier(session.ComPort)) EndOnCarrierLoss();
   if (platform::Keys().KeyWaiting()) {
     TakeLocalKey(r);
   } else if (remote && CallerKeyReady()) {
@@ -159,7 +159,7 @@ void Poll(PollResult& r) {
     platform::SystemTime().Delay(kSequenceWaitStepMs);
   }
   if (++session.PollCounter >= kPollsPerRelease) {
-    host::ReleaseTimeSlice();
+    host::ReleaseTimeSlice(session.DesqviewPresent, session.HostIdleAvailable);
     if (session.StatusLineEnabled) UpdateStatusLine();
     session.PollCounter = 0;
   }
@@ -170,7 +170,7 @@ void Poll(PollResult& r) {
 // the time limit (with the status line) and the inactivity limit.
 void WatchOnce() {
   platform::ActOnEndSignals();
-  if (!session.LocalMode && !host::FossilCarrier()) EndOnCarrierLoss();
+  if (!session.LocalMode && !host::FossilCarrier(session.ComPort)) EndOnCarrierLoss();
   if (session.StatusLineEnabled) UpdateStatusLine();
   CheckInactivity();
 }

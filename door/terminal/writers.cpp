@@ -37,7 +37,7 @@ void AppendNumber(common::Text& t, std::uint8_t value) { t.Append(common::IntToT
 
 // Writes s to both sides.
 void DoorWrite(const common::Text& s) {
-  if (!session.LocalMode) host::FossilWrite(s);
+  if (!session.LocalMode) host::FossilWrite(session.ComPort, s);
   if (session.AnsiEnabled) {
     AnsiFeed(s);
   } else {
@@ -47,7 +47,7 @@ void DoorWrite(const common::Text& s) {
 
 // Writes s and a line end to both sides, each line end cut at 255 on its own side.
 void DoorWriteLine(const common::Text& s) {
-  if (!session.LocalMode) host::FossilWrite(WithRemoteLineEnd(s));
+  if (!session.LocalMode) host::FossilWrite(session.ComPort, WithRemoteLineEnd(s));
   if (session.AnsiEnabled) {
     AnsiFeed(WithAnsiLineEnd(s));
   } else {
@@ -61,7 +61,7 @@ void DoorNewLine() { DoorWriteLine(common::Text()); }
 // Clears to the end of the line: the sequence only to an ANSI caller, the local
 // clear always.
 void DoorClearEol() {
-  if (!session.LocalMode && session.AnsiEnabled) host::FossilWrite(kClearEolSequence);
+  if (!session.LocalMode && session.AnsiEnabled) host::FossilWrite(session.ComPort, kClearEolSequence);
   platform::Screen().ClearToEndOfLine();
 }
 
@@ -76,7 +76,7 @@ void DoorGotoXY(std::uint8_t column, std::uint8_t row) {
     seq.Append(';');
     AppendNumber(seq, column);
     seq.Append('H');
-    host::FossilWrite(seq);
+    host::FossilWrite(session.ComPort, seq);
   }
   platform::Screen().GotoXY(column, row);
 }
@@ -96,7 +96,7 @@ void DoorGotoColumn(std::uint8_t column) {
       AppendNumber(seq, static_cast<std::uint8_t>(column - 1));
       seq.Append('C');
     }
-    host::FossilWrite(seq);
+    host::FossilWrite(session.ComPort, seq);
   }
   platform::TextScreen& screen = platform::Screen();
   screen.GotoXY(column, screen.WhereY());

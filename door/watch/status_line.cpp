@@ -93,7 +93,7 @@ void UpdateStatusLine() {
   }
   DrawMinutesField(MinutesLeft());
   if (MinutesLeft() < session.MinimumTimeLeft && session.TimeLimitEnforced) EndForTimeUp();
-  host::ReleaseTimeSlice();
+  host::ReleaseTimeSlice(session.DesqviewPresent, session.HostIdleAvailable);
 }
 
 }  // namespace door

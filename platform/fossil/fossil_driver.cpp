@@ -29,7 +29,6 @@ using namespace fossil_abi;
 
 constexpr std::uint16_t kDriverInfo = 0x0508;  // BH revision 5, BL the highest function served
 constexpr std::uint16_t kNotAnswered = 0x0000;
-constexpr std::uint16_t kReceiveTimedOut = 0x8000;
 
 // The most descriptors one idle wait watches (ports' channels and the keyboard).
 constexpr std::size_t kMaxWaitEntries = 16;

@@ -1,6 +1,5 @@
 #include "platform/fossil/port.h"
 
-#include <libtelnet.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,13 +19,12 @@ namespace platform::fossil {
 
 namespace {
 
-// Status word bits of functions 00h-03h.
+using fossil_abi::kAlwaysSet;
 using fossil_abi::kCarrierDetect;
-constexpr std::uint16_t kDataReady = fossil_abi::kDataWaiting;  // line status bit 0
-constexpr std::uint16_t kTxRoom = 0x2000;           // line status bit 5: the buffer takes a byte
-constexpr std::uint16_t kTxEmpty = 0x4000;          // line status bit 6: nothing queued
-constexpr std::uint16_t kAlwaysSet = 0x0008;        // modem status bit 3, set by every driver
-constexpr std::uint16_t kReceiveTimedOut = 0x8000;  // function 02h without a byte
+using fossil_abi::kDataWaiting;
+using fossil_abi::kReceiveTimedOut;
+using fossil_abi::kTransmitEmpty;
+using fossil_abi::kTransmitRoom;
 
 // The status is asked before every byte of a large display and several times in
 // every pass of the door's key-wait loop, so a status call reads neither the
@@ -53,19 +51,6 @@ constexpr int kTerminatingBoundMs = 1000;
 constexpr int kDtrFlushMs = 250;
 // Polling interval while the kernel still holds output for a terminal line.
 constexpr int kDrainPollMs = 10;
-
-constexpr std::uint8_t kCR = 0x0D;
-constexpr std::uint8_t kLF = 0x0A;
-constexpr std::uint8_t kNUL = 0x00;
-constexpr std::uint8_t kIAC = 0xFF;
-
-// What the door offers and accepts: it echoes and suppresses go-ahead; the caller
-// may suppress go-ahead too. Every other option is refused (WONT/DONT).
-const telnet_telopt_t kTelnetOptions[] = {
-    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
-    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
-    {-1, 0, 0},
-};
 
 // Microseconds on the steady clock.
 std::uint64_t NowUs() {
@@ -130,15 +115,7 @@ bool Port::Open(std::string& reason) {
   }
   open_ = true;
   TakeChannel();
-  if (telnet) {
-    subnegotiation_guard_ = SubnegotiationGuard{};
-    telnet_ = telnet_init(kTelnetOptions, OnTelnetEvent, 0, this);
-    if (telnet_) {
-      // Character mode for a plain telnet client: the door echoes, no go-aheads.
-      telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
-      telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
-    }
-  }
+  codec_.Start(telnet, choice_.utf8, *this);
   PushNow();
   return true;
 }
@@ -187,8 +164,7 @@ void Port::Close() {
     FlushOutput();
     GiveChannel();
   }
-  if (telnet_) telnet_free(telnet_);
-  telnet_ = nullptr;
+  codec_.Stop();
   if (owns_fd_) CloseDevice(read_fd_);
   open_ = false;
   released_ = false;
@@ -196,9 +172,9 @@ void Port::Close() {
 
 std::uint16_t Port::StatusWord() const {
   std::uint16_t s = kAlwaysSet;
-  if (rx_count_ > 0) s |= kDataReady;
-  if (TxRoom() >= kMaxEncoded || tx_begin_ > 0) s |= kTxRoom;
-  if (TxEmpty()) s |= kTxEmpty;
+  if (rx_count_ > 0) s |= kDataWaiting;
+  if (TxRoom() >= WireCodec::kMaxEncoded || tx_begin_ > 0) s |= kTransmitRoom;
+  if (TxEmpty()) s |= kTransmitEmpty;
   if (Carrier()) s |= kCarrierDetect;
   return s;
 }
@@ -207,7 +183,7 @@ bool Port::Carrier() const { return open_ && !hung_up_ && (!modem_lines_ || dcd_
 
 std::uint16_t Port::SetRate(std::uint8_t code) {
   if (open_ && !released_ && modem_lines_ && choice_.kind == ChannelKind::kDevice && choice_.locked_rate == 0) {
-    SetRaw8N1(read_fd_, RateOfCode(code));
+    SetRaw8N1(read_fd_, fossil_abi::RateOfCode(code));
   }
   return StatusWord();
 }
@@ -256,7 +232,7 @@ std::uint16_t Port::Transmit(std::uint8_t byte) {
   if (!open_ || released_ || hung_up_) return StatusWord();
   activity_ = true;
   // The common case, a byte that goes out as it is into a buffer with room.
-  if (!choice_.utf8 && !(telnet_ && byte == kIAC) && tx_end_ < kTxSize) {
+  if (codec_.PassesAsIs(byte) && tx_end_ < kTxSize) {
     if (TxEmpty()) pending_since_us_ = NowUs();
     tx_[tx_end_++] = byte;
     return StatusWord();
@@ -266,16 +242,8 @@ std::uint16_t Port::Transmit(std::uint8_t byte) {
 }
 
 void Port::TransmitEncoded(std::uint8_t byte) {
-  std::uint8_t wire[kMaxEncoded];
-  std::uint8_t glyph[3];
-  std::size_t glyph_length = 1;
-  glyph[0] = byte;
-  if (choice_.utf8) glyph_length = Cp437ToUtf8(byte, glyph);
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < glyph_length; ++i) {
-    wire[n++] = glyph[i];
-    if (telnet_ && glyph[i] == kIAC) wire[n++] = kIAC;  // a data byte FFh is sent doubled
-  }
+  std::uint8_t wire[WireCodec::kMaxEncoded];
+  const std::size_t n = codec_.Encode(byte, wire);
   QueueWire(wire, n);
 }
 
@@ -438,40 +406,9 @@ void Port::ReadInput() {
   ssize_t n = read(read_fd_, scratch_.data(), room);
   if (n > 0) {
     activity_ = true;
-    TakeWire(scratch_.data(), static_cast<std::size_t>(n));
+    codec_.FeedWire(scratch_.data(), static_cast<std::size_t>(n));
   } else if (n == 0 || !TransientError(errno)) {
     HangUp();  // end of file, EIO from a hung-up line, ECONNRESET
-  }
-}
-
-void Port::TakeWire(const std::uint8_t* data, std::size_t n) {
-  if (telnet_) {
-    subnegotiation_guard_.Pass(data, n, [this](const std::uint8_t* bytes, std::size_t count) {
-      telnet_recv(telnet_, reinterpret_cast<const char*>(bytes), count);
-    });
-  } else {
-    TakeData(data, n);
-  }
-}
-
-void Port::TakeData(const std::uint8_t* data, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    std::uint8_t b = data[i];
-    if (telnet_) {
-      // The client's Enter, CR LF or CR NUL, arrives as one CR.
-      if (cr_seen_) {
-        cr_seen_ = false;
-        if (b == kLF || b == kNUL) continue;
-      }
-      cr_seen_ = b == kCR;
-    }
-    if (choice_.utf8) {
-      std::uint8_t chars[2];
-      std::size_t k = utf8_in_.Feed(b, chars);
-      for (std::size_t j = 0; j < k; ++j) PutReceived(chars[j]);
-    } else {
-      PutReceived(b);
-    }
   }
 }
 
@@ -484,23 +421,6 @@ void Port::PutReceived(std::uint8_t byte) {
 void Port::HangUp() {
   hung_up_ = true;
   tx_begin_ = tx_end_ = 0;  // output to a dropped line is lost
-}
-
-void Port::OnTelnetEvent(telnet_t*, telnet_event_t* event, void* user) {
-  Port* port = static_cast<Port*>(user);
-  switch (event->type) {
-    case TELNET_EV_DATA:
-      port->TakeData(reinterpret_cast<const std::uint8_t*>(event->data.buffer), event->data.size);
-      break;
-    case TELNET_EV_SEND:
-      port->QueueWire(reinterpret_cast<const std::uint8_t*>(event->data.buffer), event->data.size);
-      break;
-    case TELNET_EV_ERROR:
-      port->HangUp();  // the protocol state is lost; nothing sensible can follow
-      break;
-    default:
-      break;  // negotiations are answered by the option table; commands are dropped
-  }
 }
 
 bool Port::CheckReleasedHangUp() {
@@ -531,7 +451,7 @@ int Port::ChildDescriptor() const {
 }
 
 std::string Port::ChildMapping() const {
-  std::string m = "COM" + std::to_string(number_ + 1) + "=fd:N," + (telnet_ ? "telnet" : "raw");
+  std::string m = "COM" + std::to_string(number_ + 1) + "=fd:N," + (codec_.Telnet() ? "telnet" : "raw");
   if (choice_.utf8) m += ",utf8";
   return m;
 }

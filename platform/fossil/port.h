@@ -1,5 +1,6 @@
 // One open FOSSIL port: the descriptors of its channel, the receive and transmit
-// buffers, telnet and UTF-8 translation, and the carrier.
+// buffers, the status call's pacing, and the carrier. What the wire speaks (telnet,
+// UTF-8) is the wire codec's.
 #pragma once
 
 #include <poll.h>
@@ -9,17 +10,13 @@
 #include <string>
 #include <utility>
 
-#include "platform/fossil/cp437_utf8.h"
 #include "platform/fossil/port_map.h"
 #include "platform/fossil/serial_line.h"
-#include "platform/fossil/subnegotiation_guard.h"
-
-struct telnet_t;
-union telnet_event_t;
+#include "platform/fossil/wire_codec.h"
 
 namespace platform::fossil {
 
-class Port {
+class Port final : private WireSink {
  public:
   Port(std::uint32_t number, const PortChoice& choice);
   ~Port();
@@ -75,19 +72,16 @@ class Port {
  private:
   static constexpr std::size_t kRxSize = 4096;
   static constexpr std::size_t kTxSize = 65536;
-  static constexpr std::size_t kMaxEncoded = 6;  // one byte as UTF-8 (3), each IAC doubled
 
   void TakeChannel();
   // The status call's periodic work: pushing queued output and looking at the line.
   [[gnu::noinline]] void StatusWork(bool polling);
-  // A byte that needs encoding (UTF-8, a doubled IAC) or a full buffer.
+  // A byte the codec turns into other wire bytes (UTF-8, a doubled IAC), or a full buffer.
   [[gnu::noinline]] void TransmitEncoded(std::uint8_t byte);
   void GiveChannel();
   // Reads what has arrived and the modem lines: the status call's look at the line.
   void CheckLine(std::uint64_t now);
   void ReadInput();
-  void TakeWire(const std::uint8_t* data, std::size_t n);
-  void TakeData(const std::uint8_t* data, std::size_t n);
   void PutReceived(std::uint8_t byte);
   void QueueWire(const std::uint8_t* data, std::size_t n);
   bool PushUntilSent(int bound_ms, bool hang_up_at_bound);
@@ -96,7 +90,11 @@ class Port {
   std::size_t TxRoom() const { return kTxSize - tx_end_; }
   bool TxEmpty() const { return tx_begin_ == tx_end_; }
   std::uint16_t StatusWord() const;
-  static void OnTelnetEvent(telnet_t* telnet, telnet_event_t* event, void* user);
+  // The codec's results: received bytes into the receive buffer, answers queued
+  // for the caller, a lost telnet state as a hang-up.
+  void ToDoor(std::uint8_t byte) override { PutReceived(byte); }
+  void ToWire(const std::uint8_t* data, std::size_t n) override { QueueWire(data, n); }
+  void TelnetLost() override { HangUp(); }
 
   std::uint32_t number_;
   PortChoice choice_;
@@ -118,10 +116,7 @@ class Port {
   bool output_blocked_ = false;    // the channel took no more output at the last push
   bool last_call_status_ = false;  // the previous call was a status call: the door is polling
   bool answer_wait_ = false;       // a status call while polling has just sent all queued output
-  bool cr_seen_ = false;           // telnet: a CR came; a LF or NUL after it is dropped
-  telnet_t* telnet_ = nullptr;
-  SubnegotiationGuard subnegotiation_guard_;  // telnet: over-long subnegotiations dropped
-  Utf8ToCp437 utf8_in_;
+  WireCodec codec_;
   std::uint32_t calls_since_check_ = 0;  // status calls since the line was last looked at
   std::uint64_t last_input_check_us_ = 0;
   std::uint64_t pending_since_us_ = 0;  // when the oldest unsent byte was queued

@@ -33,12 +33,6 @@ speed_t SpeedOf(std::uint32_t rate) {
 
 bool IsSerialRate(std::uint32_t rate) { return SpeedOf(rate) != B0; }
 
-std::uint32_t RateOfCode(std::uint8_t code) {
-  // Bits 7-5 of the code: 19200, 38400, 300, 600, 1200, 2400, 4800, 9600.
-  constexpr std::uint32_t kByField[] = {19200, 38400, 300, 600, 1200, 2400, 4800, 9600};
-  return kByField[code >> 5];
-}
-
 bool IsTerminalLine(int fd) { return isatty(fd) == 1; }
 
 void SaveLine(int fd, SavedLine& saved) { saved.saved = tcgetattr(fd, &saved.modes) == 0; }

@@ -10,8 +10,6 @@ namespace platform::fossil {
 
 // A rate the serial line can be set to (300 ... 4000000).
 bool IsSerialRate(std::uint32_t rate);
-// The rate field (bits 7-5) of a function 00h code byte.
-std::uint32_t RateOfCode(std::uint8_t code);
 
 struct SavedLine {
   bool saved = false;

@@ -5,29 +5,38 @@ namespace platform::fossil {
 
 namespace {
 constexpr std::uint8_t kIAC = 0xFF;
+constexpr std::uint8_t kSE = 0xF0;
 constexpr std::uint8_t kSB = 0xFA;
 constexpr std::uint8_t kWILL = 0xFB;
 constexpr std::uint8_t kDONT = 0xFE;
 }  // namespace
 
+void SubnegotiationGuard::Command(std::uint8_t b) {
+  if (b == kSB) {
+    state_ = State::kSubnegotiationOption;
+  } else {
+    state_ = b >= kWILL && b <= kDONT ? State::kOption : State::kData;
+  }
+}
+
 // Follows the telnet framing as the library reads it: commands, negotiations with
-// their option byte, and subnegotiation bodies, in which IAC IAC is one data byte and
-// IAC with anything else ends the body.
+// their option byte, subnegotiations with theirs (any byte, FFh included) and their
+// bodies, in which IAC IAC is one data byte, IAC SE ends the body, and IAC with
+// anything else ends it too and is read as that command.
 SubnegotiationGuard::Verdict SubnegotiationGuard::Take(std::uint8_t b) {
   switch (state_) {
     case State::kData:
       if (b == kIAC) state_ = State::kCommand;
       return Verdict::kPass;
     case State::kCommand:
-      if (b == kSB) {
-        state_ = State::kBody;
-        body_ = 0;
-      } else {
-        state_ = b >= kWILL && b <= kDONT ? State::kOption : State::kData;
-      }
+      Command(b);
       return Verdict::kPass;
     case State::kOption:
       state_ = State::kData;
+      return Verdict::kPass;
+    case State::kSubnegotiationOption:
+      state_ = State::kBody;
+      body_ = 0;
       return Verdict::kPass;
     case State::kBody:
       if (b == kIAC) {
@@ -46,8 +55,12 @@ SubnegotiationGuard::Verdict SubnegotiationGuard::Take(std::uint8_t b) {
         ++body_;
         return Verdict::kPass;
       }
-      // SE, or any other command, ends the body.
-      state_ = State::kData;
+      // SE ends the body; any other byte ends it as the command it names.
+      if (b == kSE) {
+        state_ = State::kData;
+      } else {
+        Command(b);
+      }
       return held ? Verdict::kPassAfterHeldIac : Verdict::kPass;
     }
   }

@@ -36,12 +36,15 @@ class SubnegotiationGuard {
   }
 
  private:
-  enum class State : std::uint8_t { kData, kCommand, kOption, kBody, kBodyIac };
+  enum class State : std::uint8_t { kData, kCommand, kOption, kSubnegotiationOption, kBody, kBodyIac };
   enum class Verdict : std::uint8_t { kPass, kDrop, kPassAfterHeldIac };
   static constexpr std::uint8_t kHeldIac = 0xFF;
 
   // What becomes of one byte; moves the state on.
   Verdict Take(std::uint8_t b);
+  // The byte after an IAC outside a body, or after one that ends a body: moves the
+  // state on as the library reads that command.
+  void Command(std::uint8_t b);
 
   State state_ = State::kData;
   std::size_t body_ = 0;      // body bytes of the current subnegotiation so far

@@ -258,8 +258,8 @@ TEST_F(Door32Test, TelnetHandleBecomesCom1) {
   WriteDoor32("DOOR32.SYS", Lines(Door32Lines(socket.door())));
   ASSERT_EQ(Load(), -1);
   ASSERT_EQ(session.ComPort, 0);
-  ASSERT_TRUE(host::FossilInit());
-  host::FossilFlushOutput();
+  ASSERT_TRUE(host::FossilInit(session.ComPort, session.BaudRate));
+  host::FossilFlushOutput(session.ComPort);
   char got[16] = {};
   const ssize_t n = recv(socket.caller(), got, sizeof got, MSG_DONTWAIT);
   const std::string offers = n > 0 ? std::string(got, static_cast<std::size_t>(n)) : "";

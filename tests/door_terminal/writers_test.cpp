@@ -6,6 +6,9 @@
 #include <string>
 
 #include "door/session/door_session.h"
+#include "door/session/session_start.h"
+#include "door/terminal/colours.h"
+#include "door/terminal/key_input.h"
 #include "door/terminal/writers.h"
 #include "tests/support/door_fixture.h"
 
@@ -110,5 +113,30 @@ INSTANTIATE_TEST_SUITE_P(Lengths, LineEndRule,
                                            LineEndCase{255, true, "xx", 16, 4},    // no line end
                                            LineEndCase{254, false, "x\r", 1, 5},   // console line end
                                            LineEndCase{255, false, "xx", 1, 5}));
+
+// The host calls take the port from the door kit: every writer, the colours, the
+// key wait and the exit handler name the session's ComPort, never another port.
+class FossilPort : public testing_support::DoorFixture {};
+
+TEST_F(FossilPort, EveryCallNamesTheSessionsPort) {
+  StartRemoteAnsiSession();
+  session.ComPort = 2;  // COM3
+  door::DoorWrite("a");
+  door::DoorWriteLine("b");
+  door::DoorClearEol();
+  door::DoorGotoXY(5, 6);
+  door::SetForeground(4);
+  door::SetBackground(1);
+  fossil.Type("k");
+  EXPECT_TRUE(door::KeyAvailable());
+  std::uint8_t key = 0;
+  door::GetKey(key);
+  EXPECT_EQ(key, 'k');
+  door::DoorExitHandler();
+  for (int function : {0x01, 0x02, 0x03, 0x05, 0x08}) {
+    EXPECT_GT(fossil.CountCalls(static_cast<std::uint8_t>(function)), 0) << "function " << function;
+  }
+  for (const auto& c : fossil.calls) EXPECT_EQ(c.regs.dx, 2) << "function " << int(c.function);
+}
 
 }  // namespace

@@ -2,7 +2,6 @@
 // functions are raised, in which order, with which registers.
 #include <gtest/gtest.h>
 
-#include "door/session/door_session.h"
 #include "host/fossil.h"
 #include "tests/support/door_fixture.h"
 
@@ -14,8 +13,8 @@ class FossilTest : public DoorFixture {
  protected:
   FossilTest() {
     StartRemoteAnsiSession();
-    door::session.ComPort = 2;  // COM3: every call must name it
   }
+  static constexpr host::FossilPort kCom3 = 2;  // every call must name the port it was given
   // The AH values of the calls made so far.
   std::vector<int> Functions() const {
     std::vector<int> f;
@@ -29,7 +28,7 @@ class FossilTest : public DoorFixture {
 
 TEST_F(FossilTest, InitWithoutDriverMakesOneCallAndSetsNoRate) {
   fossil.present = false;
-  EXPECT_FALSE(host::FossilInit());
+  EXPECT_FALSE(host::FossilInit(kCom3, 2400));
   ASSERT_EQ(Functions(), std::vector<int>{0x04});
   EXPECT_EQ(fossil.calls[0].regs.bx, 0) << "no control-C flag asked for";
   ExpectEveryCallOnPort();
@@ -48,8 +47,7 @@ TEST_F(FossilTest, InitSendsTheRateCodeOfTheTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rate);
     fossil.ClearCalls();
-    door::session.BaudRate = c.rate;
-    EXPECT_TRUE(host::FossilInit());
+    EXPECT_TRUE(host::FossilInit(kCom3, c.rate));
     if (c.code < 0) {
       EXPECT_EQ(Functions(), std::vector<int>{0x04});
     } else {
@@ -61,10 +59,10 @@ TEST_F(FossilTest, InitSendsTheRateCodeOfTheTable) {
 }
 
 TEST_F(FossilTest, WriteMakesOneTransmitPerByteInOrder) {
-  host::FossilWrite(common::Text(""));
+  host::FossilWrite(kCom3, common::Text(""));
   EXPECT_TRUE(fossil.calls.empty());
 
-  host::FossilWrite(common::Text(std::string_view("a\r\n\xFF\0z", 6)));
+  host::FossilWrite(kCom3, common::Text(std::string_view("a\r\n\xFF\0z", 6)));
   EXPECT_EQ(fossil.CountCalls(0x01), 6);
   EXPECT_EQ(fossil.calls.size(), 6u);
   EXPECT_EQ(fossil.output, std::string("a\r\n\xFF\0z", 6));
@@ -73,14 +71,14 @@ TEST_F(FossilTest, WriteMakesOneTransmitPerByteInOrder) {
 
 TEST_F(FossilTest, ReadCharWithNothingWaitingGivesNulWithoutReceive) {
   std::uint8_t c = 'x';
-  host::FossilReadChar(c);
+  host::FossilReadChar(kCom3, c);
   EXPECT_EQ(c, 0);
   EXPECT_EQ(Functions(), std::vector<int>{0x03});
 }
 
 TEST_F(FossilTest, RemoteKeyWithNothingWaitingLeavesTheArgument) {
   std::uint8_t c = 'x';
-  EXPECT_FALSE(host::RemoteKey(c));
+  EXPECT_FALSE(host::RemoteKey(kCom3, c));
   EXPECT_EQ(c, 'x');
   EXPECT_EQ(Functions(), std::vector<int>{0x03});
 }
@@ -88,28 +86,28 @@ TEST_F(FossilTest, RemoteKeyWithNothingWaitingLeavesTheArgument) {
 TEST_F(FossilTest, RemoteKeyCostsStatusStatusReceive) {
   fossil.Type(std::string("q\0", 2));
   std::uint8_t c = 0;
-  EXPECT_TRUE(host::RemoteKey(c));
+  EXPECT_TRUE(host::RemoteKey(kCom3, c));
   EXPECT_EQ(c, 'q');
   EXPECT_EQ(Functions(), (std::vector<int>{0x03, 0x03, 0x02}));
   // A received NUL is told apart from no byte by the result alone.
   c = 'x';
-  EXPECT_TRUE(host::RemoteKey(c));
+  EXPECT_TRUE(host::RemoteKey(kCom3, c));
   EXPECT_EQ(c, 0);
   ExpectEveryCallOnPort();
 }
 
 TEST_F(FossilTest, StatusBitsAndTheSimpleCalls) {
-  EXPECT_TRUE(host::FossilCarrier());
-  EXPECT_FALSE(host::FossilInputReady());
+  EXPECT_TRUE(host::FossilCarrier(kCom3));
+  EXPECT_FALSE(host::FossilInputReady(kCom3));
   fossil.Type("k");
-  EXPECT_TRUE(host::FossilInputReady());
+  EXPECT_TRUE(host::FossilInputReady(kCom3));
   fossil.carrier = false;
-  EXPECT_FALSE(host::FossilCarrier());
+  EXPECT_FALSE(host::FossilCarrier(kCom3));
 
   fossil.ClearCalls();
-  host::FossilDropDtr();
-  host::FossilFlushOutput();
-  host::FossilDeinit();
+  host::FossilDropDtr(kCom3);
+  host::FossilFlushOutput(kCom3);
+  host::FossilDeinit(kCom3);
   ASSERT_EQ(Functions(), (std::vector<int>{0x06, 0x08, 0x05}));
   EXPECT_EQ(fossil.calls[0].regs.al(), 0) << "DTR lowered";
   EXPECT_TRUE(fossil.dtr_dropped);

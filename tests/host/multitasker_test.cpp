@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "door/session/door_session.h"
 #include "host/multitasker.h"
 #include "platform/interrupts.h"
 #include "tests/support/door_fixture.h"
@@ -51,7 +50,8 @@ class MultitaskerTest : public DoorFixture {
 };
 
 TEST_F(MultitaskerTest, DetectionAsksInOrderWithTheListedRegisters) {
-  host::DetectMultitasker();
+  bool desqview = false, host_idle = false;
+  host::DetectMultitasker(desqview, host_idle);
   ASSERT_EQ(host_calls.calls.size(), 3u);
   const platform::Registers& dv = host_calls.calls[0].regs;
   EXPECT_EQ(host_calls.calls[0].vector, 0x21);
@@ -87,15 +87,15 @@ TEST_F(MultitaskerTest, EachHostIsFoundAndGetsItsRelease) {
     host_calls.desqview_al = c.desqview_al;
     host_calls.windows_al = c.windows_al;
     host_calls.dos_major = c.dos_major;
-    door::session.HostIdleAvailable = true;  // detection must clear it itself
-    host::DetectMultitasker();
-    EXPECT_EQ(door::session.DesqviewPresent, c.desqview);
-    EXPECT_EQ(door::session.HostIdleAvailable, c.host_idle);
+    bool desqview = true, host_idle = true;  // detection must clear both itself
+    host::DetectMultitasker(desqview, host_idle);
+    EXPECT_EQ(desqview, c.desqview);
+    EXPECT_EQ(host_idle, c.host_idle);
     EXPECT_EQ(host_calls.calls.size(), c.detection_calls);
 
     host_calls.calls.clear();
-    host::ReleaseTimeSlice();
-    host::ReleaseTimeSlice();
+    host::ReleaseTimeSlice(desqview, host_idle);
+    host::ReleaseTimeSlice(desqview, host_idle);
     if (!c.desqview && !c.host_idle) {
       EXPECT_TRUE(host_calls.calls.empty());
       continue;

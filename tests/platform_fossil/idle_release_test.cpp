@@ -51,7 +51,7 @@ TEST_F(IdleReleaseTest, HostAnswersAsWindowsEnhancedModeOnDos7) {
   platform::Interrupt(platform::kSystemInterrupt, r);
   EXPECT_EQ(r.ax, 0x1000) << "the DESQview release does nothing";
 
-  host::DetectMultitasker();
+  host::DetectMultitasker(door::session.DesqviewPresent, door::session.HostIdleAvailable);
   EXPECT_FALSE(door::session.DesqviewPresent);
   EXPECT_TRUE(door::session.HostIdleAvailable);
 }

@@ -1,0 +1,107 @@
+// The wire codec: telnet, the client's Enter, IAC doubling and UTF-8 between the
+// caller's wire and the door's CP437 bytes.
+#include "platform/fossil/wire_codec.h"
+
+#include <libtelnet.h>
+
+namespace platform::fossil {
+
+namespace {
+
+constexpr std::uint8_t kCR = 0x0D;
+constexpr std::uint8_t kLF = 0x0A;
+constexpr std::uint8_t kNUL = 0x00;
+
+// What the door offers and accepts: it echoes and suppresses go-ahead; the caller
+// may suppress go-ahead too. Every other option is refused (WONT/DONT).
+const telnet_telopt_t kTelnetOptions[] = {
+    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {-1, 0, 0},
+};
+
+}  // namespace
+
+void WireCodec::Start(bool telnet, bool utf8, WireSink& sink) {
+  Stop();
+  sink_ = &sink;
+  utf8_ = utf8;
+  cr_seen_ = false;
+  subnegotiation_guard_ = SubnegotiationGuard{};
+  utf8_in_ = Utf8ToCp437{};
+  if (!telnet) return;
+  telnet_ = telnet_init(kTelnetOptions, OnTelnetEvent, 0, this);
+  if (telnet_) {
+    // Character mode for a plain telnet client: the door echoes, no go-aheads.
+    telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
+    telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
+  }
+}
+
+void WireCodec::Stop() {
+  if (telnet_) telnet_free(telnet_);
+  telnet_ = nullptr;
+}
+
+std::size_t WireCodec::Encode(std::uint8_t byte, std::uint8_t out[kMaxEncoded]) const {
+  std::uint8_t glyph[3];
+  std::size_t glyph_length = 1;
+  glyph[0] = byte;
+  if (utf8_) glyph_length = Cp437ToUtf8(byte, glyph);
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < glyph_length; ++i) {
+    out[n++] = glyph[i];
+    if (telnet_ && glyph[i] == kIAC) out[n++] = kIAC;  // a data byte FFh is sent doubled
+  }
+  return n;
+}
+
+void WireCodec::FeedWire(const std::uint8_t* data, std::size_t n) {
+  if (telnet_) {
+    subnegotiation_guard_.Pass(data, n, [this](const std::uint8_t* bytes, std::size_t count) {
+      telnet_recv(telnet_, reinterpret_cast<const char*>(bytes), count);
+    });
+  } else {
+    TakeData(data, n);
+  }
+}
+
+void WireCodec::TakeData(const std::uint8_t* data, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint8_t b = data[i];
+    if (telnet_) {
+      // The client's Enter, CR LF or CR NUL, arrives as one CR.
+      if (cr_seen_) {
+        cr_seen_ = false;
+        if (b == kLF || b == kNUL) continue;
+      }
+      cr_seen_ = b == kCR;
+    }
+    if (utf8_) {
+      std::uint8_t chars[2];
+      std::size_t k = utf8_in_.Feed(b, chars);
+      for (std::size_t j = 0; j < k; ++j) sink_->ToDoor(chars[j]);
+    } else {
+      sink_->ToDoor(b);
+    }
+  }
+}
+
+void WireCodec::OnTelnetEvent(telnet_t*, telnet_event_t* event, void* user) {
+  WireCodec* codec = static_cast<WireCodec*>(user);
+  switch (event->type) {
+    case TELNET_EV_DATA:
+      codec->TakeData(reinterpret_cast<const std::uint8_t*>(event->data.buffer), event->data.size);
+      break;
+    case TELNET_EV_SEND:
+      codec->sink_->ToWire(reinterpret_cast<const std::uint8_t*>(event->data.buffer), event->data.size);
+      break;
+    case TELNET_EV_ERROR:
+      codec->sink_->TelnetLost();
+      break;
+    default:
+      break;  // negotiations are answered by the option table; commands are dropped
+  }
+}
+
+}  // namespace platform::fossil

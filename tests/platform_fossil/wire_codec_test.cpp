@@ -1,0 +1,108 @@
+// The wire codec alone, with no descriptor: each CP437 byte goes on the wire and
+// comes back as itself on every kind of line, what the door offers a telnet client
+// at the start, and long subnegotiations framed as the telnet library reads them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/fossil/subnegotiation_guard.h"
+#include "platform/fossil/wire_codec.h"
+
+namespace {
+
+using platform::fossil::WireCodec;
+
+// Collects what the codec hands on.
+struct Collector : platform::fossil::WireSink {
+  std::string door;
+  std::string answers;
+  bool lost = false;
+
+  void ToDoor(std::uint8_t byte) override { door += static_cast<char>(byte); }
+  void ToWire(const std::uint8_t* data, std::size_t n) override { answers.append(reinterpret_cast<const char*>(data), n); }
+  void TelnetLost() override { lost = true; }
+};
+
+struct LineKind {
+  const char* name;
+  bool telnet, utf8;
+};
+
+constexpr LineKind kLines[] = {{"raw", false, false}, {"telnet", true, false}, {"UTF-8", false, true}, {"telnet UTF-8", true, true}};
+
+// A door byte's wire form: FFh doubled on a telnet wire only, UTF-8 of at most
+// three bytes, and what the caller sends back in that form reaches the door as the
+// same byte.
+TEST(WireCodecTest, EveryCp437ByteRoundTripsOnEveryLine) {
+  for (const LineKind& line : kLines) {
+    for (int b = 0; b < 256; ++b) {
+      SCOPED_TRACE(std::string(line.name) + " byte " + std::to_string(b));
+      Collector sink;
+      WireCodec codec;
+      codec.Start(line.telnet, line.utf8, sink);
+      const auto byte = static_cast<std::uint8_t>(b);
+      std::uint8_t wire[WireCodec::kMaxEncoded];
+      const std::size_t n = codec.Encode(byte, wire);
+      ASSERT_GE(n, 1u);
+      ASSERT_LE(n, line.utf8 ? 3u : 2u);
+      // The transmit call's short way must give what the codec would.
+      if (codec.PassesAsIs(byte)) {
+        EXPECT_TRUE(n == 1 && wire[0] == byte);
+      }
+      if (!line.utf8) {
+        EXPECT_EQ(n, line.telnet && b == 0xFF ? 2u : 1u);
+      }
+      codec.FeedWire(wire, n);
+      EXPECT_EQ(sink.door, std::string(1, static_cast<char>(byte)));
+      EXPECT_FALSE(sink.lost);
+    }
+  }
+}
+
+TEST(WireCodecTest, OnlyATelnetWireGetsTheOffer) {
+  for (const LineKind& line : kLines) {
+    SCOPED_TRACE(line.name);
+    Collector sink;
+    WireCodec codec;
+    codec.Start(line.telnet, line.utf8, sink);
+    EXPECT_EQ(codec.Telnet(), line.telnet);
+    EXPECT_EQ(sink.answers, line.telnet ? "\xFF\xFB\x01\xFF\xFB\x03" : "");
+  }
+}
+
+// Framings where the guard in front of the telnet library once lost track of a
+// subnegotiation (and then let a long one through as typed keys) or saw one where
+// the library saw data (and dropped the caller's keys): each is fed whole and in
+// small chunks, and the door gets the data of a telnet reading.
+TEST(WireCodecTest, LongSubnegotiationsAreFollowedAsTheLibraryReadsThem) {
+  const std::string iac = "\xFF", sb = "\xFA", se = "\xF0", will = "\xFB", ttype = "\x18";
+  constexpr std::size_t kPastTheLibrarysBuffer = 24000;  // its own cap is 16 KB
+  const std::string body(kPastTheLibrarysBuffer, 'k');
+  const std::string keys(2 * platform::fossil::SubnegotiationGuard::kMaxBody, 'd');
+  struct Case {
+    const char* name;
+    std::string wire, door;
+  } cases[] = {
+      {"option FFh", "a" + iac + sb + iac + body + iac + se + "b", "ab"},
+      {"ended by IAC SB, which begins the next one", "a" + iac + sb + ttype + "x" + iac + sb + ttype + body + iac + se + "b",
+       "ab"},
+      {"ended by a negotiation whose option is FFh", "a" + iac + sb + ttype + "x" + iac + will + iac + sb + keys,
+       "a" + sb + keys},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t chunk : {c.wire.size(), std::size_t{7}}) {
+      SCOPED_TRACE(std::string(c.name) + ", chunks of " + std::to_string(chunk));
+      Collector sink;
+      WireCodec codec;
+      codec.Start(true, false, sink);
+      for (std::size_t at = 0; at < c.wire.size(); at += chunk) {
+        const std::string piece = c.wire.substr(at, chunk);
+        codec.FeedWire(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size());
+      }
+      EXPECT_EQ(sink.door, c.door);
+      EXPECT_FALSE(sink.lost);
+    }
+  }
+}
+
+}  // namespace
