@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_names.h"
 #include "vcmd/commands.h"
 #include "vcmd/delete_confirm.h"
 #include "vcmd/dos_names.h"
@@ -102,12 +103,12 @@ int RenameCommand(Interpreter&, const std::string& rest, Output& out) {
   for (const dos::FindData& e : found) {
     if (IsDotEntry(e)) continue;
     // A long host name keeps its long form under the pattern; an 8.3 one its DOS form.
-    std::string base = EntryName(e) == e.host_name ? e.name.Str() : e.host_name;
+    std::string base = ReportedName(e);
     std::string new_name = ApplyWildcardName(base, target);
     common::Text from, to;
     dos::FindData existing;
     bool ok = ToText(JoinPath(directory, EntryName(e)), from) && ToText(JoinPath(directory, new_name), to) &&
-              !new_name.empty() && !HasWildcards(new_name);
+              !new_name.empty() && !dos::HasWildcards(new_name);
     // An existing entry of the new name is a duplicate, unless it is this entry
     // under another case.
     if (ok && dos::FindFirst(to, kFilesAndDirectories | dos::kAttrHidden | dos::kAttrSystem, existing) == dos::kOk &&

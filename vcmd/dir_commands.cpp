@@ -80,7 +80,7 @@ int RemoveDirCommand(Interpreter&, const std::string& rest, Output& out) {
   if (err == dos::kInvalidDrive) {
     out.Line(kInvalidDrive);
   } else if (err == dos::kCurrentDirectory) {
-    out.Line(kRemoveCurrent + Upper(param));
+    out.Line(kRemoveCurrent + dos::UpperName(param));
   } else {
     out.Line(kCannotRemoveDirectory);
     out.Line(kCannotRemoveDirectory2);

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_names.h"
 #include "vcmd/commands.h"
 #include "vcmd/dos_names.h"
 #include "vcmd/messages.h"
@@ -33,7 +34,7 @@ int TypeCommand(Interpreter&, const std::string& rest, Output& out) {
   }
   common::Text path;
   dos::File in;
-  std::uint16_t err = HasWildcards(args.params[0]) || !ToText(args.params[0], path) ? kNoSuchFile
+  std::uint16_t err = dos::HasWildcards(args.params[0]) || !ToText(args.params[0], path) ? kNoSuchFile
                                                                                    : in.OpenRead(path);
   if (err != dos::kOk) {
     out.Line(err == dos::kAccessDenied ? kAccessDenied : err == dos::kInvalidDrive ? kInvalidDrive : kFileNotFound);
