@@ -36,6 +36,10 @@ enum DosError : std::uint16_t {
   kFileExists = 80,
 };
 
+// The DOS error for a host errno (0 gives kOk): every DOS service's failures and
+// the host errors of starting a program go through this one table.
+std::uint16_t DosErrorFromErrno(int err);
+
 // File attributes, as find-first reports and matches them.
 constexpr std::uint8_t kAttrReadOnly = 0x01;
 constexpr std::uint8_t kAttrHidden = 0x02;
