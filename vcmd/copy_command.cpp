@@ -10,8 +10,8 @@
 #include "vcmd/commands.h"
 #include "vcmd/copy_join.h"
 #include "vcmd/dir_format.h"
-#include "vcmd/dos_names.h"
 #include "vcmd/messages.h"
+#include "vcmd/path_words.h"
 
 namespace vcmd {
 

@@ -4,8 +4,8 @@
 
 #include "platform/dos/dos_names.h"
 #include "platform/os/descriptor_input.h"
-#include "vcmd/dos_names.h"
 #include "vcmd/messages.h"
+#include "vcmd/path_words.h"
 
 namespace vcmd {
 

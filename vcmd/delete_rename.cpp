@@ -6,8 +6,8 @@
 #include "platform/dos/dos_names.h"
 #include "vcmd/commands.h"
 #include "vcmd/delete_confirm.h"
-#include "vcmd/dos_names.h"
 #include "vcmd/messages.h"
+#include "vcmd/path_words.h"
 
 namespace vcmd {
 

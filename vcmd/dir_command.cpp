@@ -12,8 +12,8 @@
 #include "platform/exit_chain.h"
 #include "vcmd/commands.h"
 #include "vcmd/dir_format.h"
-#include "vcmd/dos_names.h"
 #include "vcmd/messages.h"
+#include "vcmd/path_words.h"
 
 namespace vcmd {
 

@@ -8,7 +8,7 @@
 #include "common/text.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
-#include "vcmd/dos_names.h"
+#include "vcmd/path_words.h"
 
 namespace vcmd {
 

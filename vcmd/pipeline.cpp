@@ -10,10 +10,10 @@
 #include "platform/dos/dos_names.h"
 #include "platform/os/process.h"
 #include "vcmd/commands.h"
-#include "vcmd/dos_names.h"
 #include "vcmd/external.h"
 #include "vcmd/interpreter.h"
 #include "vcmd/messages.h"
+#include "vcmd/path_words.h"
 
 namespace vcmd {
 

@@ -5,8 +5,8 @@
 #include "platform/dos/dos_names.h"
 #include "platform/machine.h"
 #include "vcmd/commands.h"
-#include "vcmd/dos_names.h"
 #include "vcmd/messages.h"
+#include "vcmd/path_words.h"
 
 namespace vcmd {
 

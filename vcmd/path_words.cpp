@@ -1,4 +1,4 @@
-#include "vcmd/dos_names.h"
+#include "vcmd/path_words.h"
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
