@@ -7,9 +7,9 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
-#include "vcmd/commands.h"
 #include "vcmd/copy_join.h"
 #include "vcmd/dir_format.h"
+#include "vcmd/internal_commands.h"
 #include "vcmd/messages.h"
 #include "vcmd/path_words.h"
 

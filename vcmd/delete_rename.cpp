@@ -4,8 +4,8 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
-#include "vcmd/commands.h"
 #include "vcmd/delete_confirm.h"
+#include "vcmd/internal_commands.h"
 #include "vcmd/messages.h"
 #include "vcmd/path_words.h"
 

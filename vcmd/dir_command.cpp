@@ -10,8 +10,8 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
 #include "platform/exit_chain.h"
-#include "vcmd/commands.h"
 #include "vcmd/dir_format.h"
+#include "vcmd/internal_commands.h"
 #include "vcmd/messages.h"
 #include "vcmd/path_words.h"
 

@@ -4,7 +4,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
-#include "vcmd/commands.h"
+#include "vcmd/internal_commands.h"
 #include "vcmd/messages.h"
 #include "vcmd/path_words.h"
 
