@@ -20,6 +20,19 @@ Arguments ParseArguments(std::string_view rest) {
   return a;
 }
 
+bool CheckParameters(const Arguments& args, std::size_t least, std::size_t most, Output& out) {
+  if (!args.switches.empty()) {
+    out.Line(kInvalidSwitch + args.switches[0]);
+  } else if (args.params.size() < least) {
+    out.Line(kParameterMissing);
+  } else if (args.params.size() > most) {
+    out.Line(kTooManyParameters + args.params[most]);
+  } else {
+    return true;
+  }
+  return false;
+}
+
 void SplitPath(std::string_view path, std::string& directory, std::string& name) {
   std::size_t cut = path.find_last_of("\\/");
   if (cut == std::string_view::npos && path.size() >= 2 && path[1] == ':') cut = 1;

@@ -13,6 +13,7 @@
 #include "common/text.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
+#include "vcmd/output.h"
 
 namespace vcmd {
 
@@ -27,6 +28,9 @@ struct Arguments {
   std::vector<std::string> switches;
 };
 Arguments ParseArguments(std::string_view rest);
+// Checks a command's words against what it takes: no switch, and from least to
+// most parameters; false after writing DOS's message for the first fault.
+bool CheckParameters(const Arguments& args, std::size_t least, std::size_t most, Output& out);
 
 // Splits a DOS path after its last "\", "/" or drive colon: "C:\A\B.TXT" gives
 // "C:\A\" and "B.TXT"; "B.TXT" gives "" and "B.TXT".
