@@ -9,7 +9,7 @@
 #include "platform/machine.h"
 #include "platform/program_rules.h"
 #include "platform/vectors.h"
-#include "shell/commands.h"
+#include "shell/command_handlers.h"
 #include "shell/shell.h"
 
 namespace shell {

@@ -4,7 +4,7 @@
 #include "door/session/door_session.h"
 #include "door/terminal/text_display.h"
 #include "platform/dos/dos.h"
-#include "shell/commands.h"
+#include "shell/command_handlers.h"
 #include "shell/shell.h"
 
 namespace shell {

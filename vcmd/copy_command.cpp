@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
-#include "vcmd/commands.h"
+#include "platform/dos/dos_names.h"
 #include "vcmd/copy_join.h"
 #include "vcmd/dir_format.h"
-#include "vcmd/dos_names.h"
+#include "vcmd/internal_commands.h"
 #include "vcmd/messages.h"
+#include "vcmd/path_words.h"
 
 namespace vcmd {
 
@@ -28,13 +29,12 @@ enum class CopyTarget { kDirectory, kPattern, kFile, kDevice };
 // ignored: a copy takes bytes as they are, verifies nothing more and overwrites
 // without asking).
 bool KnownCopySwitch(const std::string& s) {
-  std::string u = Upper(s);
+  std::string u = dos::UpperName(s);
   return u == "/Y" || u == "/V" || u == "/B" || u == "/A";
 }
 
-// The name a copy of an entry gets: its DOS name when the host name fits 8.3,
-// otherwise the long host name.
-std::string CopyName(const dos::FindData& e) { return EntryName(e) == e.host_name ? e.name.Str() : e.host_name; }
+// The name a copy of an entry gets: the name the entry is reported by.
+std::string CopyName(const dos::FindData& e) { return ReportedName(e); }
 
 // Whether two DOS paths name the same host file.
 bool SameFile(const std::string& a, const std::string& b) {
@@ -130,7 +130,7 @@ int CopyCommand(Interpreter&, const std::string& rest, Output& out) {
     return 1;
   }
   const std::string source = ExpandDirectory(args.params[0]);
-  const bool many = HasWildcards(source);
+  const bool many = dos::HasWildcards(source);
   common::Text text;
   std::vector<dos::FindData> found;
   std::uint16_t err = ToText(source, text) ? dos::FindAll(text, kFilesOnly, found) : kNoSuchPath;
@@ -140,7 +140,7 @@ int CopyCommand(Interpreter&, const std::string& rest, Output& out) {
   }
   std::erase_if(found, [](const dos::FindData& e) { return (e.attributes & dos::kAttrDirectory) != 0; });
   if (found.empty()) {
-    out.Line(std::string(kFileNotFound) + " - " + SafeName(Upper(args.params[0])));
+    out.Line(std::string(kFileNotFound) + " - " + SafeName(dos::UpperName(args.params[0])));
     CopiedLine(out, 0);
     return 1;
   }
@@ -156,7 +156,7 @@ int CopyCommand(Interpreter&, const std::string& rest, Output& out) {
     dest_dir = dest;
   } else {
     SplitPath(dest, dest_dir, dest_name);
-    kind = HasWildcards(dest_name) ? CopyTarget::kPattern : CopyTarget::kFile;
+    kind = dos::HasWildcards(dest_name) ? CopyTarget::kPattern : CopyTarget::kFile;
   }
 
   int copied = 0;
@@ -173,7 +173,7 @@ int CopyCommand(Interpreter&, const std::string& rest, Output& out) {
       failed = true;
       continue;
     }
-    if (many) out.Line(SafeName(Upper(src_dir) + CopyName(e)));
+    if (many) out.Line(SafeName(dos::UpperName(src_dir) + CopyName(e)));
     dos::File in;
     if (std::uint16_t open_err = OpenSource(from, in)) {
       out.Line(MessageFor(open_err));

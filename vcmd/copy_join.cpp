@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_names.h"
 #include "vcmd/dir_format.h"
 #include "vcmd/messages.h"
 
@@ -59,10 +60,6 @@ struct JoinSource {
   std::string shown;
 };
 
-// The name an entry is listed under: its DOS name when the host name fits 8.3,
-// otherwise the long host name.
-std::string ListedName(const dos::FindData& e) { return EntryName(e) == e.host_name ? e.name.Str() : e.host_name; }
-
 // Every file the typed sources find, in order.
 std::vector<JoinSource> FindSources(const std::vector<std::string>& typed, bool& invalid_drive) {
   std::vector<JoinSource> sources;
@@ -77,7 +74,7 @@ std::vector<JoinSource> FindSources(const std::vector<std::string>& typed, bool&
     SplitPath(pattern, directory, name);
     for (const dos::FindData& e : found) {
       if (e.attributes & dos::kAttrDirectory) continue;
-      sources.push_back({JoinPath(directory, EntryName(e)), Upper(directory) + ListedName(e)});
+      sources.push_back({JoinPath(directory, EntryName(e)), dos::UpperName(directory) + ReportedName(e)});
     }
   }
   return sources;
@@ -99,7 +96,7 @@ std::string DestinationPath(const JoinSpec& spec, const std::vector<JoinSource>&
   SplitPath(sources.front().path, first_dir, first_name);
   if (CanonicalDirectory(spec.destination, canonical)) return JoinPath(spec.destination, first_name);
   SplitPath(spec.destination, directory, name);
-  return HasWildcards(name) ? JoinPath(directory, ApplyWildcardName(first_name, name)) : spec.destination;
+  return dos::HasWildcards(name) ? JoinPath(directory, ApplyWildcardName(first_name, name)) : spec.destination;
 }
 
 // A name beside the destination that no entry has yet, for the joined file.
@@ -207,7 +204,7 @@ int CopyJoin(const Arguments& args, Output& out) {
   // join) stops each source at its first Ctrl-Z and ends the file with one.
   bool ascii = true;
   for (const std::string& s : args.switches)
-    if (Upper(s) == "/B") ascii = false;
+    if (dos::UpperName(s) == "/B") ascii = false;
   const JoinSpec spec = ParseJoin(args.params);
   if (spec.extra) {
     out.Line(kTooManyParameters + spec.extra_param);
@@ -218,7 +215,7 @@ int CopyJoin(const Arguments& args, Output& out) {
   if (sources.empty()) {
     out.Line(invalid_drive ? std::string(kInvalidDrive)
                            : std::string(kFileNotFound) + " - " +
-                                 SafeName(Upper(spec.sources.empty() ? std::string() : spec.sources.front())));
+                                 SafeName(dos::UpperName(spec.sources.empty() ? std::string() : spec.sources.front())));
     CopiedCount(out, 0);
     return 1;
   }

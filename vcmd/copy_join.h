@@ -3,8 +3,8 @@
 // bytes as they are.
 #pragma once
 
-#include "vcmd/dos_names.h"
 #include "vcmd/output.h"
+#include "vcmd/path_words.h"
 
 namespace vcmd {
 

@@ -1,11 +1,13 @@
 #include "vcmd/delete_confirm.h"
 
+#include <cstdint>
 #include <string>
 
+#include "common/text.h"
 #include "platform/dos/dos_names.h"
 #include "platform/os/descriptor_input.h"
-#include "vcmd/dos_names.h"
 #include "vcmd/messages.h"
+#include "vcmd/path_words.h"
 
 namespace vcmd {
 
@@ -29,8 +31,7 @@ bool ReadAnswer(int fd, std::string& line) {
 char AnswerLetter(const std::string& line) {
   std::size_t first = line.find_first_not_of(" \t");
   if (first == std::string::npos) return 0;
-  char c = line[first];
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  return static_cast<char>(common::UpperChar(static_cast<std::uint8_t>(line[first])));
 }
 
 }  // namespace

@@ -3,10 +3,11 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
-#include "vcmd/commands.h"
+#include "platform/dos/dos_names.h"
 #include "vcmd/delete_confirm.h"
-#include "vcmd/dos_names.h"
+#include "vcmd/internal_commands.h"
 #include "vcmd/messages.h"
+#include "vcmd/path_words.h"
 
 namespace vcmd {
 
@@ -17,29 +18,14 @@ namespace {
 constexpr std::uint8_t kFilesOnly = 0;  // find-first without hidden, system or directories
 constexpr std::uint8_t kFilesAndDirectories = dos::kAttrDirectory;
 
-// Writes the message for a command that got a switch it does not know.
-bool RefuseSwitches(const Arguments& args, Output& out) {
-  if (args.switches.empty()) return false;
-  out.Line(kInvalidSwitch + args.switches[0]);
-  return true;
-}
-
 // Whether a found entry is "." or "..".
 bool IsDotEntry(const dos::FindData& e) { return e.name == "." || e.name == ".."; }
 
 }  // namespace
 
 int DeleteCommand(Interpreter& in, const std::string& rest, Output& out) {
-  Arguments args = ParseArguments(rest);
-  if (RefuseSwitches(args, out)) return 1;
-  if (args.params.empty()) {
-    out.Line(kParameterMissing);
-    return 1;
-  }
-  if (args.params.size() > 1) {
-    out.Line(kTooManyParameters + args.params[1]);
-    return 1;
-  }
+  const Arguments args = ParseArguments(rest);
+  if (!CheckParameters(args, 1, 1, out)) return 1;
   const std::string pattern = ExpandDirectory(args.params[0]);
   common::Text text;
   std::vector<dos::FindData> found;
@@ -72,16 +58,8 @@ int DeleteCommand(Interpreter& in, const std::string& rest, Output& out) {
 }
 
 int RenameCommand(Interpreter&, const std::string& rest, Output& out) {
-  Arguments args = ParseArguments(rest);
-  if (RefuseSwitches(args, out)) return 1;
-  if (args.params.size() < 2) {
-    out.Line(kParameterMissing);
-    return 1;
-  }
-  if (args.params.size() > 2) {
-    out.Line(kTooManyParameters + args.params[2]);
-    return 1;
-  }
+  const Arguments args = ParseArguments(rest);
+  if (!CheckParameters(args, 2, 2, out)) return 1;
   const std::string& source = args.params[0];
   const std::string& target = args.params[1];
   // The new name is a name only: REN renames in place, it does not move.
@@ -102,12 +80,12 @@ int RenameCommand(Interpreter&, const std::string& rest, Output& out) {
   for (const dos::FindData& e : found) {
     if (IsDotEntry(e)) continue;
     // A long host name keeps its long form under the pattern; an 8.3 one its DOS form.
-    std::string base = EntryName(e) == e.host_name ? e.name.Str() : e.host_name;
+    std::string base = ReportedName(e);
     std::string new_name = ApplyWildcardName(base, target);
     common::Text from, to;
     dos::FindData existing;
     bool ok = ToText(JoinPath(directory, EntryName(e)), from) && ToText(JoinPath(directory, new_name), to) &&
-              !new_name.empty() && !HasWildcards(new_name);
+              !new_name.empty() && !dos::HasWildcards(new_name);
     // An existing entry of the new name is a duplicate, unless it is this entry
     // under another case.
     if (ok && dos::FindFirst(to, kFilesAndDirectories | dos::kAttrHidden | dos::kAttrSystem, existing) == dos::kOk &&

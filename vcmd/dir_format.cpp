@@ -155,16 +155,7 @@ std::string GroupThousands(std::uint64_t value) {
   return out;
 }
 
-bool IsAlias(const DirEntry& entry) {
-  if (entry.host_name.empty()) return false;
-  if (entry.host_name.size() != entry.dos_name.size()) return true;
-  for (std::size_t i = 0; i < entry.host_name.size(); ++i) {
-    char c = entry.host_name[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != entry.dos_name[i]) return true;
-  }
-  return false;
-}
+bool IsAlias(const DirEntry& entry) { return platform::dos::IsAlias(entry.dos_name, entry.host_name); }
 
 std::string FormatDirListing(const DirListing& l) {
   std::string out;

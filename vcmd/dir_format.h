@@ -67,8 +67,8 @@ std::string GroupThousands(std::uint64_t value);
 using platform::dos::SafeDosName;
 using platform::dos::SafeName;
 
-// Whether the DOS name is an alias of a longer or otherwise unfitting host name
-// (the host name upper-cased differs from it).
+// Whether a listed entry's DOS name is only an alias of its host name (the DOS
+// layer's IsAlias), so the host name is shown too.
 bool IsAlias(const DirEntry& entry);
 
 }  // namespace vcmd

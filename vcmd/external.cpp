@@ -7,7 +7,8 @@
 
 #include "common/text.h"
 #include "platform/dos/dos.h"
-#include "vcmd/dos_names.h"
+#include "platform/dos/dos_names.h"
+#include "vcmd/path_words.h"
 
 namespace vcmd {
 
@@ -51,9 +52,6 @@ bool FindByDosPath(const std::string& directory, const std::string& name, std::s
   return false;
 }
 
-// Whether two names are equal when ASCII case is ignored.
-bool SameIgnoringCase(const std::string& a, const std::string& b) { return Upper(a) == Upper(b); }
-
 // A program in a host directory: the exact name first, then any case.
 bool FindInHostDirectory(const std::string& directory, const std::string& name, std::string& host_path) {
   for (const std::string& candidate : Candidates(name)) {
@@ -65,7 +63,7 @@ bool FindInHostDirectory(const std::string& directory, const std::string& name, 
     std::error_code ec;
     for (auto it = fs::directory_iterator(directory, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
       std::string entry = it->path().filename().string();
-      if (SameIgnoringCase(entry, candidate) && IsProgram(it->path().string())) {
+      if (dos::SameNameIgnoringCase(entry, candidate) && IsProgram(it->path().string())) {
         host_path = it->path().string();
         return true;
       }

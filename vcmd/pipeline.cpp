@@ -9,11 +9,11 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
 #include "platform/os/process.h"
-#include "vcmd/commands.h"
-#include "vcmd/dos_names.h"
 #include "vcmd/external.h"
+#include "vcmd/internal_commands.h"
 #include "vcmd/interpreter.h"
 #include "vcmd/messages.h"
+#include "vcmd/path_words.h"
 
 namespace vcmd {
 
@@ -157,16 +157,16 @@ void StartProgram(Interpreter& in, Stage& s) {
   r.stdout_fd = s.out == Flow::kConsole ? in.console_out : s.out == Flow::kDescriptor ? s.out_fd : -1;
   r.stderr_fd = in.console_err;
   r.inherited = HandedOnChannels(in);
-  std::uint16_t err = 0;
-  s.pid = os::Spawn(r, err);
-  if (s.pid < 0 && !r.inherited.empty() && err == dos::kAccessDenied) {
+  int host_error = 0;
+  s.pid = os::Spawn(r, host_error);
+  if (s.pid < 0 && !r.inherited.empty() && dos::DosErrorFromErrno(host_error) == dos::kAccessDenied) {
     // A port map naming a descriptor this process does not hold must not keep
     // every program from starting: try once more without the channels.
     r.inherited.clear();
-    s.pid = os::Spawn(r, err);
+    s.pid = os::Spawn(r, host_error);
   }
   if (s.pid < 0) {
-    in.console->Line(StartFailure(err));
+    in.console->Line(StartFailure(dos::DosErrorFromErrno(host_error)));
     s.code = 1;
   }
 }

@@ -2,10 +2,11 @@
 #include <string>
 
 #include "common/text.h"
+#include "platform/dos/dos_names.h"
 #include "platform/machine.h"
-#include "vcmd/commands.h"
-#include "vcmd/dos_names.h"
+#include "vcmd/internal_commands.h"
 #include "vcmd/messages.h"
+#include "vcmd/path_words.h"
 
 namespace vcmd {
 
@@ -50,7 +51,7 @@ int EchoCommand(Interpreter& in, const std::string& rest, Output& out) {
     return 0;
   }
   std::string text = rest.empty() || !IsDelimiter(rest[0]) ? rest : SkipDelimiters(rest);
-  std::string word = Upper(TrimTrailing(text));
+  std::string word = platform::dos::UpperName(TrimTrailing(text));
   if (word.empty()) {
     out.Line(in.echo_on ? kEchoOn : kEchoOff);
   } else if (word == "ON" || word == "OFF") {
@@ -72,7 +73,7 @@ int SetCommand(Interpreter& in, const std::string& rest, Output& out) {
     out.Line(kSyntaxError);
     return 1;
   }
-  std::string name = Upper(text.substr(0, eq));
+  std::string name = platform::dos::UpperName(text.substr(0, eq));
   std::string value = text.substr(eq + 1);
   std::size_t at = FindVariable(in, name);
   std::erase(in.removed, name);

@@ -36,6 +36,10 @@ enum DosError : std::uint16_t {
   kFileExists = 80,
 };
 
+// The DOS error for a host errno (0 gives kOk): every DOS service's failures and
+// the host errors of starting a program go through this one table.
+std::uint16_t DosErrorFromErrno(int err);
+
 // File attributes, as find-first reports and matches them.
 constexpr std::uint8_t kAttrReadOnly = 0x01;
 constexpr std::uint8_t kAttrHidden = 0x02;
@@ -71,6 +75,11 @@ std::string DriveRoot(char letter);
 Text CurrentDirectory();
 // The current directory of a given drive, same form.
 Text CurrentDirectoryOf(char letter);
+// The same form of the directory a path names, found as function 3Bh finds it
+// (so kPathNotFound, kAccessDenied or kInvalidDrive where 3Bh would fail) but
+// changing nothing; an empty path or a drive alone ("D:") gives that drive's
+// current directory.
+std::uint16_t CanonicalDirectory(const Text& path, Text& canonical);
 
 // DOS function 3Bh: changes the current directory of the drive the path names (or
 // the current drive); the current drive itself stays.

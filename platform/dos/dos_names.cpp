@@ -190,6 +190,14 @@ std::string SafeDosName(std::string_view dos_name) {
 
 bool HasWildcards(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
 
+bool IsAlias(std::string_view dos_name, std::string_view host_name) {
+  return !host_name.empty() && UpperName(host_name) != dos_name;
+}
+
+std::string ReachingName(std::string_view dos_name, std::string_view host_name) {
+  return host_name.empty() || IsAlias(dos_name, host_name) ? std::string(dos_name) : std::string(host_name);
+}
+
 bool MatchesEveryName(std::string_view pattern) {
   if (pattern == "*") return true;
   if (std::count(pattern.begin(), pattern.end(), '.') > 1) return false;

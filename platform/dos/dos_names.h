@@ -38,6 +38,17 @@ std::string SafeDosName(std::string_view dos_name);
 // Whether a name holds "*" or "?".
 bool HasWildcards(std::string_view name);
 
+// Whether an entry's DOS name is only an alias of its host name: the host name is
+// not the DOS name in another ASCII case (a long name, one DOS refuses, one in
+// UTF-8, or one of several that differ only in case), so a listing shows the host
+// name beside it. An entry without a host name has no alias.
+bool IsAlias(std::string_view dos_name, std::string_view host_name);
+
+// The name that reaches an entry again inside its directory: the host name when
+// the DOS name is no alias of it, otherwise the DOS name (which every path lookup
+// knows, and which holds no character a path may not).
+std::string ReachingName(std::string_view dos_name, std::string_view host_name);
+
 // Whether a DOS pattern matches every name: "*", "*.*", "????????.???" and the
 // like (its 8.3 form is question marks throughout).
 bool MatchesEveryName(std::string_view pattern);

@@ -272,28 +272,4 @@ std::uint16_t LocatePattern(const common::Text& pattern, Location& dir, std::str
   return kOk;
 }
 
-std::uint16_t DosErrorFromErrno(int err) {
-  switch (err) {
-    case ENOENT:
-      return kFileNotFound;
-    case ENOTDIR:
-    case ELOOP:
-    case ENAMETOOLONG:
-      return kPathNotFound;
-    case EMFILE:
-    case ENFILE:
-      return kTooManyOpenFiles;
-    case ENOSPC:
-    case EFBIG:
-    case EDQUOT:
-      return kDiskFull;
-    case ENOMEM:
-      return kNotEnoughMemory;
-    case EIO:
-      return kGeneralFailure;
-    default:  // EACCES, EPERM, EROFS, EEXIST, ENOTEMPTY, EISDIR, EBUSY, ETXTBSY...
-      return kAccessDenied;
-  }
-}
-
 }  // namespace platform::dos

@@ -89,7 +89,4 @@ std::uint16_t LocatePattern(const common::Text& pattern, Location& dir, std::str
 // Opens real names on a drive beneath its root (see OpenBeneath).
 HostFd OpenReal(char drive, const std::vector<std::string>& real, int flags, unsigned mode = 0);
 
-// The DOS error for a host errno.
-std::uint16_t DosErrorFromErrno(int err);
-
 }  // namespace platform::dos

@@ -68,16 +68,27 @@ bool ParseDriveEntry(std::string_view entry, std::string_view setting, DriveMap&
   return true;
 }
 
-// The DOS form of a drive's current directory: "C:\DOORS", the root as "C:\".
-Text DirectoryText(char letter, const Drive& drive) {
+// The DOS form of a directory given by its host names below a drive's root:
+// "C:\DOORS", the root as "C:\".
+Text DirectoryText(char letter, const std::vector<std::string>& names) {
   Text text;
   text += letter;
   text += std::string_view(":\\");
-  for (std::size_t i = 0; i < drive.dir.size(); ++i) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
     if (i) text += '\\';
-    text += std::string_view(UpperName(drive.dir[i]));
+    text += std::string_view(UpperName(names[i]));
   }
   return text;
+}
+
+// Finds the directory a path names as function 3Bh finds it: resolved beneath its
+// drive's root and open to search; kAccessDenied for one that may not be entered.
+std::uint16_t LocateEnterable(const Text& path, Location& at) {
+  if (std::uint16_t e = LocateDirectory(path, at)) return e;
+  const HostFd dir = OpenLocation(at);
+  if (!dir) return kPathNotFound;
+  if (faccessat(dir.Get(), ".", X_OK, 0) != 0) return kAccessDenied;
+  return kOk;
 }
 
 // Takes up one inherited directory ("\doors") for a drive; false when it does not resolve.
@@ -265,16 +276,26 @@ Text CurrentDirectoryOf(char letter) {
   const char upper = static_cast<char>(common::UpperChar(static_cast<std::uint8_t>(letter)));
   const Drive* d = DriveOf(upper);
   if (d == nullptr) return Text(std::string(1, upper) + ":\\");
-  return DirectoryText(upper, *d);
+  return DirectoryText(upper, d->dir);
+}
+
+std::uint16_t CanonicalDirectory(const Text& path, Text& canonical) {
+  if (path.Empty() || (path.Length() == 2 && path[1] == ':')) {
+    const char letter = path.Empty() ? CurrentDrive() : static_cast<char>(common::UpperChar(path[0]));
+    if (!DriveMapped(letter)) return kInvalidDrive;
+    canonical = CurrentDirectoryOf(letter);
+    return kOk;
+  }
+  Location at;
+  if (std::uint16_t e = LocateEnterable(path, at)) return e;
+  canonical = DirectoryText(at.drive, at.names);
+  return kOk;
 }
 
 std::uint16_t SetCurrentDirectory(const Text& path) {
   if (path.Empty()) return kPathNotFound;
   Location at;
-  if (std::uint16_t e = LocateDirectory(path, at)) return e;
-  const HostFd dir = OpenLocation(at);
-  if (!dir) return kPathNotFound;
-  if (faccessat(dir.Get(), ".", X_OK, 0) != 0) return kAccessDenied;
+  if (std::uint16_t e = LocateEnterable(path, at)) return e;
   DriveOf(at.drive)->dir = std::move(at.names);
   if (at.drive == CurrentDrive()) FollowCurrentDirectory();
   return kOk;

@@ -70,20 +70,6 @@ std::uint16_t OpenForCreation(const Text& path, int& fd) {
   return kOk;
 }
 
-// A write failure as DOS reports it.
-std::uint16_t WriteError(int err) {
-  switch (err) {
-    case ENOSPC:
-    case EFBIG:
-    case EDQUOT:
-      return kDiskFull;
-    case EIO:
-      return kGeneralFailure;
-    default:
-      return kAccessDenied;
-  }
-}
-
 // A name for the new file of a replacement, hidden, beside the target.
 std::string ReplacementName(int attempt) {
   static unsigned counter = 0;
@@ -211,7 +197,7 @@ std::uint16_t File::Flush() {
     if (n > 0) {
       done += static_cast<std::size_t>(n);
     } else if (n < 0 && errno != EINTR) {
-      write_error_ = WriteError(errno);
+      write_error_ = DosErrorFromErrno(errno);
     }
   }
   pending_.clear();
@@ -228,7 +214,7 @@ std::uint16_t File::Write(std::string_view data) {
 std::uint16_t File::Close() {
   if (fd_ < 0) return kOk;
   std::uint16_t result = Flush();
-  if (close(fd_) != 0 && result == kOk && errno != EINTR) result = WriteError(errno);
+  if (close(fd_) != 0 && result == kOk && errno != EINTR) result = DosErrorFromErrno(errno);
   fd_ = -1;
   pos_ = len_ = 0;
   pending_.clear();

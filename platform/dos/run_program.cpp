@@ -82,7 +82,7 @@ std::uint16_t RunProgram(const Text& path, const Text& tail, int& exit_code) {
                                                 : std::string(kPortsVariable) + "=" + ports);
   request.own_group = true;
   request.hung_up = fossil::CheckReleasedChannels;
-  return os::SpawnAndWait(request, exit_code);
+  return DosErrorFromErrno(os::SpawnAndWait(request, exit_code));
 }
 
 }  // namespace platform::dos

@@ -26,34 +26,12 @@ namespace platform::os {
 
 namespace {
 
-constexpr std::uint16_t kOk = 0;
-constexpr std::uint16_t kFileNotFound = 2;
-constexpr std::uint16_t kPathNotFound = 3;
-constexpr std::uint16_t kAccessDenied = 5;
-constexpr std::uint16_t kNotEnoughMemory = 8;
 constexpr int kSignalExitBase = 128;
 constexpr int kExecFailedCode = 127;
 // The wait polls the child and the end signals; the pause grows from 100 us to 10 ms
 // so a short program costs no latency and a long one no CPU.
 constexpr long kFirstPauseNanoseconds = 100'000;
 constexpr long kLongestPauseNanoseconds = 10'000'000;
-
-std::uint16_t DosErrorFromExecErrno(int err) {
-  switch (err) {
-    case ENOENT:
-      return kFileNotFound;
-    case ENOTDIR:
-    case ELOOP:
-    case ENAMETOOLONG:
-      return kPathNotFound;
-    case ENOMEM:
-    case E2BIG:
-    case EAGAIN:
-      return kNotEnoughMemory;
-    default:  // EACCES, EPERM, ENOEXEC, ETXTBSY, EISDIR...
-      return kAccessDenied;
-  }
-}
 
 // The child's environment: the door's, with the overrides set ("NAME=value") or
 // removed ("NAME").
@@ -166,18 +144,18 @@ std::vector<int> TerminalCandidates(const SpawnRequest& request) {
 }
 
 // Starts the program; a child that leads its own group takes terminal's foreground
-// (-1: none).
-int SpawnChild(const SpawnRequest& original, int terminal, std::uint16_t& dos_error) {
-  dos_error = kOk;
+// (-1: none). On failure -1, with error set to the host's errno.
+int SpawnChild(const SpawnRequest& original, int terminal, int& error) {
+  error = 0;
   SpawnRequest request = original;
   request.program = AbsoluteProgram(original.program);
   struct stat st {};
   if (stat(request.program.c_str(), &st) != 0) {
-    dos_error = DosErrorFromExecErrno(errno);
+    error = errno;
     return -1;
   }
   if (S_ISDIR(st.st_mode)) {
-    dos_error = kAccessDenied;
+    error = EISDIR;
     return -1;
   }
   const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -203,7 +181,7 @@ int SpawnChild(const SpawnRequest& original, int terminal, std::uint16_t& dos_er
 
   int status[2];
   if (null_fd < 0 || pipe2(status, O_CLOEXEC) != 0) {
-    dos_error = kNotEnoughMemory;
+    error = errno;
     if (null_fd >= 0) close(null_fd);
     return -1;
   }
@@ -214,7 +192,7 @@ int SpawnChild(const SpawnRequest& original, int terminal, std::uint16_t& dos_er
   close(null_fd);
   if (pid < 0) {
     close(status[0]);
-    dos_error = DosErrorFromExecErrno(fork_errno == EAGAIN ? ENOMEM : fork_errno);
+    error = fork_errno;
     return -1;
   }
   const int failure = ExecFailure(status[0]);
@@ -223,7 +201,7 @@ int SpawnChild(const SpawnRequest& original, int terminal, std::uint16_t& dos_er
     int ignored;
     while (waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
     }
-    dos_error = DosErrorFromExecErrno(failure);
+    error = failure;
     return -1;
   }
   return pid;
@@ -231,23 +209,23 @@ int SpawnChild(const SpawnRequest& original, int terminal, std::uint16_t& dos_er
 
 // A program that leads its own group: the group holds the terminal's foreground
 // while it runs and is ended with it, or at once when the door must end.
-std::uint16_t SpawnGroupAndWait(const SpawnRequest& request, int& exit_code) {
+int SpawnGroupAndWait(const SpawnRequest& request, int& exit_code) {
   AdoptOrphans();
   const int terminal = ForegroundTerminal(TerminalCandidates(request));
-  std::uint16_t dos_error = kOk;
-  const int pid = SpawnChild(request, terminal, dos_error);
+  int error = 0;
+  const int pid = SpawnChild(request, terminal, error);
   if (pid >= 0) {
     const int status = WaitGroup(pid, request.hung_up);
     exit_code = status < 0 ? -1 : ExitCodeOf(status);
   }
   // A child that could not start took the foreground all the same.
   TakeBackForeground(terminal);
-  return pid < 0 ? dos_error : kOk;
+  return pid < 0 ? error : 0;
 }
 
 }  // namespace
 
-int Spawn(const SpawnRequest& request, std::uint16_t& dos_error) { return SpawnChild(request, -1, dos_error); }
+int Spawn(const SpawnRequest& request, int& error) { return SpawnChild(request, -1, error); }
 
 int WaitChild(int pid) {
   // Each end signal the door has noted is passed on once. One noted before the wait
@@ -275,14 +253,14 @@ int WaitChild(int pid) {
   }
 }
 
-std::uint16_t SpawnAndWait(const SpawnRequest& request, int& exit_code) {
+int SpawnAndWait(const SpawnRequest& request, int& exit_code) {
   exit_code = 0;
   if (request.own_group) return SpawnGroupAndWait(request, exit_code);
-  std::uint16_t dos_error = kOk;
-  const int pid = Spawn(request, dos_error);
-  if (pid < 0) return dos_error;
+  int error = 0;
+  const int pid = Spawn(request, error);
+  if (pid < 0) return error;
   exit_code = WaitChild(pid);
-  return kOk;
+  return 0;
 }
 
 int OpenForReading(const std::string& host_path) { return open(host_path.c_str(), O_RDONLY | O_CLOEXEC); }

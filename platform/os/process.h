@@ -2,7 +2,6 @@
 // DOS 4B00h service and the command interpreter's pipes and redirections.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -33,17 +32,18 @@ struct SpawnRequest {
 };
 
 // Starts the program and waits for it. 0 and the exit code (128 + signal for a
-// program killed by a signal), or a DOS error (2 file not found, 5 access denied, 8
-// not enough memory) when it could not start. Every child is killed when the process
-// that started it dies. SIGHUP and SIGTERM that the door's end signal handlers note
-// (also one noted just before the wait) are passed on to the child, or, with
-// own_group, end its whole group: SIGHUP, then SIGKILL after a short grace.
-std::uint16_t SpawnAndWait(const SpawnRequest& request, int& exit_code);
+// program killed by a signal), or the host's errno when it could not start (the
+// DOS layer's DosErrorFromErrno turns it into a DOS error). Every child is killed
+// when the process that started it dies. SIGHUP and SIGTERM that the door's end
+// signal handlers note (also one noted just before the wait) are passed on to the
+// child, or, with own_group, end its whole group: SIGHUP, then SIGKILL after a
+// short grace.
+int SpawnAndWait(const SpawnRequest& request, int& exit_code);
 
 // Starts the program without waiting, in the caller's process group (or a group of
 // its own, without the terminal's foreground, with own_group); the child's id, or
-// -1 with dos_error set.
-int Spawn(const SpawnRequest& request, std::uint16_t& dos_error);
+// -1 with error set to the host's errno.
+int Spawn(const SpawnRequest& request, int& error);
 // Waits for a child started by Spawn; its exit code as SpawnAndWait gives it.
 int WaitChild(int pid);
 

@@ -229,6 +229,36 @@ TEST_F(DriveMapTest, OneCurrentDirectoryPerDriveAndTheHostFollows) {
   EXPECT_EQ(dos::CurrentDirectory(), "C:\\");
 }
 
+// The interpreter found a folder's DOS form by changing into it and back, which
+// moved the host working directory meanwhile; the form is now found in place.
+TEST_F(DriveMapTest, CanonicalDirectoryChangesNothing) {
+  fs::create_directories(c_root_ / "Doors" / "game");
+  fs::create_directories(d_root_ / "sub");
+  WriteFile(c_root_ / "Doors" / "file.txt", "x");
+  ASSERT_EQ(dos::ChangeDirectory("DOORS"), dos::kOk);
+  struct Case {
+    const char* path;
+    std::uint16_t error;
+    const char* form;
+  } cases[] = {
+      {"GAME", dos::kOk, "C:\\DOORS\\GAME"},  {"..\\doors\\.\\Game\\", dos::kOk, "C:\\DOORS\\GAME"},
+      {"\\", dos::kOk, "C:\\"},                 {"", dos::kOk, "C:\\DOORS"},
+      {"d:", dos::kOk, "D:\\"},                   {"D:SUB", dos::kOk, "D:\\SUB"},
+      {"FILE.TXT", dos::kPathNotFound, ""},     {"NOWHERE", dos::kPathNotFound, ""},
+      {"Q:", dos::kInvalidDrive, ""},           {"Q:\\X", dos::kInvalidDrive, ""},
+  };
+  for (const Case& c : cases) {
+    dos::Text form;
+    EXPECT_EQ(dos::CanonicalDirectory(c.path, form), c.error) << c.path;
+    if (c.error == dos::kOk) {
+      EXPECT_EQ(form, c.form) << c.path;
+    }
+    EXPECT_EQ(dos::CurrentDirectory(), "C:\\DOORS") << c.path;
+    EXPECT_EQ(dos::CurrentDirectoryOf('D'), "D:\\") << c.path;
+    EXPECT_EQ(HostCwd(), c_root_ / "Doors") << c.path;
+  }
+}
+
 TEST_F(DriveMapTest, InheritedDirectoriesRoundTrip) {
   fs::create_directories(c_root_ / "Doors");
   fs::create_directories(d_root_ / "sub" / "deeper");

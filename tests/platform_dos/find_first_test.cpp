@@ -76,6 +76,26 @@ TEST(DosNames, Utf8NamesInTheirCp437Form) {
   EXPECT_FALSE(dos::WildcardMatches("*\x84*", "CAFE.TXT", cafe));
 }
 
+// A DOS name is an alias unless the host name is it in another ASCII case; the
+// name that reaches the entry again follows from that.
+TEST(DosNames, AliasesAndTheNameThatReachesAnEntry) {
+  struct Case {
+    const char* dos_name;
+    const char* host_name;
+    bool alias;
+  } cases[] = {
+      {"README.TXT", "readme.txt", false}, {"README.TXT", "ReadMe.Txt", false}, {"README.TXT", "README.TXT", false},
+      {"LONGFI~1.TXT", "longfilename.txt", true}, {"README~1.TXT", "readme.txt", true},  // one of two in case
+      {"CAFE.TXT", "caf\xc3\xa9.txt", true},  // UTF-8: the listing shows the CP437 host name too
+      {".", ".", false}, {"LABEL", "", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(dos::IsAlias(c.dos_name, c.host_name), c.alias) << c.dos_name << " " << c.host_name;
+    const bool by_host = !c.alias && *c.host_name != 0;
+    EXPECT_EQ(dos::ReachingName(c.dos_name, c.host_name), by_host ? c.host_name : c.dos_name) << c.host_name;
+  }
+}
+
 TEST(DosNames, WildcardsOnTheShortAndTheLongName) {
   struct Case {
     const char* pattern;

@@ -79,7 +79,7 @@ TEST_F(ProcessTest, ExitCodesAndStartFailures) {
     os::SpawnRequest request;
     request.program = c.program;
     code = -1;
-    EXPECT_EQ(os::SpawnAndWait(request, code), c.error) << c.program;
+    EXPECT_EQ(dos::DosErrorFromErrno(os::SpawnAndWait(request, code)), c.error) << c.program;
   }
 }
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "shell/commands.h"
+#include "shell/command_handlers.h"
 #include "shell/dir_arguments.h"
 #include "shell/shell.h"
 #include "tests/shell/shell_fixture.h"

@@ -7,7 +7,7 @@
 
 #include "door/session/door_session.h"
 #include "platform/program_rules.h"
-#include "shell/commands.h"
+#include "shell/command_handlers.h"
 #include "shell/shell.h"
 #include "tests/shell/shell_fixture.h"
 

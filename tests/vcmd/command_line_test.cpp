@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "vcmd/command_line.h"
-#include "vcmd/commands.h"
+#include "vcmd/internal_commands.h"
 
 namespace vcmd {
 namespace {

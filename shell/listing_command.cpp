@@ -13,7 +13,7 @@
 #include "door/terminal/text_display.h"
 #include "platform/dos/dos.h"
 #include "platform/exit_chain.h"
-#include "shell/commands.h"
+#include "shell/command_handlers.h"
 #include "shell/dir_arguments.h"
 #include "shell/shell.h"
 

@@ -3,9 +3,10 @@
 #include <string_view>
 
 #include "platform/dos/dos.h"
-#include "vcmd/commands.h"
-#include "vcmd/dos_names.h"
+#include "platform/dos/dos_names.h"
+#include "vcmd/internal_commands.h"
 #include "vcmd/messages.h"
+#include "vcmd/path_words.h"
 
 namespace vcmd {
 
@@ -36,7 +37,7 @@ bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }  // namespace
 
 CommandHandler FindInternal(CommandWord& word) {
-  std::string name = Upper(word.name);
+  std::string name = platform::dos::UpperName(word.name);
   if (CommandHandler h = Lookup(name)) return h;
   if (name.size() == 2 && IsLetter(name[0]) && name[1] == ':') {
     word.rest = name + word.rest;

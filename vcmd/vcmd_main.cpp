@@ -10,9 +10,9 @@
 #include "platform/machine.h"
 #include "platform/os/process.h"
 #include "platform/os/process_group.h"
-#include "vcmd/dos_names.h"
 #include "vcmd/interpreter.h"
 #include "vcmd/output.h"
+#include "vcmd/path_words.h"
 
 namespace {
 

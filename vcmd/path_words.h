@@ -1,6 +1,8 @@
-// Helpers over DOS names and paths for the internal commands: case, wildcards,
+// Helpers over the words and paths the internal commands are given: switches,
 // splitting a path into its directory and last name, DOS-style renaming through a
-// wildcard pattern, switches, and the message for a DOS error.
+// wildcard pattern, devices, and the message for a DOS error. The rules for DOS
+// names themselves (case, wildcards, aliases) are the DOS layer's, in
+// platform/dos/dos_names.h.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +12,8 @@
 
 #include "common/text.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_names.h"
+#include "vcmd/output.h"
 
 namespace vcmd {
 
@@ -24,11 +28,9 @@ struct Arguments {
   std::vector<std::string> switches;
 };
 Arguments ParseArguments(std::string_view rest);
-
-// a to z upper-cased, nothing else.
-std::string Upper(std::string_view s);
-
-bool HasWildcards(std::string_view s);
+// Checks a command's words against what it takes: no switch, and from least to
+// most parameters; false after writing DOS's message for the first fault.
+bool CheckParameters(const Arguments& args, std::size_t least, std::size_t most, Output& out);
 
 // Splits a DOS path after its last "\", "/" or drive colon: "C:\A\B.TXT" gives
 // "C:\A\" and "B.TXT"; "B.TXT" gives "" and "B.TXT".
@@ -50,14 +52,16 @@ std::string ApplyWildcardName(std::string_view source, std::string_view pattern)
 // text holds (no DOS path is).
 bool ToText(std::string_view s, common::Text& text);
 
-// The canonical form of a directory path ("C:\DOORS", upper case), found by
-// changing to it and back; false when it is no directory. The drive must be mapped.
+// The canonical form of a directory path ("C:\DOORS", upper case), as the DOS
+// layer's CanonicalDirectory gives it; false when it is no directory.
 bool CanonicalDirectory(std::string_view path, std::string& canonical);
 
-// The name that reaches a found entry again inside its directory: the host name
-// when it fits 8.3, otherwise the entry's short alias (which every path lookup
-// knows, and which holds no character a path may not).
+// The name that reaches a found entry again inside its directory (the DOS
+// layer's ReachingName).
 std::string EntryName(const platform::dos::FindData& entry);
+// The name a found entry is reported by: its DOS name, or its host name when the
+// DOS name is only an alias of it.
+std::string ReportedName(const platform::dos::FindData& entry);
 
 // A parameter that names an existing directory stands for every file in it
 // ("DEL DOCS" is "DEL DOCS\*.*"); any other parameter stays as it is.

@@ -1,6 +1,7 @@
-#include "vcmd/dos_names.h"
+#include "vcmd/path_words.h"
 
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_names.h"
 #include "vcmd/command_line.h"
 #include "vcmd/messages.h"
 
@@ -19,14 +20,18 @@ Arguments ParseArguments(std::string_view rest) {
   return a;
 }
 
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
+bool CheckParameters(const Arguments& args, std::size_t least, std::size_t most, Output& out) {
+  if (!args.switches.empty()) {
+    out.Line(kInvalidSwitch + args.switches[0]);
+  } else if (args.params.size() < least) {
+    out.Line(kParameterMissing);
+  } else if (args.params.size() > most) {
+    out.Line(kTooManyParameters + args.params[most]);
+  } else {
+    return true;
+  }
+  return false;
 }
-
-bool HasWildcards(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
 
 void SplitPath(std::string_view path, std::string& directory, std::string& name) {
   std::size_t cut = path.find_last_of("\\/");
@@ -47,7 +52,7 @@ std::string JoinPath(std::string_view directory, std::string_view name) {
 }
 
 char DriveOf(std::string_view path) {
-  if (path.size() >= 2 && path[1] == ':') return Upper(path.substr(0, 1))[0];
+  if (path.size() >= 2 && path[1] == ':') return dos::UpperName(path.substr(0, 1))[0];
   return dos::CurrentDrive();
 }
 
@@ -103,34 +108,26 @@ bool ToText(std::string_view s, common::Text& text) {
 }
 
 bool CanonicalDirectory(std::string_view path, std::string& canonical) {
-  char drive = DriveOf(path);
-  if (!dos::DriveMapped(drive)) return false;
-  if (path.empty() || (path.size() == 2 && path[1] == ':')) {
-    canonical = dos::CurrentDirectoryOf(drive).Str();
-    return true;
-  }
-  common::Text target;
-  if (!ToText(path, target)) return false;
-  common::Text saved = dos::CurrentDirectoryOf(drive);
-  if (dos::SetCurrentDirectory(target) != dos::kOk) return false;
-  canonical = dos::CurrentDirectoryOf(drive).Str();
-  dos::SetCurrentDirectory(saved);
+  common::Text text, form;
+  if (!ToText(path, text) || dos::CanonicalDirectory(text, form) != dos::kOk) return false;
+  canonical = form.Str();
   return true;
 }
 
-std::string EntryName(const dos::FindData& entry) {
-  if (!entry.host_name.empty() && Upper(entry.host_name) == entry.name.View()) return entry.host_name;
-  return entry.name.Str();
+std::string EntryName(const dos::FindData& entry) { return dos::ReachingName(entry.name.View(), entry.host_name); }
+
+std::string ReportedName(const dos::FindData& entry) {
+  return dos::IsAlias(entry.name.View(), entry.host_name) ? entry.host_name : entry.name.Str();
 }
 
 std::string ExpandDirectory(std::string_view param) {
   std::string canonical;
-  if (HasWildcards(param) || !CanonicalDirectory(param, canonical)) return std::string(param);
+  if (dos::HasWildcards(param) || !CanonicalDirectory(param, canonical)) return std::string(param);
   return JoinPath(param, "*.*");
 }
 
 Device DeviceOf(std::string_view name) {
-  std::string u = Upper(name);
+  std::string u = dos::UpperName(name);
   if (!u.empty() && u.back() == ':') u.pop_back();
   std::string base = u.substr(0, u.find('.'));
   if (base == "NUL") return Device::kNul;

@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_names.h"
 #include "platform/exit_chain.h"
-#include "vcmd/commands.h"
 #include "vcmd/dir_format.h"
-#include "vcmd/dos_names.h"
+#include "vcmd/internal_commands.h"
 #include "vcmd/messages.h"
+#include "vcmd/path_words.h"
 
 namespace vcmd {
 
@@ -82,7 +83,7 @@ bool ParseOrder(const std::string& value, DirOptions& o) {
 // Takes every switch; writes the message and gives false on a bad one.
 bool ParseDirSwitches(const std::vector<std::string>& switches, DirOptions& o, Output& out) {
   for (const std::string& s : switches) {
-    std::string u = Upper(s);
+    std::string u = dos::UpperName(s);
     bool ok = true;
     if (u == "/W") {
       o.style = DirStyle::kWide;
@@ -229,7 +230,7 @@ bool ResolveTarget(const std::string& param, std::string& directory, std::string
     out.Line(kInvalidDrive);
     return false;
   }
-  if (!HasWildcards(param) && CanonicalDirectory(param, directory)) {
+  if (!dos::HasWildcards(param) && CanonicalDirectory(param, directory)) {
     pattern = "*.*";
     return true;
   }

@@ -2,7 +2,7 @@
 // change. Each cuts its argument out of the normalised line by a fixed count and
 // makes one file-system call.
 #include "platform/dos/dos.h"
-#include "shell/commands.h"
+#include "shell/command_handlers.h"
 #include "shell/shell.h"
 
 namespace shell {

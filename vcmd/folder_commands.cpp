@@ -3,9 +3,9 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
-#include "vcmd/commands.h"
-#include "vcmd/dos_names.h"
+#include "vcmd/internal_commands.h"
 #include "vcmd/messages.h"
+#include "vcmd/path_words.h"
 
 namespace vcmd {
 
@@ -13,18 +13,12 @@ namespace dos = platform::dos;
 
 namespace {
 
-// Checks that a command got no switch and at most one parameter, writing the
-// message when it did not; the parameter (or empty) in param.
-bool OneParameter(const std::string& rest, Output& out, std::string& param) {
-  Arguments args = ParseArguments(rest);
-  if (!args.switches.empty()) {
-    out.Line(kInvalidSwitch + args.switches[0]);
-    return false;
-  }
-  if (args.params.size() > 1) {
-    out.Line(kTooManyParameters + args.params[1]);
-    return false;
-  }
+// Checks that a command got no switch and at most one parameter (at least one
+// when least is 1), writing the message when it did not; the parameter (or empty)
+// in param.
+bool OneParameter(const std::string& rest, std::size_t least, Output& out, std::string& param) {
+  const Arguments args = ParseArguments(rest);
+  if (!CheckParameters(args, least, 1, out)) return false;
   param = args.params.empty() ? std::string() : args.params[0];
   return true;
 }
@@ -36,7 +30,7 @@ bool IsDriveOnly(const std::string& p) { return p.size() == 2 && p[1] == ':'; }
 
 int ChangeDirCommand(Interpreter&, const std::string& rest, Output& out) {
   std::string param;
-  if (!OneParameter(rest, out, param)) return 1;
+  if (!OneParameter(rest, 0, out, param)) return 1;
   if (param.empty() || IsDriveOnly(param)) {
     char drive = DriveOf(param);
     if (!dos::DriveMapped(drive)) {
@@ -55,11 +49,7 @@ int ChangeDirCommand(Interpreter&, const std::string& rest, Output& out) {
 
 int MakeDirCommand(Interpreter&, const std::string& rest, Output& out) {
   std::string param;
-  if (!OneParameter(rest, out, param)) return 1;
-  if (param.empty()) {
-    out.Line(kParameterMissing);
-    return 1;
-  }
+  if (!OneParameter(rest, 1, out, param)) return 1;
   common::Text path;
   std::uint16_t err = ToText(param, path) ? dos::MakeDirectory(path) : kNoSuchPath;
   if (err == dos::kOk) return 0;
@@ -69,18 +59,14 @@ int MakeDirCommand(Interpreter&, const std::string& rest, Output& out) {
 
 int RemoveDirCommand(Interpreter&, const std::string& rest, Output& out) {
   std::string param;
-  if (!OneParameter(rest, out, param)) return 1;
-  if (param.empty()) {
-    out.Line(kParameterMissing);
-    return 1;
-  }
+  if (!OneParameter(rest, 1, out, param)) return 1;
   common::Text path;
   std::uint16_t err = ToText(param, path) ? dos::RemoveDirectory(path) : kNoSuchPath;
   if (err == dos::kOk) return 0;
   if (err == dos::kInvalidDrive) {
     out.Line(kInvalidDrive);
   } else if (err == dos::kCurrentDirectory) {
-    out.Line(kRemoveCurrent + Upper(param));
+    out.Line(kRemoveCurrent + dos::UpperName(param));
   } else {
     out.Line(kCannotRemoveDirectory);
     out.Line(kCannotRemoveDirectory2);

@@ -11,7 +11,7 @@
 #include "door/session/door_session.h"
 #include "door/terminal/key_input.h"
 #include "platform/exit_chain.h"
-#include "shell/commands.h"
+#include "shell/command_handlers.h"
 #include "shell/shell.h"
 #include "tests/shell/shell_fixture.h"
 

@@ -2,9 +2,10 @@
 #include <string>
 
 #include "platform/dos/dos.h"
-#include "vcmd/commands.h"
-#include "vcmd/dos_names.h"
+#include "platform/dos/dos_names.h"
+#include "vcmd/internal_commands.h"
 #include "vcmd/messages.h"
+#include "vcmd/path_words.h"
 
 namespace vcmd {
 
@@ -18,22 +19,11 @@ constexpr std::size_t kChunk = 4096;
 }  // namespace
 
 int TypeCommand(Interpreter&, const std::string& rest, Output& out) {
-  Arguments args = ParseArguments(rest);
-  if (!args.switches.empty()) {
-    out.Line(kInvalidSwitch + args.switches[0]);
-    return 1;
-  }
-  if (args.params.empty()) {
-    out.Line(kParameterMissing);
-    return 1;
-  }
-  if (args.params.size() > 1) {
-    out.Line(kTooManyParameters + args.params[1]);
-    return 1;
-  }
+  const Arguments args = ParseArguments(rest);
+  if (!CheckParameters(args, 1, 1, out)) return 1;
   common::Text path;
   dos::File in;
-  std::uint16_t err = HasWildcards(args.params[0]) || !ToText(args.params[0], path) ? kNoSuchFile
+  std::uint16_t err = dos::HasWildcards(args.params[0]) || !ToText(args.params[0], path) ? kNoSuchFile
                                                                                    : in.OpenRead(path);
   if (err != dos::kOk) {
     out.Line(err == dos::kAccessDenied ? kAccessDenied : err == dos::kInvalidDrive ? kInvalidDrive : kFileNotFound);

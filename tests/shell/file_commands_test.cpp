@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dos/dos.h"
-#include "shell/commands.h"
+#include "shell/command_handlers.h"
 #include "shell/shell.h"
 #include "tests/shell/shell_fixture.h"
 
