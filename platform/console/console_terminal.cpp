@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/console/cp437.h"
+#include "common/cp437.h"
 #include "platform/console/terminal_modes.h"
 
 namespace platform::console {
@@ -231,7 +231,7 @@ void ConsoleTerminal::WriteError(std::string_view line) {
     if (b < 0x80) {
       out += c;
     } else {
-      const Utf8Glyph& g = Cp437Utf8Table()[b];
+      const common::Utf8Glyph& g = common::Cp437Utf8Table()[b];
       out.append(g.bytes.data(), g.length);
     }
   }

@@ -7,7 +7,7 @@
 #include <array>
 #include <cerrno>
 
-#include "platform/console/cp437.h"
+#include "common/cp437.h"
 #include "platform/exit_chain.h"
 
 namespace platform::console {
@@ -21,7 +21,7 @@ constexpr std::uint32_t kKeyTestsPerDrawingCheck = 64;
 }  // namespace
 
 common::KeyDecoderOptions LocalTerminalKeys() {
-  return {.escape_is_alt = true, .delete_is_backspace = true, .from_unicode = Cp437FromUnicode};
+  return {.escape_is_alt = true, .delete_is_backspace = true, .from_unicode = common::Cp437FromUnicode};
 }
 
 TerminalKeyboard::TerminalKeyboard(ConsoleTerminal& console, Clock& clock)

@@ -270,7 +270,7 @@ void Port::TransmitEncoded(std::uint8_t byte) {
   std::uint8_t glyph[3];
   std::size_t glyph_length = 1;
   glyph[0] = byte;
-  if (choice_.utf8) glyph_length = Cp437ToUtf8(byte, glyph);
+  if (choice_.utf8) glyph_length = common::Cp437ToUtf8(byte, glyph);
   std::size_t n = 0;
   for (std::size_t i = 0; i < glyph_length; ++i) {
     wire[n++] = glyph[i];

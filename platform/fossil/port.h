@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/fossil/cp437_utf8.h"
+#include "common/cp437_utf8.h"
 #include "platform/fossil/port_map.h"
 #include "platform/fossil/serial_line.h"
 #include "platform/fossil/subnegotiation_guard.h"
@@ -121,7 +121,7 @@ class Port {
   bool cr_seen_ = false;           // telnet: a CR came; a LF or NUL after it is dropped
   telnet_t* telnet_ = nullptr;
   SubnegotiationGuard subnegotiation_guard_;  // telnet: over-long subnegotiations dropped
-  Utf8ToCp437 utf8_in_;
+  common::Utf8ToCp437 utf8_in_;
   std::uint32_t calls_since_check_ = 0;  // status calls since the line was last looked at
   std::uint64_t last_input_check_us_ = 0;
   std::uint64_t pending_since_us_ = 0;  // when the oldest unsent byte was queued
