@@ -10,6 +10,7 @@
 
 #include "common/cp437.h"
 #include "platform/console/terminal_modes.h"
+#include "platform/exit_chain.h"
 
 namespace platform::console {
 
@@ -19,6 +20,8 @@ namespace {
 // frame before the frame is given up and the screen repainted later.
 constexpr int kWriteWaitMs = 2000;
 constexpr int kWritePollMs = 100;
+// The program's end when the sysop's terminal has hung up: a normal end.
+constexpr int kHungUpExitCode = 0;
 
 // A read-write descriptor for standard input's terminal, for a launched program's
 // standard streams: the terminal opened again by name, or a standard descriptor
@@ -187,6 +190,13 @@ void ConsoleTerminal::RefreshIfDue() {
   if (!dirty_ && screen_.ChangeCount() == drawn_changes_) return;
   if (ever_refreshed_ && clock_.SteadyMs() - last_refresh_ms_ < kRefreshIntervalMs) return;
   Refresh();
+}
+
+void ConsoleTerminal::Tend() {
+  if (++tends_ % kTendsPerDrawingCheck == 0) RefreshIfDue();
+  // The sysop's terminal hung up: a local session has no one left to serve, and a
+  // remote one has already seen the hang-up as carrier loss.
+  if (lost_ && HangupSignalled()) Halt(kHungUpExitCode);
 }
 
 void ConsoleTerminal::RepaintAll() {

@@ -15,9 +15,6 @@ namespace platform::console {
 namespace {
 // Bytes read from the terminal at a time.
 constexpr std::size_t kReadBytes = 128;
-// A display tests for a key before every byte: only every this many tests reads the
-// clock to see whether a drawing is due.
-constexpr std::uint32_t kKeyTestsPerDrawingCheck = 64;
 }  // namespace
 
 common::KeyDecoderOptions LocalTerminalKeys() {
@@ -64,16 +61,11 @@ void TerminalKeyboard::ForceHeld() {
 }
 
 bool TerminalKeyboard::KeyWaiting() {
-  ActOnEndSignals();
-  if (++key_tests_ % kKeyTestsPerDrawingCheck == 0) console_.RefreshIfDue();
   if (console_.InputMayBeWaiting()) {
     Pump();
   } else if (decoder_.Pending()) {
     ForceHeld();
   }
-  // The sysop's terminal hung up: a local session has no one left to serve, and a
-  // remote one has already seen the hang-up as carrier loss.
-  if (HangupSignalled() && console_.IsLost()) Halt(0);
   if (!decoder_.HasKey()) return false;
   console_.StartDrawing();
   return true;
