@@ -19,8 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/cp437_utf8.h"
 #include "fuzz/fuzz_machine.h"
-#include "platform/fossil/cp437_utf8.h"
 #include "platform/fossil/port.h"
 
 namespace {
@@ -109,7 +109,7 @@ struct TelnetReading {
 std::string AsTheDoorGetsIt(std::string_view data, bool utf8) {
   std::string out;
   bool cr_seen = false;
-  platform::fossil::Utf8ToCp437 decoder;
+  common::Utf8ToCp437 decoder;
   for (char c : data) {
     const auto b = static_cast<std::uint8_t>(c);
     if (cr_seen) {

@@ -16,6 +16,7 @@
 #include "platform/fossil/descriptors.h"
 #include "platform/fossil/fossil_driver.h"
 #include "platform/machine.h"
+#include "platform/multitasker/host_services.h"
 #include "platform/os/landlock.h"
 #include "platform/program_rules.h"
 
@@ -109,7 +110,7 @@ void StartUp(int argc, char** argv) {
   std::string error;
   if (!dos::InitDrives(Setting("VORLASK_DRIVES"), error)) SetUpError(error);
   if (!fossil::InstallDriver(Setting("VORLASK_PORTS"), error)) SetUpError(error);
-  fossil::InstallHostServices();
+  multitasker::InstallHostServices();
   const char* argv0 = argc > 0 ? argv[0] : nullptr;
   DefaultComspec(argv0);
   if (!SetUpProgramRules(Setting("VORLASK_EX"), Setting("VORLASK_JAIL"), ProgramDirectory(argv0), os::LandlockAbi(),

@@ -5,10 +5,11 @@
 #include "door/session/door_session.h"
 #include "door/session/local_notice.h"
 #include "host/fossil.h"
+#include "platform/console/vectors.h"
 #include "platform/dos/dos.h"
 #include "platform/machine.h"
 #include "platform/program_rules.h"
-#include "platform/vectors.h"
+#include "platform/console/vectors.h"
 #include "shell/command_handlers.h"
 #include "shell/shell.h"
 
@@ -48,11 +49,11 @@ void RunExternal(const Text& path, const Text& command_line) {
   TellIfUnconfined();
   SaveScreen();
   if (!door::session.LocalMode) host::FossilDeinit(door::session.ComPort);
-  platform::HandBackVectors();
+  platform::console::HandBackVectors();
   int exit_code = 0;
   const ProgramRunner run = state.RunProgram != nullptr ? state.RunProgram : platform::dos::RunProgram;
   run(path, command_line.Copy(0, kMaxCommandTail), exit_code);
-  platform::TakeOverVectors();
+  platform::console::TakeOverVectors();
   if (!door::session.LocalMode) host::FossilInit(door::session.ComPort, door::session.BaudRate);
   RestoreScreen();
 }

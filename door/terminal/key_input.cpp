@@ -145,12 +145,14 @@ void TakeCallerKey(PollResult& r) {
   r.found = true;
 }
 
-// One pass of the polling loop. The local keyboard is looked at first; the caller's
-// bytes are read only when no local key waits, so they stay in the driver (or the
-// decoder) for the next call and no key is lost.
+// One pass of the polling loop. The local console's upkeep (its drawing and the
+// end signals) comes before its key test. The local keyboard is looked at first;
+// the caller's bytes are read only when no local key waits, so they stay in the
+// driver (or the decoder) for the next call and no key is lost.
 void Poll(PollResult& r) {
   const bool remote = !session.LocalMode;
   if (remote && !host::FossilCarrier(session.ComPort)) EndOnCarrierLoss();
+  platform::console::Tend();
   if (platform::Keys().KeyWaiting()) {
     TakeLocalKey(r);
   } else if (remote && CallerKeyReady()) {
@@ -181,6 +183,7 @@ void WatchOnce() {
 // that make no key (yet).
 bool KeyAvailable() {
   if (!session.LocalMode && CallerKeyReady()) return true;
+  platform::console::Tend();
   return platform::Keys().KeyWaiting();
 }
 

@@ -8,8 +8,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/console/cp437.h"
+#include "common/cp437.h"
 #include "platform/console/terminal_modes.h"
+#include "platform/exit_chain.h"
 
 namespace platform::console {
 
@@ -19,6 +20,8 @@ namespace {
 // frame before the frame is given up and the screen repainted later.
 constexpr int kWriteWaitMs = 2000;
 constexpr int kWritePollMs = 100;
+// The program's end when the sysop's terminal has hung up: a normal end.
+constexpr int kHungUpExitCode = 0;
 
 // A read-write descriptor for standard input's terminal, for a launched program's
 // standard streams: the terminal opened again by name, or a standard descriptor
@@ -189,6 +192,13 @@ void ConsoleTerminal::RefreshIfDue() {
   Refresh();
 }
 
+void ConsoleTerminal::Tend() {
+  if (++tends_ % kTendsPerDrawingCheck == 0) RefreshIfDue();
+  // The sysop's terminal hung up: a local session has no one left to serve, and a
+  // remote one has already seen the hang-up as carrier loss.
+  if (lost_ && HangupSignalled()) Halt(kHungUpExitCode);
+}
+
 void ConsoleTerminal::RepaintAll() {
   renderer_.Invalidate();
   dirty_ = true;
@@ -231,7 +241,7 @@ void ConsoleTerminal::WriteError(std::string_view line) {
     if (b < 0x80) {
       out += c;
     } else {
-      const Utf8Glyph& g = Cp437Utf8Table()[b];
+      const common::Utf8Glyph& g = common::Cp437Utf8Table()[b];
       out.append(g.bytes.data(), g.length);
     }
   }

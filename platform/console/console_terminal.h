@@ -32,6 +32,9 @@ class ConsoleTerminal {
  public:
   // Drawing happens at most this often in a burst of output (RefreshIfDue).
   static constexpr std::uint64_t kRefreshIntervalMs = 40;
+  // A display tests for a key before every byte, with a Tend before each test: only
+  // every this many calls reads the clock to see whether a drawing is due.
+  static constexpr std::uint32_t kTendsPerDrawingCheck = 64;
 
   // error_fd is standard error, where notices go when nothing is drawn.
   ConsoleTerminal(TextScreen& screen, Clock& clock, ConsoleDevice device, int error_fd);
@@ -51,6 +54,10 @@ class ConsoleTerminal {
 
   void Refresh();
   void RefreshIfDue();
+  // The upkeep between key tests: draws when a drawing is due, looking at the clock
+  // only every kTendsPerDrawingCheck calls, and ends the program (exit code 0) on a
+  // hang-up signal once the terminal has gone.
+  void Tend();
   void RepaintAll();
   void Bell();
 
@@ -101,6 +108,7 @@ class ConsoleTerminal {
   std::uint64_t drawn_changes_ = 0;
   std::uint64_t last_refresh_ms_ = 0;
   bool ever_refreshed_ = false;
+  std::uint32_t tends_ = 0;  // Tend calls, for the drawing's pace
   std::function<bool(int fd)> is_caller_channel_;
 };
 

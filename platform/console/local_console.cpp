@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/console/console_terminal.h"
+#include "platform/exit_chain.h"
 
 namespace platform::console {
 
@@ -14,6 +15,11 @@ void Refresh() {
 
 void RefreshIfDue() {
   if (ConsoleTerminal* c = InstalledConsole()) c->RefreshIfDue();
+}
+
+void Tend() {
+  ActOnEndSignals();
+  if (ConsoleTerminal* c = InstalledConsole()) c->Tend();
 }
 
 void RepaintAll() {

@@ -15,6 +15,12 @@ namespace platform::console {
 void Refresh();
 // Draws only when the last drawing is older than the bounded rate allows.
 void RefreshIfDue();
+// The upkeep a loop that tests for keys does before each test (the door's key wait,
+// and its key check before every byte of a display): acts on SIGTERM, draws when a
+// drawing is due (the clock read only every 64th call), and ends the program (exit
+// code 0) on a hang-up signal once the local terminal has gone. No system call
+// unless a drawing is due.
+void Tend();
 // Repaints every cell (after a launched program used the terminal, or a resize).
 void RepaintAll();
 // Rings the local terminal's bell (when drawing).

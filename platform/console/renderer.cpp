@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/console/cp437.h"
+#include "common/cp437.h"
 
 namespace platform::console {
 
@@ -113,7 +113,7 @@ void Renderer::DrawRow(const TextScreen& screen, int row, bool all) {
 
 void Renderer::DrawCell(std::uint8_t ch, std::uint8_t attr) {
   SetAttr(attr);
-  const Utf8Glyph& g = Cp437Utf8Table()[ch];
+  const common::Utf8Glyph& g = common::Cp437Utf8Table()[ch];
   out_.append(g.bytes.data(), g.length);
   // At the terminal's last column the cursor stays put (wrapping is off): unknown.
   column_ = column_ >= columns_ ? -1 : column_ + 1;

@@ -7,7 +7,7 @@
 #include <array>
 #include <cerrno>
 
-#include "platform/console/cp437.h"
+#include "common/cp437.h"
 #include "platform/exit_chain.h"
 
 namespace platform::console {
@@ -15,13 +15,10 @@ namespace platform::console {
 namespace {
 // Bytes read from the terminal at a time.
 constexpr std::size_t kReadBytes = 128;
-// A display tests for a key before every byte: only every this many tests reads the
-// clock to see whether a drawing is due.
-constexpr std::uint32_t kKeyTestsPerDrawingCheck = 64;
 }  // namespace
 
 common::KeyDecoderOptions LocalTerminalKeys() {
-  return {.escape_is_alt = true, .delete_is_backspace = true, .from_unicode = Cp437FromUnicode};
+  return {.escape_is_alt = true, .delete_is_backspace = true, .from_unicode = common::Cp437FromUnicode};
 }
 
 TerminalKeyboard::TerminalKeyboard(ConsoleTerminal& console, Clock& clock)
@@ -64,16 +61,11 @@ void TerminalKeyboard::ForceHeld() {
 }
 
 bool TerminalKeyboard::KeyWaiting() {
-  ActOnEndSignals();
-  if (++key_tests_ % kKeyTestsPerDrawingCheck == 0) console_.RefreshIfDue();
   if (console_.InputMayBeWaiting()) {
     Pump();
   } else if (decoder_.Pending()) {
     ForceHeld();
   }
-  // The sysop's terminal hung up: a local session has no one left to serve, and a
-  // remote one has already seen the hang-up as carrier loss.
-  if (HangupSignalled() && console_.IsLost()) Halt(0);
   if (!decoder_.HasKey()) return false;
   console_.StartDrawing();
   return true;

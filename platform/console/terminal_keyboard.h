@@ -22,10 +22,10 @@ class TerminalKeyboard final : public Keyboard {
 
   TerminalKeyboard(ConsoleTerminal& console, Clock& clock);
 
-  // Reads what the terminal has sent, when the console says something may have come
-  // (no system call otherwise); a key found starts the drawing (the session is
-  // local). Draws when a drawing is due, and acts on SIGTERM; a hang-up signal after
-  // the terminal has gone ends the program (exit code 0).
+  // Only looks for a key: reads what the terminal has sent, when the console says
+  // something may have come (no system call otherwise); a key found starts the
+  // drawing (the session is local). The drawing's pace and the end signals between
+  // key tests are console::Tend's.
   bool KeyWaiting() override;
   // Starts the drawing, draws, then waits for a key. A hang-up signal, or the
   // terminal going away, while it waits ends the program (exit code 0): no key can
@@ -39,7 +39,6 @@ class TerminalKeyboard final : public Keyboard {
   ConsoleTerminal& console_;
   Clock& clock_;
   common::KeyDecoder decoder_;
-  std::uint32_t key_tests_ = 0;  // KeyWaiting calls, for the drawing's pace
 };
 
 }  // namespace platform::console

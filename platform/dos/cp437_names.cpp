@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/console/cp437.h"
+#include "common/cp437.h"
 
 namespace platform::dos {
 
@@ -60,9 +60,9 @@ NameChar DecodeAt(std::string_view name, std::size_t pos) {
   }
   if (cp < lead.minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return c;
   c.length = more + 1;
-  const int byte = console::Cp437FromUnicode(cp);
+  const int byte = common::Cp437FromUnicode(cp);
   // Only the character itself, not a look-alike the keyboard input accepts.
-  c.cp437 = byte >= 0 && console::Cp437Glyph(static_cast<std::uint8_t>(byte)) == cp ? byte : kLackedByCp437;
+  c.cp437 = byte >= 0 && common::Cp437Glyph(static_cast<std::uint8_t>(byte)) == cp ? byte : kLackedByCp437;
   return c;
 }
 

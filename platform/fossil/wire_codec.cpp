@@ -28,7 +28,7 @@ void WireCodec::Start(bool telnet, bool utf8, WireSink& sink) {
   utf8_ = utf8;
   cr_seen_ = false;
   subnegotiation_guard_ = SubnegotiationGuard{};
-  utf8_in_ = Utf8ToCp437{};
+  utf8_in_ = common::Utf8ToCp437{};
   if (!telnet) return;
   telnet_ = telnet_init(kTelnetOptions, OnTelnetEvent, 0, this);
   if (telnet_) {
@@ -47,7 +47,7 @@ std::size_t WireCodec::Encode(std::uint8_t byte, std::uint8_t out[kMaxEncoded]) 
   std::uint8_t glyph[3];
   std::size_t glyph_length = 1;
   glyph[0] = byte;
-  if (utf8_) glyph_length = Cp437ToUtf8(byte, glyph);
+  if (utf8_) glyph_length = common::Cp437ToUtf8(byte, glyph);
   std::size_t n = 0;
   for (std::size_t i = 0; i < glyph_length; ++i) {
     out[n++] = glyph[i];

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/fossil/cp437_utf8.h"
+#include "common/cp437_utf8.h"
 #include "platform/fossil/subnegotiation_guard.h"
 
 struct telnet_t;
@@ -72,7 +72,7 @@ class WireCodec {
   bool utf8_ = false;
   bool cr_seen_ = false;  // telnet: a CR came; a LF or NUL after it is dropped
   SubnegotiationGuard subnegotiation_guard_;  // telnet: over-long subnegotiations dropped
-  Utf8ToCp437 utf8_in_;
+  common::Utf8ToCp437 utf8_in_;
 };
 
 }  // namespace platform::fossil

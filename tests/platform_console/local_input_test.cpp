@@ -30,7 +30,10 @@ class TerminalKeyboardTest : public ::testing::Test {
     std::signal(SIGPIPE, SIG_IGN);
     saved_terminator = platform::SetTerminator([](int code) { throw platform::ProgramEnded{code}; });
   }
-  ~TerminalKeyboardTest() override { platform::SetTerminator(saved_terminator); }
+  ~TerminalKeyboardTest() override {
+    platform::ResetEndSignals();
+    platform::SetTerminator(saved_terminator);
+  }
 
   Pipe input, output;
   platform::TextScreen screen;
@@ -72,6 +75,42 @@ TEST_F(TerminalKeyboardTest, ATerminalThatClosesEndsAWaitForAKey) {
     code = e.exit_code;
   }
   EXPECT_EQ(code, 0);
+}
+
+// A key test only looks for keys: the hang-up of a terminal that has gone ends the
+// program in the console's upkeep between tests, not inside the test.
+TEST_F(TerminalKeyboardTest, AHangUpOfAGoneTerminalEndsTheProgramInTheUpkeepNotInAKeyTest) {
+  platform::InstallEndSignals();
+  input.CloseWrite();
+  std::raise(SIGHUP);
+  EXPECT_FALSE(keyboard.KeyWaiting());
+  EXPECT_TRUE(console.IsLost());
+  int code = -1;
+  try {
+    console.Tend();
+  } catch (const platform::ProgramEnded& e) {
+    code = e.exit_code;
+  }
+  EXPECT_EQ(code, 0);
+}
+
+// A display calls the upkeep before every byte: it draws a due change only on every
+// kTendsPerDrawingCheck-th call, so the clock is not read per byte, and key tests
+// never draw.
+TEST_F(TerminalKeyboardTest, TheUpkeepDrawsADueChangeOnlyEveryFewCalls) {
+  console.StartDrawing();
+  console.Refresh();
+  (void)output.Take();
+  screen.Write("x");
+  clock.AdvanceMs(ConsoleTerminal::kRefreshIntervalMs);
+  for (int i = 0; i < 2 * static_cast<int>(ConsoleTerminal::kTendsPerDrawingCheck); ++i) {
+    EXPECT_FALSE(keyboard.KeyWaiting());
+  }
+  EXPECT_EQ(output.Take(), "") << "a key test draws nothing";
+  for (std::uint32_t i = 1; i < ConsoleTerminal::kTendsPerDrawingCheck; ++i) console.Tend();
+  EXPECT_EQ(output.Take(), "");
+  console.Tend();
+  EXPECT_NE(output.Take(), "");
 }
 
 // Once the console has taken the terminal over, a key test reads only after the

@@ -7,14 +7,14 @@
 #include <random>
 #include <string>
 
-#include "platform/console/cp437.h"
+#include "common/cp437.h"
 #include "tests/platform_console/vterm_screen.h"
 
 namespace {
 
 using console_test::VtermScreen;
 using platform::TextScreen;
-using platform::console::Cp437Glyph;
+using common::Cp437Glyph;
 using platform::console::Renderer;
 
 // The terminal colour index that shows each PC colour.

@@ -9,6 +9,7 @@
 
 #include "door/session/door_session.h"
 #include "host/multitasker.h"
+#include "platform/multitasker/host_services.h"
 #include "tests/platform_fossil/driver_harness.h"
 
 namespace {
@@ -20,7 +21,7 @@ using fossil_test::SleepMs;
 
 class IdleReleaseTest : public DriverTest {
  protected:
-  IdleReleaseTest() { platform::fossil::InstallHostServices(); }
+  IdleReleaseTest() { platform::multitasker::InstallHostServices(); }
   // 2Fh AX=1680h; how long it took in milliseconds.
   std::int64_t Release() {
     platform::Registers r;

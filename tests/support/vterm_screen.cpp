@@ -2,7 +2,7 @@
 
 #include <vterm.h>
 
-#include "platform/console/cp437.h"
+#include "common/cp437.h"
 
 namespace testing_support {
 
@@ -78,7 +78,7 @@ CallerScreen::Cell CallerScreen::At(int column, int row) const {
   } else if (ch < 0x80) {
     cell.character = static_cast<std::uint8_t>(ch);
   } else if (encoding_ == Encoding::kUtf8) {
-    const int byte = platform::console::Cp437FromUnicode(static_cast<char32_t>(ch));
+    const int byte = common::Cp437FromUnicode(static_cast<char32_t>(ch));
     cell.character = byte < 0 ? '?' : static_cast<std::uint8_t>(byte);
   } else if (ch >= kPrivateBase + 0x80 && ch <= kPrivateBase + 0xFF) {
     cell.character = static_cast<std::uint8_t>(ch - kPrivateBase);

@@ -1,13 +1,14 @@
 // The multitasker services behind interrupts 15h, 21h and 2Fh. Linux is a
 // multitasking host that takes a voluntary release: no DESQview, Windows enhanced
 // mode present, DOS version 7, and the 1680h release waits briefly for input.
+#include "platform/multitasker/host_services.h"
+
 #include <utility>
 
-#include "platform/fossil/fossil_driver.h"
 #include "platform/fossil/idle_release.h"
 #include "platform/interrupts.h"
 
-namespace platform::fossil {
+namespace platform::multitasker {
 
 namespace {
 
@@ -54,7 +55,7 @@ bool Multiplex(Registers& r) {
     return true;
   }
   if (r.ax == kHostRelease) {
-    IdleRelease();
+    fossil::IdleRelease();
     r.ax = kReleased;
     return true;
   }
@@ -72,4 +73,4 @@ void InstallHostServices() {
   Install(kMultiplexInterrupt, Multiplex);
 }
 
-}  // namespace platform::fossil
+}  // namespace platform::multitasker

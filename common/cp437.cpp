@@ -1,6 +1,6 @@
-#include "platform/console/cp437.h"
+#include "common/cp437.h"
 
-namespace platform::console {
+namespace common {
 
 namespace {
 
@@ -100,4 +100,4 @@ const std::array<Utf8Glyph, 256>& Cp437Utf8Table() {
   return table;
 }
 
-}  // namespace platform::console
+}  // namespace common

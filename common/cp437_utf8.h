@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace platform::fossil {
+namespace common {
 
 // The UTF-8 form of a CP437 byte into out (1 to 3 bytes); its length.
 std::size_t Cp437ToUtf8(std::uint8_t byte, std::uint8_t out[3]);
@@ -26,4 +26,4 @@ class Utf8ToCp437 {
   int missing_ = 0;            // continuation bytes still to come
 };
 
-}  // namespace platform::fossil
+}  // namespace common

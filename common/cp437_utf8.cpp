@@ -1,8 +1,8 @@
-#include "platform/fossil/cp437_utf8.h"
+#include "common/cp437_utf8.h"
 
-#include "platform/console/cp437.h"
+#include "common/cp437.h"
 
-namespace platform::fossil {
+namespace common {
 
 namespace {
 
@@ -11,7 +11,7 @@ constexpr std::uint8_t kUnknown = '?';
 // The CP437 byte of a code point, or "?".
 std::uint8_t Cp437Of(std::uint32_t cp) {
   if (cp < 0x80) return static_cast<std::uint8_t>(cp);
-  const int byte = console::Cp437FromUnicode(static_cast<char32_t>(cp));
+  const int byte = Cp437FromUnicode(static_cast<char32_t>(cp));
   return byte < 0 ? kUnknown : static_cast<std::uint8_t>(byte);
 }
 
@@ -23,7 +23,7 @@ std::size_t Cp437ToUtf8(std::uint8_t byte, std::uint8_t out[3]) {
     return 1;
   }
   // The screen's own table: bytes 80h-FFh are two or three UTF-8 bytes.
-  const console::Utf8Glyph& g = console::Cp437Utf8Table()[byte];
+  const Utf8Glyph& g = Cp437Utf8Table()[byte];
   for (std::uint8_t i = 0; i < g.length; ++i) out[i] = static_cast<std::uint8_t>(g.bytes[i]);
   return g.length;
 }
@@ -62,4 +62,4 @@ std::size_t Utf8ToCp437::Feed(std::uint8_t byte, std::uint8_t out[2]) {
   return n;
 }
 
-}  // namespace platform::fossil
+}  // namespace common

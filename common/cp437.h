@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace platform::console {
+namespace common {
 
 // The Unicode character the PC shows for a screen byte (NUL shows as a blank).
 char32_t Cp437Glyph(std::uint8_t byte);
@@ -25,4 +25,4 @@ Utf8Glyph EncodeUtf8(char32_t code_point);
 // The UTF-8 form of the glyph of every screen byte, computed once.
 const std::array<Utf8Glyph, 256>& Cp437Utf8Table();
 
-}  // namespace platform::console
+}  // namespace common
