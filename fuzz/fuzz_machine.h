@@ -16,6 +16,12 @@
 #include <string_view>
 #include <system_error>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/clock.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/text_screen.h"
@@ -112,14 +118,20 @@ struct Machine {
   }
 };
 
-// A new empty directory under the system's temporary directory, canonical.
+// A new empty directory for a temporary drive, canonical: on the shared-memory file
+// system when the system has one (a drive there costs no disk journal, which makes
+// the targets that write several times faster), else in the temporary directory.
 inline fs::path MakeTempRoot(std::string_view stem) {
+  static const fs::path kMemoryFileSystem = "/dev/shm";
   std::random_device rd;
-  const fs::path base = fs::temp_directory_path();
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const fs::path p = base / (std::string(stem) + "-" + std::to_string(rd()));
-    std::error_code ec;
-    if (fs::create_directory(p, ec)) return fs::canonical(p);
+  std::error_code ec;
+  for (const fs::path& base : {kMemoryFileSystem, fs::temp_directory_path(ec)}) {
+    if (!fs::is_directory(base, ec)) continue;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const fs::path p = base / (std::string(stem) + "-" + std::to_string(rd()));
+      if (fs::create_directory(p, ec)) return fs::canonical(p);
+      if (ec && ec != std::errc::file_exists) break;  // not writable here: the next base
+    }
   }
   Broken("cannot create a temporary directory");
 }
@@ -141,6 +153,38 @@ inline void EnterDrives(const fs::path& drive, const std::string& setting) {
   Require(platform::dos::InitDrives(setting, error), "the temporary drives cannot be mapped");
 }
 
+// The names in the directory open as fd but "." and "..", each followed by
+// separator, in the order the directory gives them: one read of the entries for a
+// small directory, as the targets list their drives for every input.
+inline std::string EntryNames(int fd, char separator) {
+  std::string names;
+  alignas(8) char buf[32768];
+  for (;;) {
+    const ssize_t n = getdents64(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const struct dirent64*>(buf + at);
+      at += e->d_reclen;
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
+        names += e->d_name;
+        names += separator;
+      }
+    }
+    // A read that left room for another entry of the longest name read them all.
+    if (static_cast<std::size_t>(n) + sizeof(struct dirent64) + NAME_MAX < sizeof buf) break;
+  }
+  return names;
+}
+
+// The names in dir, one a line.
+inline std::string DirectoryNames(const fs::path& dir) {
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string names = EntryNames(fd, '\n');
+  close(fd);
+  return names;
+}
+
 // Removes a temporary tree when the fuzzer ends normally.
 class TempTree {
  public:
@@ -155,12 +199,7 @@ class TempTree {
   const fs::path& Root() const { return root_; }
   // The names at the top of the tree, one a line: a target checks that nothing
   // appears next to the drives it built there.
-  std::string TopNames() const {
-    std::string names;
-    std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator(root_, ec)) names += e.path().filename().string() + "\n";
-    return names;
-  }
+  std::string TopNames() const { return DirectoryNames(root_); }
 
  private:
   fs::path root_;
@@ -177,40 +216,68 @@ inline bool ResolvesInside(const fs::path& p, const fs::path& root) {
   return s.compare(0, r.size(), r) == 0 && (s.size() == r.size() || s[r.size()] == '/');
 }
 
-// The host working directory lies in root.
+// The host working directory lies in root (canonical). The kernel gives the working
+// directory in its canonical form already, so a comparison of names settles it
+// without resolving the path again.
 inline bool WorkingDirectoryInside(const fs::path& root) {
   std::error_code ec;
-  const fs::path cwd = fs::current_path(ec);
-  return !ec && ResolvesInside(cwd, root);
+  const std::string cwd = fs::current_path(ec).string();
+  const std::string r = root.string();
+  return !ec && cwd.compare(0, r.size(), r) == 0 && (cwd.size() == r.size() || cwd[r.size()] == '/');
+}
+
+// One line of a tree listing: the entry's path, type, permissions, size (files) and
+// modification time in nanoseconds (all but links).
+inline void AppendEntry(std::string& out, const std::string& path, const struct stat& st) {
+  out += path;
+  out += ' ';
+  out += std::to_string(st.st_mode & S_IFMT);
+  out += ' ';
+  out += std::to_string(st.st_mode & 07777);
+  if (S_ISREG(st.st_mode)) {
+    out += ' ';
+    out += std::to_string(st.st_size);
+  }
+  if (!S_ISLNK(st.st_mode)) {
+    out += ' ';
+    out += std::to_string(st.st_mtim.tv_sec);
+    out += '.';
+    out += std::to_string(st.st_mtim.tv_nsec);
+  }
+  out += '\n';
+}
+
+// Lists the directory open as dir_fd (and closes it) into out, each entry's path
+// under prefix, descending into directories but not into links: one read of the
+// entries and one status call each.
+inline void ListDirectory(int dir_fd, const std::string& prefix, std::string& out) {
+  const std::string names = EntryNames(dir_fd, '\0');
+  for (std::size_t at = 0; at < names.size();) {
+    const char* name = names.c_str() + at;
+    at += std::strlen(name) + 1;
+    struct stat st;
+    if (fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    const std::string path = prefix + "/" + name;
+    AppendEntry(out, path, st);
+    if (S_ISDIR(st.st_mode)) {
+      const int sub = openat(dir_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (sub >= 0) ListDirectory(sub, path, out);
+    }
+  }
+  close(dir_fd);
 }
 
 // A listing of a tree that shows every change a program could make to it: each
-// entry's relative path, type, size, permissions and modification time.
+// entry's relative path, type, permissions, size and modification time, and the
+// top's own modification time.
 inline std::string TreeSnapshot(const fs::path& dir) {
   std::string out;
-  std::error_code ec;
-  auto it = fs::recursive_directory_iterator(dir, fs::directory_options::none, ec);
-  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    const fs::directory_entry& e = *it;
-    std::error_code e2;
-    const fs::file_status st = e.symlink_status(e2);
-    out += e.path().string().substr(dir.string().size());
-    out += ' ';
-    out += std::to_string(static_cast<int>(st.type()));
-    out += ' ';
-    out += std::to_string(static_cast<unsigned>(st.permissions()));
-    if (st.type() == fs::file_type::regular) {
-      out += ' ';
-      out += std::to_string(fs::file_size(e.path(), e2));
-    }
-    if (st.type() != fs::file_type::symlink) {
-      out += ' ';
-      out += std::to_string(fs::last_write_time(e.path(), e2).time_since_epoch().count());
-    }
-    out += '\n';
-  }
-  std::error_code e3;
-  out += "top " + std::to_string(fs::last_write_time(dir, e3).time_since_epoch().count());
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return out;
+  struct stat top;
+  const bool have_top = fstat(fd, &top) == 0;
+  ListDirectory(fd, "", out);
+  if (have_top) out += "top " + std::to_string(top.st_mtim.tv_sec) + "." + std::to_string(top.st_mtim.tv_nsec);
   return out;
 }
 
