@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -185,6 +187,142 @@ inline std::string DirectoryNames(const fs::path& dir) {
   return names;
 }
 
+// Writes a file with the given bytes.
+inline void WriteFile(const fs::path& p, std::string_view bytes) {
+  std::FILE* f = std::fopen(p.c_str(), "wb");
+  Require(f != nullptr, "cannot write a fixture file");
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+// Removes one entry of a drive, a read-only one or a whole directory too.
+inline void RemoveEntry(const fs::path& p) {
+  std::error_code ec;
+  fs::permissions(p, fs::perms::owner_all, fs::perm_options::add | fs::perm_options::nofollow, ec);
+  fs::remove_all(p, ec);
+}
+
+// A drive's fixed tree, built once and put back after an input by undoing only what
+// the input changed: an entry whose inode, type, permissions or change time differ
+// from those it was made with is made again, and a name the tree does not hold is
+// removed. (A new or rewritten entry gets a new inode or a new change time, so
+// nothing an input does to an entry escapes the comparison.)
+class DriveFixture {
+ public:
+  void Directory(std::string path) { Add({Kind::kDirectory, std::move(path), {}, false}); }
+  void File(std::string path, std::string contents, bool read_only = false) {
+    Add({Kind::kFile, std::move(path), std::move(contents), read_only});
+  }
+  void Link(std::string path, std::string target) { Add({Kind::kLink, std::move(path), std::move(target), false}); }
+
+  // Makes every entry in drive, an empty directory.
+  void Build(const fs::path& drive) {
+    for (Entry& e : entries_) Make(drive, e);
+    for (Folder& f : folders_) f.listed = DirectoryNames(drive / f.dir);
+  }
+
+  // Puts drive back as Build made it; true when anything had to change.
+  bool Restore(const fs::path& drive) {
+    bool changed = false;
+    for (Entry& e : entries_) {
+      if (Intact(drive, e)) continue;
+      RemoveEntry(drive / e.path);
+      Make(drive, e);
+      changed = true;
+    }
+    for (const Folder& f : folders_) {
+      const std::string found = DirectoryNames(drive / f.dir);
+      if (found == f.listed) continue;
+      const std::string expected = "\n" + f.names;
+      for (std::size_t at = 0; at < found.size();) {
+        const std::size_t end = found.find('\n', at);
+        const std::string name = found.substr(at, end - at);
+        at = end + 1;
+        if (expected.find("\n" + name + "\n") != std::string::npos) continue;
+        RemoveEntry(drive / f.dir / name);
+        changed = true;
+      }
+    }
+    if (changed) Reorder(drive);
+    return changed;
+  }
+
+ private:
+  enum class Kind { kDirectory, kFile, kLink };
+  struct Entry {
+    Kind kind;
+    std::string path;  // relative to the drive, parents before children
+    std::string data;  // a file's contents or a link's target
+    bool read_only;
+    struct stat made {};
+  };
+
+  void Add(Entry e) {
+    const fs::path p(e.path);
+    const std::string dir = p.parent_path().string();
+    Folder* folder = nullptr;
+    for (Folder& f : folders_) {
+      if (f.dir == dir) folder = &f;
+    }
+    if (folder == nullptr) folder = &folders_.emplace_back(Folder{dir, {}, {}});
+    folder->names += p.filename().string() + "\n";
+    if (e.kind == Kind::kDirectory) folders_.push_back(Folder{e.path, {}, {}});
+    entries_.push_back(std::move(e));
+  }
+
+  void Make(const fs::path& drive, Entry& e) {
+    const fs::path p = drive / e.path;
+    switch (e.kind) {
+      case Kind::kDirectory: fs::create_directory(p); break;
+      case Kind::kFile:
+        WriteFile(p, e.data);
+        if (e.read_only) fs::permissions(p, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        break;
+      case Kind::kLink: fs::create_symlink(e.data, p); break;
+    }
+    Require(lstat(p.c_str(), &e.made) == 0, "a fixture entry cannot be made");
+  }
+
+  bool Intact(const fs::path& drive, const Entry& e) const {
+    struct stat st;
+    if (lstat((drive / e.path).c_str(), &st) != 0) return false;
+    if (st.st_ino != e.made.st_ino || st.st_mode != e.made.st_mode) return false;
+    // A directory's change time follows its contents, which the listing checks.
+    return e.kind == Kind::kDirectory ||
+           (st.st_ctim.tv_sec == e.made.st_ctim.tv_sec && st.st_ctim.tv_nsec == e.made.st_ctim.tv_nsec);
+  }
+
+  // A directory lists its names in an order that follows its history, and the DOS
+  // services hand them out in that order: a directory whose order is not the one
+  // Build gave is emptied and its entries made again in order, so an input meets
+  // the same tree, order and all, whether it runs first or after others.
+  void Reorder(const fs::path& drive) {
+    for (Folder& f : folders_) {
+      if (DirectoryNames(drive / f.dir) == f.listed) continue;
+      for (Entry& e : entries_) {
+        if (fs::path(e.path).parent_path().string() == f.dir) RemoveEntry(drive / e.path);
+      }
+      for (Entry& e : entries_) {
+        if (e.path.size() > f.dir.size() && e.path.compare(0, f.dir.size(), f.dir) == 0 &&
+            (f.dir.empty() || e.path[f.dir.size()] == '/'))
+          Make(drive, e);
+      }
+      for (Folder& g : folders_) g.listed = DirectoryNames(drive / g.dir);
+    }
+  }
+
+  // A directory of the tree: its names, one a line, in the order they were added
+  // and in the order the directory lists them after Build.
+  struct Folder {
+    std::string dir;
+    std::string names;
+    std::string listed;
+  };
+
+  std::vector<Entry> entries_;
+  std::vector<Folder> folders_;
+};
+
 // Removes a temporary tree when the fuzzer ends normally.
 class TempTree {
  public:
@@ -297,13 +435,5 @@ class KeepWorkingDirectory {
   std::error_code ec_;
   fs::path dir_;
 };
-
-// Writes a file with the given bytes.
-inline void WriteFile(const fs::path& p, std::string_view bytes) {
-  std::FILE* f = std::fopen(p.c_str(), "wb");
-  Require(f != nullptr, "cannot write a fixture file");
-  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-}
 
 }  // namespace fuzz
