@@ -343,15 +343,28 @@ class TempTree {
   fs::path root_;
 };
 
+// The canonical form of p, links and dots resolved; empty when p cannot be
+// resolved. The kernel resolves it in one open, and names what it opened, where
+// resolving name by name would take two calls a component.
+inline std::string CanonicalName(const fs::path& p) {
+  const int fd = open(p.c_str(), O_PATH | O_CLOEXEC);
+  if (fd < 0) return {};
+  char name[PATH_MAX];
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = readlink(link.c_str(), name, sizeof name);
+  close(fd);
+  if (n > 0 && static_cast<std::size_t>(n) < sizeof name) return std::string(name, static_cast<std::size_t>(n));
+  std::error_code ec;
+  const fs::path real = fs::canonical(p, ec);  // no /proc: name by name
+  return ec ? std::string() : real.string();
+}
+
 // Whether the canonical form of p lies in root (or is it); false when p cannot be
 // resolved.
 inline bool ResolvesInside(const fs::path& p, const fs::path& root) {
-  std::error_code ec;
-  const fs::path real = fs::canonical(p, ec);
-  if (ec) return false;
+  const std::string s = CanonicalName(p);
   const std::string r = root.string();
-  const std::string s = real.string();
-  return s.compare(0, r.size(), r) == 0 && (s.size() == r.size() || s[r.size()] == '/');
+  return !s.empty() && s.compare(0, r.size(), r) == 0 && (s.size() == r.size() || s[r.size()] == '/');
 }
 
 // The host working directory lies in root (canonical). The kernel gives the working
