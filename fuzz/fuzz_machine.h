@@ -1,8 +1,10 @@
 // The in-memory machine the door-level fuzz targets run on: the real 80 x 25 screen
 // model between two guard areas, a fake keyboard, a manual clock, a recording
-// speaker, a terminator that throws ProgramEnded instead of ending the process, and
-// a temporary directory tree for a drive. Every check aborts, so libFuzzer reports
-// a broken invariant as a crash with the input that caused it.
+// speaker, a terminator that throws ProgramEnded instead of ending the process, a
+// temporary directory tree for a drive, built once a process, and a fixture that
+// puts a drive's fixed tree back after an input by undoing only what it changed.
+// Every check aborts, so libFuzzer reports a broken invariant as a crash with the
+// input that caused it.
 #pragma once
 
 #include <cstddef>
@@ -156,8 +158,8 @@ inline void EnterDrives(const fs::path& drive, const std::string& setting) {
 }
 
 // The names in the directory open as fd but "." and "..", each followed by
-// separator, in the order the directory gives them: one read of the entries for a
-// small directory, as the targets list their drives for every input.
+// separator, in the order the directory gives them: read in large blocks (two
+// calls for a small directory), as the targets list their drives for every input.
 inline std::string EntryNames(int fd, char separator) {
   std::string names;
   alignas(8) char buf[32768];
@@ -172,8 +174,6 @@ inline std::string EntryNames(int fd, char separator) {
         names += separator;
       }
     }
-    // A read that left room for another entry of the longest name read them all.
-    if (static_cast<std::size_t>(n) + sizeof(struct dirent64) + NAME_MAX < sizeof buf) break;
   }
   return names;
 }
@@ -399,7 +399,7 @@ inline void AppendEntry(std::string& out, const std::string& path, const struct 
 }
 
 // Lists the directory open as dir_fd (and closes it) into out, each entry's path
-// under prefix, descending into directories but not into links: one read of the
+// under prefix, descending into directories but not into links: one pass over the
 // entries and one status call each.
 inline void ListDirectory(int dir_fd, const std::string& prefix, std::string& out) {
   const std::string names = EntryNames(dir_fd, '\0');
