@@ -2,16 +2,18 @@
 // drive, with or without /N and with or without a port map that names COM1. The
 // program ends with exit code 1 exactly when the file is missing, has fewer than 11
 // lines, an unknown comm type, minutes that are not a number, or (for a remote
-// caller, when the port map leaves COM1 to the file) a handle that is not open, and
-// the message then names the file; otherwise the session holds the file's real
-// name, its capped minutes, a graphics mode with ANSI exactly from emulation 1 up,
-// COM1 for a remote caller, and the node of line 11 unless /N was given. Reading
-// never writes on the drive, never calls the FOSSIL driver and never draws.
+// caller, when the port map leaves COM1 to the file) a handle that is not an open
+// descriptor the door was started with, and the message then names the file;
+// otherwise the session holds the file's real name, its capped minutes, a graphics
+// mode with ANSI exactly from emulation 1 up, COM1 for a remote caller, and the node
+// of line 11 unless /N was given. Reading never writes on the drive, never calls
+// the FOSSIL driver and never draws.
 //
 // Input: byte 0 flags (bit 0: the file's name in lower case, bit 1: the file lies in
 // C:\DROP and DropFilePath says so, bit 2: no file at all, bit 3: /N was given,
 // bit 4: VORLASK_PORTS names COM1), byte 1 the node the session has before the
 // file is read, the rest the file's bytes.
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -36,6 +38,7 @@ using common::Text;
 
 constexpr std::size_t kLines = 11;
 constexpr std::string_view kFileNamed = "HEY! DOOR32.SYS ";
+constexpr std::size_t kStartDescriptors = 1024;  // the descriptors the door's start-up notes
 
 // No reader may call the FOSSIL driver: the port opens later, in the session start.
 void RefuseFossilCalls() {
@@ -50,8 +53,14 @@ struct Door32Rig {
   fuzz::fs::path drive = tree.Root() / "drive";
   int port_setting = -1;  // which VORLASK_PORTS the driver holds: 0 empty, 1 naming COM1
   fuzz::fs::path written;  // the drop file the last input wrote, removed before the next
+  std::bitset<kStartDescriptors> started_with;  // the descriptors open before the door's own
 
   Door32Rig() {
+    // As the door's start-up does first thing: a handle must be one of these, not a
+    // descriptor the door opens itself (a drive's root, the drop file).
+    platform::fossil::NoteInheritedDescriptors();
+    for (int fd = 0; fd < static_cast<int>(kStartDescriptors); ++fd)
+      started_with[static_cast<std::size_t>(fd)] = platform::fossil::DescriptorFlags(fd) >= 0;
     machine.Install();
     fuzz::fs::create_directories(drive / "drop");
     fuzz::EnterDrives(drive, "C=" + drive.string());
@@ -84,20 +93,22 @@ FileLines ReadFileLines(std::string_view contents) {
   return f;
 }
 
-// Whether a remote caller's file must end the program for its handle.
-bool HandleRefused(const Text& handle_line, bool setting_names_com1) {
+// Whether a remote caller's file must end the program for its handle: one the
+// door was not started with (or one since closed).
+bool HandleRefused(const Text& handle_line, bool setting_names_com1, const std::bitset<kStartDescriptors>& started) {
   if (setting_names_com1) return false;
   const std::int32_t handle = door::Door32Handle(handle_line);
-  return handle < 0 || platform::fossil::DescriptorFlags(handle) < 0;
+  return handle < 0 || handle >= static_cast<std::int32_t>(kStartDescriptors) ||
+         !started[static_cast<std::size_t>(handle)] || platform::fossil::DescriptorFlags(handle) < 0;
 }
 
 // Whether the session start must not go on after this file.
-bool SetUpErrorExpected(const FileLines& f, bool setting_names_com1) {
+bool SetUpErrorExpected(const FileLines& f, bool setting_names_com1, const std::bitset<kStartDescriptors>& started) {
   if (f.count < kLines) return true;
   const door::Door32Comm comm = door::Door32CommOf(f.lines[0]);
   if (comm == door::Door32Comm::kUnknown) return true;
   if (!common::IsNumberText(f.lines[8].View())) return true;
-  return comm != door::Door32Comm::kLocal && HandleRefused(f.lines[1], setting_names_com1);
+  return comm != door::Door32Comm::kLocal && HandleRefused(f.lines[1], setting_names_com1, started);
 }
 
 }  // namespace
@@ -146,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   rig.machine.screen.Check();
   fuzz::Require(fuzz::TreeSnapshot(rig.tree.Root()) == tree_before, "reading DOOR32.SYS changed the drive");
   const FileLines f = ReadFileLines(contents);
-  const bool error_expected = !present || SetUpErrorExpected(f, setting_names_com1);
+  const bool error_expected = !present || SetUpErrorExpected(f, setting_names_com1, rig.started_with);
   fuzz::Require((exit_code == 1) == error_expected, "DOOR32.SYS: a set-up error not by the rules");
   fuzz::Require(exit_code == 1 || exit_code == -1, "DOOR32.SYS: an exit code other than 1");
   if (exit_code == 1) {

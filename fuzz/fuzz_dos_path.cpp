@@ -37,6 +37,8 @@ struct PathRig {
   std::string sentinel_before;
   std::string top_before;
   bool changed = true;  // an operation may have changed the drive's tree
+  bool built = false;
+  fuzz::DriveFixture fixture = Fixture();
 
   PathRig() {
     fs::create_directories(outside / "inner");
@@ -48,7 +50,7 @@ struct PathRig {
     top_before = TopNames();
   }
 
-  // The fixed tree, rebuilt when the last input may have changed it, and both
+  // The fixed tree, put back when the last input may have changed it, and both
   // drives back at their roots with C current.
   void Fresh() {
     if (changed) Rebuild();
@@ -57,26 +59,40 @@ struct PathRig {
                   "the drives' roots cannot be made current");
   }
 
-  // The drive's fixed tree and the drive map set up afresh with C's root as the
-  // working directory.
+  // The drive's fixed tree: files, a read-only one, two levels of directories and
+  // links out of the drive, to a missing name, in a loop and back into it.
+  static fuzz::DriveFixture Fixture() {
+    fuzz::DriveFixture f;
+    f.Directory("DOORS");
+    f.Directory("DOORS/GAME");
+    f.Directory("sub");
+    f.Directory("sub/deep");
+    f.File("readme.txt", "readme\r\n");
+    f.File("LONG file name.text", "long\r\n");
+    f.File("ro.txt", "read-only\r\n", true);
+    f.File("DOORS/door.sys", "COM1:\r\n");
+    f.File("sub/deep/file.dat", "data");
+    f.Link("out", "../outside");
+    f.Link("outfile", "../outside/keep.txt");
+    f.Link("dead", "../outside/missing");
+    f.Link("loop", "loop");
+    f.Link("up", "..");
+    f.Link("inlink", "DOORS");
+    f.Link("sub/toc", "..");  // inside C, outside D
+    return f;
+  }
+
+  // The fixed tree made the first time and put back after a change, and the drive
+  // map set up afresh with C's root as the working directory.
   void Rebuild() {
     fs::current_path(tree.Root());
-    fuzz::EmptyDirectory(drive);
-    fs::create_directories(drive / "DOORS" / "GAME");
-    fs::create_directories(drive / "sub" / "deep");
-    fuzz::WriteFile(drive / "readme.txt", "readme\r\n");
-    fuzz::WriteFile(drive / "LONG file name.text", "long\r\n");
-    fuzz::WriteFile(drive / "ro.txt", "read-only\r\n");
-    fs::permissions(drive / "ro.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    fuzz::WriteFile(drive / "DOORS" / "door.sys", "COM1:\r\n");
-    fuzz::WriteFile(drive / "sub" / "deep" / "file.dat", "data");
-    fs::create_directory_symlink("../outside", drive / "out");
-    fs::create_symlink("../outside/keep.txt", drive / "outfile");
-    fs::create_symlink("../outside/missing", drive / "dead");
-    fs::create_symlink("loop", drive / "loop");
-    fs::create_directory_symlink("..", drive / "up");
-    fs::create_directory_symlink("DOORS", drive / "inlink");
-    fs::create_directory_symlink("..", drive / "sub" / "toc");  // inside C, outside D
+    if (!built) {
+      fuzz::EmptyDirectory(drive);
+      fixture.Build(drive);
+      built = true;
+    } else {
+      fixture.Restore(drive);
+    }
     fuzz::EnterDrives(drive, drives_setting);
   }
 

@@ -33,6 +33,7 @@ struct DropRig {
   fuzz::Machine machine;
   fuzz::TempTree tree{"vorlask-fuzz-drop"};
   fuzz::fs::path drive = tree.Root() / "drive";
+  fuzz::fs::path written;  // the drop file the last input wrote, removed before the next
 
   DropRig() {
     machine.Install();
@@ -126,21 +127,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckRules(Text(contents));
 
   rig.machine.Fresh();
+  // The readers never change the drive (checked below), so removing the file the
+  // last input wrote leaves it empty again.
   std::error_code ec;
-  fuzz::EmptyDirectory(rig.drive / "drop");
-  for (const char* stale : {"DOOR.SYS", "door.sys"}) fuzz::fs::remove(rig.drive / stale, ec);
-  for (const fuzz::fs::directory_entry& e : fuzz::fs::directory_iterator(rig.drive, ec)) {
-    if (e.path().filename().string().rfind("DORINFO", 0) == 0 ||
-        e.path().filename().string().rfind("dorinfo", 0) == 0) {
-      fuzz::fs::remove(e.path(), ec);
-    }
-  }
+  if (!rig.written.empty()) fuzz::fs::remove(rig.written, ec);
+  rig.written.clear();
   std::string name = dorinfo ? "DORINFO" + common::IntToText(node).Str() + ".DEF" : "DOOR.SYS";
   if (lower) {
     for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   }
   const fuzz::fs::path dir = in_subdirectory ? rig.drive / "drop" : rig.drive;
-  if (present) fuzz::WriteFile(dir / name, contents);
+  if (present) {
+    rig.written = dir / name;
+    fuzz::WriteFile(rig.written, contents);
+  }
   const std::string tree_before = fuzz::TreeSnapshot(rig.tree.Root());
 
   door::session = door::DoorSession{};

@@ -88,7 +88,8 @@ struct EditorRig {
   fuzz::TempTree tree{"vorlask-fuzz-editor"};
   fs::path drive = tree.Root() / "drive";
   fs::path outside = tree.Root() / "outside";
-  std::string fixture;    // the drive's snapshot as built
+  fuzz::DriveFixture fixture = Fixture();
+  bool built = false;
   std::string sentinel;   // the outside directory's snapshot
   std::string top_names;  // what lies next to the drive
   bool local = false;
@@ -136,27 +137,36 @@ struct EditorRig {
 
   // The drive: two levels of directories, a read-only capture left from before (so
   // DIR has a listing to show and page), a link out of the drive and a loop.
-  void Rebuild() {
-    fs::current_path(tree.Root());
-    fuzz::EmptyDirectory(drive);
-    fs::create_directories(drive / "DOORS" / "GAMES");
-    fs::create_directories(drive / "listing");
-    fs::create_directories(drive / "empty");
-    fuzz::WriteFile(drive / "readme.txt", "readme\r\n");
-    fuzz::WriteFile(drive / "ro.txt", "read-only\r\n");
+  static fuzz::DriveFixture Fixture() {
+    fuzz::DriveFixture f;
+    f.Directory("DOORS");
+    f.Directory("DOORS/GAMES");
+    f.Directory("listing");
+    f.Directory("empty");
+    f.File("readme.txt", "readme\r\n");
+    f.File("ro.txt", "read-only\r\n", true);
     std::string capture = "\r\n Volume in drive C has no label\r\n Directory of C:\\LISTING\r\n\r\n";
     capture += "VORLASK  TMP         1,234 12-21-26  10:15p\r\n";
     for (int i = 0; i < kListingLines; ++i)
       capture += "FILE" + std::to_string(i) + "     TXT           100 12-21-26  10:15p\r\n";
     capture += std::string(300, 'L') + "\r\n";
-    fuzz::WriteFile(drive / "listing" / "vorlask.tmp", capture);
-    const auto read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
-    fs::permissions(drive / "listing" / "vorlask.tmp", read_only);
-    fs::permissions(drive / "ro.txt", read_only);
-    fs::create_directory_symlink("../outside", drive / "out");
-    fs::create_symlink("loop", drive / "loop");
+    f.File("listing/vorlask.tmp", capture, true);
+    f.Link("out", "../outside");
+    f.Link("loop", "loop");
+    return f;
+  }
+
+  // The drive built the first time and put back after a change, mapped afresh.
+  void Rebuild() {
+    fs::current_path(tree.Root());
+    if (!built) {
+      fuzz::EmptyDirectory(drive);
+      fixture.Build(drive);
+      built = true;
+    } else if (!fixture.Restore(drive)) {
+      return;
+    }
     fuzz::EnterDrives(drive, "C=" + drive.string());
-    fixture = fuzz::TreeSnapshot(drive);
   }
 
   std::string TopNames() const { return tree.TopNames(); }
@@ -164,7 +174,7 @@ struct EditorRig {
   // A session as the shell runs it, and the drive as built, at its root.
   void Fresh(std::uint8_t flags) {
     machine.Fresh();
-    if (fuzz::TreeSnapshot(drive) != fixture) Rebuild();
+    Rebuild();
     fuzz::Require(platform::dos::ChangeDirectory("C:\\") == platform::dos::kOk,
                   "the drive's root cannot be made current");
     local = (flags & 0x01) != 0;

@@ -184,8 +184,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "the caller's bytes do not fit the socket");
       for (char c : piece) reading.Take(static_cast<std::uint8_t>(c));
       Drain(port, received);
-      ReadAnswers(pair[1], answers);
     }
+    // The answers wait in the socket (a few kilobytes at most for the longest
+    // input), so one read at the end takes them all.
+    ReadAnswers(pair[1], answers);
     if (!reading.compressed) {
       Require(port.Carrier(), "the caller's bytes hung the line up");
       Require(received.size() <= bytes.size(), "the door got more bytes than the caller sent");
