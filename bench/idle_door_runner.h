@@ -1,6 +1,7 @@
 // Running the real vorlask binary for the session benchmarks: a temporary drive
 // with a DOOR.SYS session, the caller on a Unix socket pair (descriptor 3 in the
-// door), no local console, and the measurements taken from outside the process.
+// door), no local console or one on a pty, and the measurements taken from outside
+// the process.
 #pragma once
 
 #include <fcntl.h>
