@@ -42,6 +42,10 @@ constexpr const char* kHungUpMessage = "User Hung up!  Returning to BBS!";
 // Caller bytes taken from the driver in one look for a key: the longest sequence,
 // so one look finishes any key, while a flood still leaves the loop its watch.
 constexpr int kCallerBytesPerLook = static_cast<int>(common::KeyGrammar::kMostSequenceBytes);
+// Caller bytes a key test (KeyAvailable) takes at most to find a key: bytes that
+// make no key (dropped sequences, a run of NULs) must not make a burst of keys
+// look finished, as the line editor draws once no key waits; bounded for a flood.
+constexpr int kCallerBytesPerKeyTest = 4096;
 // While a caller's sequence waits for its rest, each empty pass waits this long on
 // the door's clock, so the wait ends without the caller sending more.
 constexpr std::uint32_t kSequenceWaitStepMs = 1;
@@ -121,10 +125,10 @@ void TakeLocalKey(PollResult& r) {
 // Moves the caller's received bytes into the key decoder until it has a key, and
 // ends a wait that has lasted its time; true when a caller's key is ready. The
 // clock is read only for a byte that needs it.
-bool CallerKeyReady() {
+bool CallerKeyReady(int most_bytes) {
   common::KeyDecoder& keys = session.CallerKeys;
   if (keys.Pending()) keys.Tick(platform::SystemTime().SteadyMs());
-  for (int n = 0; !keys.HasKey() && n < kCallerBytesPerLook; ++n) {
+  for (int n = 0; !keys.HasKey() && n < most_bytes; ++n) {
     std::uint8_t b = 0;
     if (!host::RemoteKey(session.ComPort, b)) break;
     keys.Feed(&b, 1, keys.WantsTime(b) ? platform::SystemTime().SteadyMs() : 0);
@@ -155,7 +159,7 @@ void Poll(PollResult& r) {
   platform::console::Tend();
   if (platform::Keys().KeyWaiting()) {
     TakeLocalKey(r);
-  } else if (remote && CallerKeyReady()) {
+  } else if (remote && CallerKeyReady(kCallerBytesPerLook)) {
     TakeCallerKey(r);
   } else if (remote && session.CallerKeys.Pending()) {
     platform::SystemTime().Delay(kSequenceWaitStepMs);
@@ -182,7 +186,7 @@ void WatchOnce() {
 // A key waits on either side; the pending key does not count, nor caller bytes
 // that make no key (yet).
 bool KeyAvailable() {
-  if (!session.LocalMode && CallerKeyReady()) return true;
+  if (!session.LocalMode && CallerKeyReady(kCallerBytesPerKeyTest)) return true;
   platform::console::Tend();
   return platform::Keys().KeyWaiting();
 }

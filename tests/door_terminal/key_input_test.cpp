@@ -105,6 +105,15 @@ TEST_F(KeyInput, CursorPositionReportIsNoKey) {
   EXPECT_EQ(Key(), 'k');
 }
 
+// Regression (found by fuzzing the line editor): a run of bytes that make no key
+// (NUL pairs, which are no extended key) longer than one look made a key test say
+// no key waits though keys followed, so a pasted line was drawn more than once.
+TEST_F(KeyInput, BytesThatMakeNoKeyDoNotHideTheKeysAfterThem) {
+  fossil.Type(std::string(80, '\0') + "k");
+  EXPECT_TRUE(KeyAvailable());
+  EXPECT_EQ(Key(), 'k');
+}
+
 // Regression: a poll that found keys on both sides used to drop the caller's byte
 // and report the local key as the caller's.
 TEST_F(KeyInput, LocalKeyAndCallerByteInOnePollLoseNothing) {
