@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ struct Machine {
   std::vector<std::string> params;
 };
 
+// Descriptors looked at for the inherited ones; a BBS hands its door a low one.
+constexpr std::size_t kNotedDescriptors = 1024;
+
 struct ProcessState {
   // Owner: startup.cpp (the real pieces) or a test's fixture. Reset: all null, no params.
   Machine machine;
@@ -40,6 +44,22 @@ struct ProcessState {
   std::array<InterruptHandler, 256> vectors;
   // Owner: console/console_terminal.cpp (InstallConsole). Reset: none installed.
   console::ConsoleTerminal* console = nullptr;
+
+  // Owner: multitasker/host_services.cpp (InstallHostServices runs once). Reset: not installed.
+  bool host_services_installed = false;
+  // Owner: fossil/fossil_driver.cpp (the driver's shutdown joins the exit chain once).
+  // Reset: not yet added.
+  bool fossil_cleanup_added = false;
+
+  // Owner: fossil/descriptors.cpp (NoteInheritedDescriptors, before the door opens
+  // any descriptor of its own). Reset: nothing noted, so every open descriptor counts.
+  std::bitset<kNotedDescriptors> inherited_descriptors;
+  bool inherited_noted = false;
+
+  // Owner: dos/file.cpp (the hidden names of replacement files). Reset: back to 0,
+  // which is safe: each name also holds the process id and the attempt, and lives
+  // only until it is renamed over its target.
+  unsigned replacement_counter = 0;
 };
 
 // The one state; a plain global, so a piece costs one load and no guard.

@@ -20,6 +20,7 @@
 #include "platform/fossil_functions.h"
 #include "platform/interrupts.h"
 #include "platform/machine.h"
+#include "platform/process_state.h"
 
 namespace platform::fossil {
 
@@ -328,7 +329,7 @@ bool InstallDriver(std::string_view ports_setting, std::string& error) {
   d.Install(std::move(map));
   SetInterruptHandler(kFossilInterrupt, [&d](Registers& r) { d.Handle(r); });
   console::SetCallerChannelTest([&d](int fd) { return d.IsCallerChannel(fd); });
-  static bool cleanup_added = false;
+  bool& cleanup_added = State().fossil_cleanup_added;
   if (!cleanup_added) {
     AddPlatformCleanup(ShutdownDriver);
     cleanup_added = true;
