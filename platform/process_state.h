@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/drive_map.h"
+#include "platform/exit_chain.h"
 #include "platform/interrupts.h"
 
 namespace platform {
@@ -33,6 +35,23 @@ struct Machine {
   std::vector<std::string> params;
 };
 
+// The exit chain: the program's exit procedure, the platform's cleanups (run last
+// first), the call that ends the process, and whether a halt is under way.
+struct ExitChainState {
+  ExitProc installed = nullptr;
+  std::vector<std::function<void()>> cleanups;
+  Terminator terminator;
+  bool halting = false;
+};
+
+// The rules for the programs the door starts: whether EX may run one, the jail's
+// descriptor, and whether the notice that programs run unconfined is still due.
+struct ProgramRules {
+  bool ex_allowed = true;
+  int jail = -1;
+  bool unconfined_notice_due = false;
+};
+
 // Descriptors looked at for the inherited ones; a BBS hands its door a low one.
 constexpr std::size_t kNotedDescriptors = 1024;
 
@@ -44,6 +63,16 @@ struct ProcessState {
   std::array<InterruptHandler, 256> vectors;
   // Owner: console/console_terminal.cpp (InstallConsole). Reset: none installed.
   console::ConsoleTerminal* console = nullptr;
+
+  // Owner: exit_chain.cpp (SetExitProcedure, AddPlatformCleanup, SetTerminator).
+  // Reset: no procedure, no cleanups, the default terminator, not halting.
+  ExitChainState exit_chain;
+  // Owner: program_rules.cpp (set from the environment at start-up). Reset: EX
+  // allowed, no jail, no notice due.
+  ProgramRules program_rules;
+  // Owner: dos/drive_map.cpp (InitDrives, or "C=/" on first use). Reset: not set up,
+  // so the next use maps the default again.
+  dos::DriveMap drives;
 
   // Owner: multitasker/host_services.cpp (InstallHostServices runs once). Reset: not installed.
   bool host_services_installed = false;
