@@ -6,6 +6,7 @@
 
 #include <array>
 #include <bitset>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,16 @@ struct ProcessState {
   // Owner: dos/drive_map.cpp (InitDrives, or "C=/" on first use). Reset: not set up,
   // so the next use maps the default again.
   dos::DriveMap drives;
+
+  // The two pieces whose types are private to their files, held type-erased (each
+  // made on first use by its owner, and reached there through one accessor).
+  // Owner: startup.cpp (TheRealMachine: the real screen, clock, speaker, console and
+  // keyboard). Reset: none; only StartUp makes one.
+  std::shared_ptr<void> real_machine;
+  // Owner: fossil/fossil_driver.cpp (TheDriver: the port map and the open ports).
+  // Reset: none, so the next use makes a driver with no ports. Declared after
+  // the real machine, so at exit the driver goes first, as it was made last.
+  std::shared_ptr<void> fossil_driver;
 
   // Owner: multitasker/host_services.cpp (InstallHostServices runs once). Reset: not installed.
   bool host_services_installed = false;

@@ -76,9 +76,11 @@ class Driver {
   std::vector<FileId> caller_files_;          // the files behind them and the device paths
 };
 
+// The driver, held in the process state and made on first use.
 Driver& TheDriver() {
-  static Driver driver;
-  return driver;
+  std::shared_ptr<void>& piece = State().fossil_driver;
+  if (!piece) piece = std::make_shared<Driver>();
+  return *static_cast<Driver*>(piece.get());
 }
 
 // The message for a port that cannot open, shown where the sysop sees it.
