@@ -16,6 +16,8 @@ namespace {
 // The chain's state, held in the process state.
 ExitChainState& Chain() { return State().exit_chain; }
 
+// Set by the end signals' handlers, which may reach only plain static data: so these
+// stay here and not in the process state.
 volatile std::sig_atomic_t g_hangup = 0;
 volatile std::sig_atomic_t g_terminate = 0;
 
