@@ -7,22 +7,17 @@
 #include <utility>
 #include <vector>
 
+#include "platform/process_state.h"
+
 namespace platform {
 
 namespace {
 
-struct ExitState {
-  ExitProc installed = nullptr;
-  std::vector<std::function<void()>> cleanups;
-  Terminator terminator;
-  bool halting = false;
-};
+// The chain's state, held in the process state.
+ExitChainState& Chain() { return State().exit_chain; }
 
-ExitState& State() {
-  static ExitState state;
-  return state;
-}
-
+// Set by the end signals' handlers, which may reach only plain static data: so these
+// stay here and not in the process state.
 volatile std::sig_atomic_t g_hangup = 0;
 volatile std::sig_atomic_t g_terminate = 0;
 
@@ -31,15 +26,15 @@ void OnTerminate(int) { g_terminate = 1; }
 
 }  // namespace
 
-ExitProc ExitProcedure() { return State().installed; }
-void SetExitProcedure(ExitProc proc) { State().installed = proc; }
+ExitProc ExitProcedure() { return Chain().installed; }
+void SetExitProcedure(ExitProc proc) { Chain().installed = proc; }
 
-void AddPlatformCleanup(std::function<void()> cleanup) { State().cleanups.push_back(std::move(cleanup)); }
+void AddPlatformCleanup(std::function<void()> cleanup) { Chain().cleanups.push_back(std::move(cleanup)); }
 
-Terminator SetTerminator(Terminator terminator) { return std::exchange(State().terminator, std::move(terminator)); }
+Terminator SetTerminator(Terminator terminator) { return std::exchange(Chain().terminator, std::move(terminator)); }
 
 void Halt(int exit_code) {
-  ExitState& s = State();
+  ExitChainState& s = Chain();
   // An exit procedure that itself ends the program must not run the chain again.
   if (!s.halting) {
     s.halting = true;

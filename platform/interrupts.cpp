@@ -3,13 +3,14 @@
 #include <array>
 #include <utility>
 
+#include "platform/process_state.h"
+
 namespace platform {
 
 namespace {
-// The interrupt vector table: one handler per vector. A plain global, so raising an
-// interrupt (once per byte of a display) pays no guard for a function-local static.
-std::array<InterruptHandler, 256> g_vectors;
-std::array<InterruptHandler, 256>& VectorTable() { return g_vectors; }
+// The interrupt vector table: one handler per vector, held in the process state (a
+// plain global, so raising an interrupt, once per byte of a display, pays no guard).
+std::array<InterruptHandler, 256>& VectorTable() { return State().vectors; }
 }  // namespace
 
 void Interrupt(std::uint8_t vector, Registers& regs) {

@@ -4,8 +4,6 @@
 
 namespace platform {
 
-Machine g_machine;
-
 int ParamCount() { return static_cast<int>(GetMachine().params.size()); }
 
 common::Text ParamStr(int index) {

@@ -10,22 +10,14 @@
 #include "platform/clock.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/text_screen.h"
+#include "platform/process_state.h"
 #include "platform/speaker.h"
 
 namespace platform {
 
-struct Machine {
-  TextScreen* screen = nullptr;
-  Keyboard* keyboard = nullptr;
-  Clock* clock = nullptr;
-  Speaker* speaker = nullptr;
-  // Command-line parameters, without the program name.
-  std::vector<std::string> params;
-};
-
-// The one machine; every field is set before the program's own code runs.
-extern Machine g_machine;
-inline Machine& GetMachine() { return g_machine; }
+// The one machine (held in the process state); every field is set before the
+// program's own code runs.
+inline Machine& GetMachine() { return State().machine; }
 
 inline TextScreen& Screen() { return *GetMachine().screen; }
 inline Keyboard& Keys() { return *GetMachine().keyboard; }

@@ -10,6 +10,7 @@
 #include "platform/dos/drive_map.h"
 #include "platform/machine.h"
 #include "platform/os/landlock.h"
+#include "platform/process_state.h"
 
 namespace platform {
 
@@ -34,16 +35,8 @@ constexpr const char* kReadDevices[] = {"/dev/zero", "/dev/random", "/dev/urando
 constexpr const char* kNullDevice = "/dev/null";
 constexpr const char* kTerminalDevice = "/dev/tty";
 
-struct ProgramRules {
-  bool ex_allowed = true;
-  int jail = -1;
-  bool unconfined_notice_due = false;
-};
-
-ProgramRules& Rules() {
-  static ProgramRules rules;
-  return rules;
-}
+// The rules, held in the process state.
+ProgramRules& Rules() { return State().program_rules; }
 
 // "on" or "off" in any case, unset meaning on; false for anything else.
 bool ParseSwitch(const char* name, std::string_view value, bool& on, std::string& error) {

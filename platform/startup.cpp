@@ -18,6 +18,7 @@
 #include "platform/machine.h"
 #include "platform/multitasker/host_services.h"
 #include "platform/os/landlock.h"
+#include "platform/process_state.h"
 #include "platform/program_rules.h"
 
 namespace platform {
@@ -36,9 +37,11 @@ struct RealMachine {
   std::optional<console::TerminalKeyboard> keyboard;
 };
 
+// The real machine, held in the process state and made on first use.
 RealMachine& TheRealMachine() {
-  static RealMachine machine;
-  return machine;
+  std::shared_ptr<void>& piece = State().real_machine;
+  if (!piece) piece = std::make_shared<RealMachine>();
+  return *static_cast<RealMachine*>(piece.get());
 }
 
 // A setting the environment holds, empty when unset.

@@ -11,6 +11,7 @@
 #include "common/cp437.h"
 #include "platform/console/terminal_modes.h"
 #include "platform/exit_chain.h"
+#include "platform/process_state.h"
 
 namespace platform::console {
 
@@ -306,11 +307,7 @@ void ConsoleTerminal::Lost() {
   terminal::SetCrashText(-1, nullptr, 0);
 }
 
-namespace {
-ConsoleTerminal* g_console = nullptr;
-}  // namespace
-
-void InstallConsole(ConsoleTerminal* console) { g_console = console; }
-ConsoleTerminal* InstalledConsole() { return g_console; }
+void InstallConsole(ConsoleTerminal* console) { State().console = console; }
+ConsoleTerminal* InstalledConsole() { return State().console; }
 
 }  // namespace platform::console

@@ -15,7 +15,8 @@ namespace platform::console::terminal {
 namespace {
 
 // Signal handlers can reach only plain static data, so what they need to restore the
-// terminal lives here, written before the handlers can run.
+// terminal lives here, written before the handlers can run (and not in the process
+// state: the handlers' flags and the install-once flags beside them stay together).
 termios g_saved_modes{};
 volatile std::sig_atomic_t g_modes_saved = 0;
 volatile std::sig_atomic_t g_modes_fd = -1;

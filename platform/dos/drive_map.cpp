@@ -12,6 +12,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/dos_path.h"
+#include "platform/process_state.h"
 
 namespace platform::dos {
 
@@ -24,10 +25,8 @@ constexpr const char* kNoBeneathResolution =
     "VORLASK_DRIVES: this kernel cannot open paths beneath a drive's root (openat2 needs Linux 5.6 or "
     "later), so the drives cannot be kept safe from symlinks that lead off them";
 
-DriveMap& RawDrives() {
-  static DriveMap map;
-  return map;
-}
+// The drive map, held in the process state.
+DriveMap& RawDrives() { return State().drives; }
 
 int DriveIndex(char letter) {
   const char upper = static_cast<char>(common::UpperChar(static_cast<std::uint8_t>(letter)));

@@ -13,6 +13,7 @@
 #include "platform/dos/dos_names.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/drive_map.h"
+#include "platform/process_state.h"
 
 namespace platform::dos {
 
@@ -72,7 +73,7 @@ std::uint16_t OpenForCreation(const Text& path, int& fd) {
 
 // A name for the new file of a replacement, hidden, beside the target.
 std::string ReplacementName(int attempt) {
-  static unsigned counter = 0;
+  unsigned& counter = State().replacement_counter;
   return ".vorlask-new-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + "-" +
          std::to_string(attempt);
 }

@@ -8,9 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <bitset>
 #include <cerrno>
 #include <cstring>
+
+#include "platform/process_state.h"
 
 namespace platform::fossil {
 
@@ -37,22 +38,19 @@ void CloseDevice(int fd) {
 
 int DescriptorFlags(int fd) { return fcntl(fd, F_GETFL); }
 
-namespace {
-// Descriptors looked at for the note; a BBS hands its door a low one.
-constexpr int kNotedDescriptors = 1024;
-std::bitset<kNotedDescriptors> g_inherited;
-bool g_inherited_noted = false;
-}  // namespace
-
 void NoteInheritedDescriptors() {
-  for (int fd = 0; fd < kNotedDescriptors; ++fd) g_inherited[static_cast<std::size_t>(fd)] = DescriptorFlags(fd) >= 0;
-  g_inherited_noted = true;
+  ProcessState& s = State();
+  for (int fd = 0; fd < static_cast<int>(kNotedDescriptors); ++fd) {
+    s.inherited_descriptors[static_cast<std::size_t>(fd)] = DescriptorFlags(fd) >= 0;
+  }
+  s.inherited_noted = true;
 }
 
 bool Inherited(int fd) {
   if (fd < 0 || DescriptorFlags(fd) < 0) return false;
-  if (!g_inherited_noted) return true;
-  return fd < kNotedDescriptors && g_inherited[static_cast<std::size_t>(fd)];
+  const ProcessState& s = State();
+  if (!s.inherited_noted) return true;
+  return static_cast<std::size_t>(fd) < kNotedDescriptors && s.inherited_descriptors[static_cast<std::size_t>(fd)];
 }
 
 void SetDescriptorFlags(int fd, int flags) {

@@ -20,6 +20,7 @@
 #include "platform/fossil_functions.h"
 #include "platform/interrupts.h"
 #include "platform/machine.h"
+#include "platform/process_state.h"
 
 namespace platform::fossil {
 
@@ -75,9 +76,11 @@ class Driver {
   std::vector<FileId> caller_files_;          // the files behind them and the device paths
 };
 
+// The driver, held in the process state and made on first use.
 Driver& TheDriver() {
-  static Driver driver;
-  return driver;
+  std::shared_ptr<void>& piece = State().fossil_driver;
+  if (!piece) piece = std::make_shared<Driver>();
+  return *static_cast<Driver*>(piece.get());
 }
 
 // The message for a port that cannot open, shown where the sysop sees it.
@@ -328,7 +331,7 @@ bool InstallDriver(std::string_view ports_setting, std::string& error) {
   d.Install(std::move(map));
   SetInterruptHandler(kFossilInterrupt, [&d](Registers& r) { d.Handle(r); });
   console::SetCallerChannelTest([&d](int fd) { return d.IsCallerChannel(fd); });
-  static bool cleanup_added = false;
+  bool& cleanup_added = State().fossil_cleanup_added;
   if (!cleanup_added) {
     AddPlatformCleanup(ShutdownDriver);
     cleanup_added = true;

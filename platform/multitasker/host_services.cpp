@@ -7,6 +7,7 @@
 
 #include "platform/fossil/idle_release.h"
 #include "platform/interrupts.h"
+#include "platform/process_state.h"
 
 namespace platform::multitasker {
 
@@ -65,7 +66,7 @@ bool Multiplex(Registers& r) {
 }  // namespace
 
 void InstallHostServices() {
-  static bool installed = false;
+  bool& installed = State().host_services_installed;
   if (installed) return;
   installed = true;
   Install(kSystemInterrupt, System);

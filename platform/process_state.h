@@ -1,0 +1,124 @@
+// The platform's process-wide state in one place: every piece the process keeps
+// between calls, each with the file that owns it and how it is reset. Tests swap the
+// whole of it with ScopedProcessState the way they swap the screen. Only the signal
+// handlers' flags stay in their own files (a handler may touch nothing else).
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dos/drive_map.h"
+#include "platform/exit_chain.h"
+#include "platform/interrupts.h"
+
+namespace platform {
+
+class TextScreen;
+class Keyboard;
+class Clock;
+class Speaker;
+
+namespace console {
+class ConsoleTerminal;
+}  // namespace console
+
+// The machine the program runs on: the local console model, keyboard, clock and
+// speaker, the command line. Tests replace any of them.
+struct Machine {
+  TextScreen* screen = nullptr;
+  Keyboard* keyboard = nullptr;
+  Clock* clock = nullptr;
+  Speaker* speaker = nullptr;
+  // Command-line parameters, without the program name.
+  std::vector<std::string> params;
+};
+
+// The exit chain: the program's exit procedure, the platform's cleanups (run last
+// first), the call that ends the process, and whether a halt is under way.
+struct ExitChainState {
+  ExitProc installed = nullptr;
+  std::vector<std::function<void()>> cleanups;
+  Terminator terminator;
+  bool halting = false;
+};
+
+// The rules for the programs the door starts: whether EX may run one, the jail's
+// descriptor, and whether the notice that programs run unconfined is still due.
+struct ProgramRules {
+  bool ex_allowed = true;
+  int jail = -1;
+  bool unconfined_notice_due = false;
+};
+
+// Descriptors looked at for the inherited ones; a BBS hands its door a low one.
+constexpr std::size_t kNotedDescriptors = 1024;
+
+struct ProcessState {
+  // Owner: startup.cpp (the real pieces) or a test's fixture. Reset: all null, no params.
+  Machine machine;
+  // Owner: interrupts.cpp (raised once per byte of a display, so held here directly
+  // and not behind a pointer). Reset: every vector uninstalled.
+  std::array<InterruptHandler, 256> vectors;
+  // Owner: console/console_terminal.cpp (InstallConsole). Reset: none installed.
+  console::ConsoleTerminal* console = nullptr;
+
+  // Owner: exit_chain.cpp (SetExitProcedure, AddPlatformCleanup, SetTerminator).
+  // Reset: no procedure, no cleanups, the default terminator, not halting.
+  ExitChainState exit_chain;
+  // Owner: program_rules.cpp (set from the environment at start-up). Reset: EX
+  // allowed, no jail, no notice due.
+  ProgramRules program_rules;
+  // Owner: dos/drive_map.cpp (InitDrives, or "C=/" on first use). Reset: not set up,
+  // so the next use maps the default again.
+  dos::DriveMap drives;
+
+  // The two pieces whose types are private to their files, held type-erased (each
+  // made on first use by its owner, and reached there through one accessor).
+  // Owner: startup.cpp (TheRealMachine: the real screen, clock, speaker, console and
+  // keyboard). Reset: none; only StartUp makes one.
+  std::shared_ptr<void> real_machine;
+  // Owner: fossil/fossil_driver.cpp (TheDriver: the port map and the open ports).
+  // Reset: none, so the next use makes a driver with no ports. Declared after
+  // the real machine, so at exit the driver goes first, as it was made last.
+  std::shared_ptr<void> fossil_driver;
+
+  // Owner: multitasker/host_services.cpp (InstallHostServices runs once). Reset: not installed.
+  bool host_services_installed = false;
+  // Owner: fossil/fossil_driver.cpp (the driver's shutdown joins the exit chain once).
+  // Reset: not yet added.
+  bool fossil_cleanup_added = false;
+
+  // Owner: fossil/descriptors.cpp (NoteInheritedDescriptors, before the door opens
+  // any descriptor of its own). Reset: nothing noted, so every open descriptor counts.
+  std::bitset<kNotedDescriptors> inherited_descriptors;
+  bool inherited_noted = false;
+
+  // Owner: dos/file.cpp (the hidden names of replacement files). Reset: back to 0,
+  // which is safe: each name also holds the process id and the attempt, and lives
+  // only until it is renamed over its target.
+  unsigned replacement_counter = 0;
+};
+
+// The one state; a plain global, so a piece costs one load and no guard.
+extern ProcessState g_process_state;
+inline ProcessState& State() { return g_process_state; }
+
+// Puts every piece back as it is when the process starts.
+void ResetProcessState();
+
+// For a test: a fresh state for the scope, the one before it put back at its end.
+class ScopedProcessState {
+ public:
+  ScopedProcessState();
+  ~ScopedProcessState();
+  ScopedProcessState(const ScopedProcessState&) = delete;
+  ScopedProcessState& operator=(const ScopedProcessState&) = delete;
+
+ private:
+  ProcessState saved_;
+};
+
+}  // namespace platform
