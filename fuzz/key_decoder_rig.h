@@ -13,21 +13,13 @@
 #include <cstdlib>
 #include <vector>
 
+#include "common/key_codes.h"
 #include "common/key_decoder.h"
 
 namespace fuzz {
 
 // The extended keys a PC keyboard delivers, as the BIOS lists them.
-inline bool PcKeyboardHas(std::uint8_t scan) {
-  constexpr struct {
-    std::uint8_t first, last;
-  } kRanges[] = {{0x01, 0x01}, {0x03, 0x03}, {0x0E, 0x1C}, {0x1E, 0x29}, {0x2B, 0x35}, {0x37, 0x37},
-                 {0x3B, 0x44}, {0x47, 0x99}, {0x9B, 0x9B}, {0x9D, 0x9D}, {0x9F, 0xA6}};
-  for (const auto& r : kRanges) {
-    if (scan >= r.first && scan <= r.last) return true;
-  }
-  return false;
-}
+inline bool PcKeyboardHas(std::uint8_t scan) { return common::IsPcScanCode(scan); }
 
 // Takes every key waiting into keys; aborts on half an extended key or a scan code
 // no key has.
