@@ -6,6 +6,7 @@
 //
 // The screens are brought up to date whenever no further key is waiting, and before
 // Enter ends the line: a burst of keys (a paste) is drawn once, not key by key.
+#include "common/key_codes.h"
 #include "door/session/door_session.h"
 #include "door/terminal/key_input.h"
 #include "door/terminal/terminal_chars.h"
@@ -17,18 +18,18 @@ namespace shell {
 
 namespace {
 
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kExtendedKey = 0;
+using common::kExtendedKey;
+using common::kScanDown;
+using common::kScanEnd;
+using common::kScanHome;
+using common::kScanLeft;
+using common::kScanRight;
+using common::kScanUp;
+constexpr std::uint8_t kEnter = common::kKeyEnter;
+constexpr std::uint8_t kScanInsert = common::kScanIns;
+constexpr std::uint8_t kScanDelete = common::kScanDel;
 constexpr std::uint8_t kFirstPrintable = 32;
 constexpr std::uint8_t kLastPrintable = 126;
-constexpr std::uint8_t kScanUp = 0x48;
-constexpr std::uint8_t kScanDown = 0x50;
-constexpr std::uint8_t kScanLeft = 0x4B;
-constexpr std::uint8_t kScanRight = 0x4D;
-constexpr std::uint8_t kScanHome = 0x47;
-constexpr std::uint8_t kScanEnd = 0x4F;
-constexpr std::uint8_t kScanInsert = 0x52;
-constexpr std::uint8_t kScanDelete = 0x53;
 constexpr std::uint8_t kNoRecall = 16;  // recall index: no slot recalled
 constexpr std::uint8_t kNewestSlot = 15;
 constexpr std::uint8_t kOldestSlot = 1;

@@ -23,7 +23,7 @@ constexpr std::uint8_t kFilesOnly = 0;
 constexpr std::uint8_t kAnyEntry = dos::kAttrHidden | dos::kAttrSystem | dos::kAttrDirectory;
 
 // The sources and the destination of a joining COPY, as typed.
-struct JoinSpec {
+struct JoinRequest {
   std::vector<std::string> sources;
   std::string destination;  // empty: the first source
   bool extra = false;       // a parameter after the destination
@@ -31,27 +31,27 @@ struct JoinSpec {
 };
 
 // Splits the parameters at "+": the sources, then at most one destination.
-JoinSpec ParseJoin(const std::vector<std::string>& params) {
-  JoinSpec spec;
+JoinRequest ParseJoin(const std::vector<std::string>& params) {
+  JoinRequest join;
   bool more = true;  // a "+" asks for another source
   for (const std::string& p : params) {
     if (!more && p.front() != '+') {
-      if (spec.destination.empty()) {
-        spec.destination = p;
-      } else if (!spec.extra) {
-        spec.extra = true;
-        spec.extra_param = p;
+      if (join.destination.empty()) {
+        join.destination = p;
+      } else if (!join.extra) {
+        join.extra = true;
+        join.extra_param = p;
       }
       continue;
     }
     std::size_t start = 0;
     for (std::size_t plus; (plus = p.find('+', start)) != std::string::npos; start = plus + 1) {
-      if (plus > start) spec.sources.push_back(p.substr(start, plus - start));
+      if (plus > start) join.sources.push_back(p.substr(start, plus - start));
     }
-    if (start < p.size()) spec.sources.push_back(p.substr(start));
+    if (start < p.size()) join.sources.push_back(p.substr(start));
     more = p.back() == '+';
   }
-  return spec;
+  return join;
 }
 
 // One source file found, by its DOS path and the name it is listed under.
@@ -90,13 +90,13 @@ std::string HostFileOf(const std::string& path) {
 
 // The file the join goes to: a named file, a file of the first source's name in a
 // named directory, or a name formed by a wildcard pattern from it.
-std::string DestinationPath(const JoinSpec& spec, const std::vector<JoinSource>& sources) {
-  if (spec.destination.empty()) return sources.front().path;
+std::string DestinationPath(const JoinRequest& join, const std::vector<JoinSource>& sources) {
+  if (join.destination.empty()) return sources.front().path;
   std::string canonical, directory, name, first_dir, first_name;
   SplitPath(sources.front().path, first_dir, first_name);
-  if (CanonicalDirectory(spec.destination, canonical)) return JoinPath(spec.destination, first_name);
-  SplitPath(spec.destination, directory, name);
-  return dos::HasWildcards(name) ? JoinPath(directory, ApplyWildcardName(first_name, name)) : spec.destination;
+  if (CanonicalDirectory(join.destination, canonical)) return JoinPath(join.destination, first_name);
+  SplitPath(join.destination, directory, name);
+  return dos::HasWildcards(name) ? JoinPath(directory, ApplyWildcardName(first_name, name)) : join.destination;
 }
 
 // A name beside the destination that no entry has yet, for the joined file.
@@ -205,21 +205,21 @@ int CopyJoin(const Arguments& args, Output& out) {
   bool ascii = true;
   for (const std::string& s : args.switches)
     if (dos::UpperName(s) == "/B") ascii = false;
-  const JoinSpec spec = ParseJoin(args.params);
-  if (spec.extra) {
-    out.Line(kTooManyParameters + spec.extra_param);
+  const JoinRequest join = ParseJoin(args.params);
+  if (join.extra) {
+    out.Line(kTooManyParameters + join.extra_param);
     return 1;
   }
   bool invalid_drive = false;
-  const std::vector<JoinSource> sources = FindSources(spec.sources, invalid_drive);
+  const std::vector<JoinSource> sources = FindSources(join.sources, invalid_drive);
   if (sources.empty()) {
     out.Line(invalid_drive ? std::string(kInvalidDrive)
                            : std::string(kFileNotFound) + " - " +
-                                 SafeName(dos::UpperName(spec.sources.empty() ? std::string() : spec.sources.front())));
+                                 SafeName(dos::UpperName(join.sources.empty() ? std::string() : join.sources.front())));
     CopiedCount(out, 0);
     return 1;
   }
-  const std::string destination = DestinationPath(spec, sources);
+  const std::string destination = DestinationPath(join, sources);
   if (DeviceOf(destination) != Device::kNone) {
     out.Line(kInvalidParameter + destination);
     return 1;

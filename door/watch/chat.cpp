@@ -2,6 +2,7 @@
 // with word wrap at the right margin.
 #include "door/watch/chat.h"
 
+#include "common/key_codes.h"
 #include "door/session/door_session.h"
 #include "door/terminal/colours.h"
 #include "door/terminal/key_input.h"
@@ -18,8 +19,8 @@ constexpr std::uint8_t kSysopColour = 9;    // light blue
 constexpr std::uint8_t kCallerColour = 12;  // light red
 constexpr std::uint8_t kChatBackground = 0;
 
-constexpr std::uint8_t kKeyEsc = 0x1B;
-constexpr std::uint8_t kKeyEnter = 0x0D;
+constexpr std::uint8_t kKeyEsc = common::kKeyEscape;
+constexpr std::uint8_t kKeyEnter = common::kKeyEnter;
 constexpr std::uint8_t kKeySpace = 0x20;
 
 constexpr int kWrapMargin = 78;         // a word is moved once the cursor passes this column
