@@ -1,6 +1,7 @@
 #include "platform/fossil/descriptors.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/process_state.h"
@@ -38,10 +40,33 @@ void CloseDevice(int fd) {
 
 int DescriptorFlags(int fd) { return fcntl(fd, F_GETFL); }
 
+namespace {
+
+// The open descriptors as the kernel lists them in /proc/self/fd (a few calls
+// instead of one a number), leaving out the listing's own; false without /proc.
+bool ListOpenDescriptors(std::bitset<kNotedDescriptors>& open) {
+  DIR* listing = opendir("/proc/self/fd");
+  if (listing == nullptr) return false;
+  const int own = dirfd(listing);
+  while (const dirent* e = readdir(listing)) {
+    char* end = nullptr;
+    const long fd = std::strtol(e->d_name, &end, 10);
+    if (end == e->d_name || *end != '\0' || fd == own) continue;
+    if (fd >= 0 && static_cast<std::size_t>(fd) < kNotedDescriptors) open[static_cast<std::size_t>(fd)] = true;
+  }
+  closedir(listing);
+  return true;
+}
+
+}  // namespace
+
 void NoteInheritedDescriptors() {
   ProcessState& s = State();
-  for (int fd = 0; fd < static_cast<int>(kNotedDescriptors); ++fd) {
-    s.inherited_descriptors[static_cast<std::size_t>(fd)] = DescriptorFlags(fd) >= 0;
+  s.inherited_descriptors.reset();
+  if (!ListOpenDescriptors(s.inherited_descriptors)) {
+    for (int fd = 0; fd < static_cast<int>(kNotedDescriptors); ++fd) {
+      s.inherited_descriptors[static_cast<std::size_t>(fd)] = DescriptorFlags(fd) >= 0;
+    }
   }
   s.inherited_noted = true;
 }
