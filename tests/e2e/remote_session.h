@@ -126,25 +126,26 @@ inline void MakeExecutable(const std::string& path) {
                                          std::filesystem::perms::others_exec);
 }
 
-// Waits until a file of the drive appears (a program's sign that it runs).
-inline bool WaitForFile(const TempDir& drive, const std::string& relative, Door::Duration timeout) {
+// Waits until test holds; false at the timeout.
+template <typename Test>
+bool WaitUntil(Test test, Door::Duration timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!drive.Exists(relative)) {
+  while (!test()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return true;
 }
 
+// Waits until a file of the drive appears (a program's sign that it runs).
+inline bool WaitForFile(const TempDir& drive, const std::string& relative, Door::Duration timeout) {
+  return WaitUntil([&] { return drive.Exists(relative); }, timeout);
+}
+
 // Waits until a file of the drive holds something: a program's process number, which a
 // shell's "echo $$ > file" writes only after it has made the file.
 inline bool WaitForFileContents(const TempDir& drive, const std::string& relative, Door::Duration timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!drive.Exists(relative) || drive.Read(relative).empty()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
+  return WaitUntil([&] { return drive.Exists(relative) && !drive.Read(relative).empty(); }, timeout);
 }
 
 }  // namespace e2e
