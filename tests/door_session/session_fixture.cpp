@@ -16,10 +16,6 @@ void RecordPreviousExitProc() { exit_events.push_back("previous"); }
 
 SessionFixture::SessionFixture() {
   saved_cwd_ = std::filesystem::current_path().string();
-  std::string pattern = (std::filesystem::temp_directory_path() / "vorlask_session_XXXXXX").string();
-  char* made = ::mkdtemp(pattern.data());
-  EXPECT_NE(made, nullptr);
-  dir_ = std::filesystem::canonical(pattern).string();
   std::filesystem::current_path(dir_);
   std::string error;
   EXPECT_TRUE(platform::dos::InitDrives("C=" + dir_, error)) << error;
@@ -37,14 +33,10 @@ SessionFixture::~SessionFixture() {
   std::filesystem::current_path(saved_cwd_);
   std::string error;
   platform::dos::InitDrives("", error);
-  std::error_code ec;
-  std::filesystem::remove_all(dir_, ec);
 }
 
 void SessionFixture::WriteFile(const std::string& relative, const std::string& contents) {
-  std::filesystem::path path = std::filesystem::path(dir_) / relative;
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << contents;
+  drive_.Write(relative, contents);
 }
 
 void SessionFixture::RemoveFile(const std::string& relative) {

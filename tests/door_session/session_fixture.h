@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/interrupts.h"
+#include "testing/temp_drive.h"
 #include "tests/support/door_fixture.h"
 
 namespace door_session_tests {
@@ -29,7 +30,8 @@ class SessionFixture : public testing_support::DoorFixture {
   // prompt reads the same whether or not the codes were interpreted.
   std::string PlainRow(int row) const;
 
-  std::string dir_;                           // host directory that is drive C:
+  vorlask_testing::TempDrive drive_{"vorlask_session"};
+  std::string dir_ = drive_.RootName();           // host directory that is drive C:
   std::vector<platform::Registers> video_calls_;  // interrupt 10h calls
   int bells_ = 0;
 

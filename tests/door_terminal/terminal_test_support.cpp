@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <random>
-
 #include "platform/dos/dos.h"
 
 namespace terminal_test {
@@ -25,23 +22,13 @@ ReleaseWatch::~ReleaseWatch() { platform::SetInterruptHandler(platform::kMultipl
 
 TempDrive::TempDrive() {
   previous_cwd_ = std::filesystem::current_path();
-  std::random_device rd;
-  path_ = std::filesystem::temp_directory_path() / ("vorlask-terminal-" + std::to_string(rd()));
-  std::filesystem::create_directories(path_);
-  std::filesystem::current_path(path_);
+  std::filesystem::current_path(Path());
   std::string error;
-  EXPECT_TRUE(platform::dos::InitDrives("C=" + path_.string(), error)) << error;
+  EXPECT_TRUE(platform::dos::InitDrives("C=" + Path().string(), error)) << error;
 }
 
-TempDrive::~TempDrive() {
-  std::filesystem::current_path(previous_cwd_);
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
+TempDrive::~TempDrive() { std::filesystem::current_path(previous_cwd_); }
 
-void TempDrive::WriteFile(const std::string& name, const std::string& bytes) const {
-  std::ofstream out(path_ / name, std::ios::binary);
-  out << bytes;
-}
+void TempDrive::WriteFile(const std::string& name, const std::string& bytes) const { tree_.Write(name, bytes); }
 
 }  // namespace terminal_test

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/interrupts.h"
+#include "testing/temp_drive.h"
 
 namespace terminal_test {
 
@@ -37,10 +38,10 @@ class TempDrive {
 
   // Writes a file with these exact bytes into the drive's root.
   void WriteFile(const std::string& name, const std::string& bytes) const;
-  const std::filesystem::path& Path() const { return path_; }
+  const std::filesystem::path& Path() const { return tree_.Root(); }
 
  private:
-  std::filesystem::path path_;
+  vorlask_testing::TempDrive tree_{"vorlask-terminal"};
   std::filesystem::path previous_cwd_;
 };
 

@@ -39,39 +39,6 @@ void KeepTail(std::string& buffer, std::size_t keep) {
 
 }  // namespace
 
-TempDir::TempDir() {
-  char templ[] = "/tmp/vorlask-e2e-XXXXXX";
-  char* p = mkdtemp(templ);
-  path_ = p ? p : "/tmp";
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  // Read-only files and folders a test made must not stop the clean-up.
-  for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-  }
-  fs::remove_all(path_, ec);
-}
-
-void TempDir::Write(const std::string& relative, const std::string& contents) const {
-  fs::path p = fs::path(path_) / relative;
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << contents;
-}
-
-void TempDir::MakeDir(const std::string& relative) const { fs::create_directories(fs::path(path_) / relative); }
-
-bool TempDir::Exists(const std::string& relative) const { return fs::exists(fs::path(path_) / relative); }
-
-std::string TempDir::Read(const std::string& relative) const {
-  std::ifstream in(fs::path(path_) / relative, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 std::string BuildDir() {
   const char* d = std::getenv("VORLASK_BUILD_DIR");
   return d ? d : ".";

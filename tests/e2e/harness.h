@@ -11,24 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "testing/temp_drive.h"
+
 namespace e2e {
 
 // A temporary directory removed with everything in it when the object goes.
-class TempDir {
+class TempDir : public vorlask_testing::TempDrive {
  public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  // Writes a file (creating folders on the way) relative to the directory.
-  void Write(const std::string& relative, const std::string& contents) const;
-  void MakeDir(const std::string& relative) const;
-  bool Exists(const std::string& relative) const;
-  std::string Read(const std::string& relative) const;
-
- private:
-  std::string path_;
+  TempDir() : TempDrive("vorlask-e2e") {}
+  const std::string& path() const { return RootName(); }
 };
 
 enum class Caller {

@@ -19,11 +19,7 @@ std::string Replace(std::string s, const std::string& from, const std::string& t
 
 }  // namespace
 
-TempDrives::TempDrives() : saved_cwd_(fs::current_path()) {
-  std::string pattern = (fs::temp_directory_path() / "vorlask-dos-XXXXXX").string();
-  const char* made = mkdtemp(pattern.data());
-  EXPECT_NE(made, nullptr);
-  base_ = fs::canonical(pattern);
+TempDrives::TempDrives() : base_(tree_.Root()), saved_cwd_(fs::current_path()) {
   c_root_ = base_ / "c";
   d_root_ = base_ / "d";
   outside_ = base_ / "outside";
@@ -33,11 +29,7 @@ TempDrives::TempDrives() : saved_cwd_(fs::current_path()) {
   Map("C=$C;D=$D", c_root_);
 }
 
-TempDrives::~TempDrives() {
-  fs::current_path(saved_cwd_);
-  std::error_code ignored;
-  fs::remove_all(base_, ignored);
-}
+TempDrives::~TempDrives() { fs::current_path(saved_cwd_); }
 
 void TempDrives::Map(const std::string& setting, const fs::path& start) {
   fs::current_path(start);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/dos/dos.h"
+#include "testing/temp_drive.h"
 
 namespace dos_testing {
 
@@ -29,6 +30,7 @@ class TempDrives : public ::testing::Test {
   // The host working directory.
   static fs::path HostCwd();
 
+  vorlask_testing::TempDrive tree_{"vorlask-dos"};  // removed whole at the end
   fs::path base_;    // the temporary tree
   fs::path c_root_;  // base_/c
   fs::path d_root_;  // base_/d

@@ -15,14 +15,6 @@ namespace {
 
 constexpr std::uint32_t kBeyondInactivity = 3600;
 
-// A fresh directory under the system's temporary directory.
-fs::path MakeTempDir(const char* stem) {
-  std::string pattern = (fs::temp_directory_path() / (std::string(stem) + "XXXXXX")).string();
-  char* made = mkdtemp(pattern.data());
-  EXPECT_NE(made, nullptr) << "mkdtemp " << pattern;
-  return fs::path(pattern);
-}
-
 }  // namespace
 
 std::vector<FakeChild::Run> FakeChild::runs;
@@ -72,9 +64,6 @@ ShellFixture::ShellFixture() : keys(clock, fossil) {
     had_comspec_ = true;
     saved_comspec_ = *comspec;
   }
-  scratch = MakeTempDir("vorlask-shell-scratch-");
-  c_root = MakeTempDir("vorlask-shell-c-");
-  d_root = MakeTempDir("vorlask-shell-d-");
   fs::current_path(c_root);
   std::string error;
   EXPECT_TRUE(platform::dos::InitDrives("C=" + c_root.string() + ";D=" + d_root.string(), error)) << error;
@@ -89,14 +78,6 @@ ShellFixture::~ShellFixture() {
     platform::SetEnv("COMSPEC", saved_comspec_);
   } else {
     unsetenv("COMSPEC");
-  }
-  for (const fs::path& dir : {scratch, c_root, d_root}) {
-    std::error_code ec;
-    // Read-only entries made by a test must not stop the clean-up.
-    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    }
-    fs::remove_all(dir, ec);
   }
 }
 

@@ -12,6 +12,7 @@
 
 #include "common/text.h"
 #include "platform/console/keyboard.h"
+#include "testing/temp_drive.h"
 #include "tests/support/door_fixture.h"
 
 namespace shell_testing {
@@ -89,9 +90,16 @@ class ShellFixture : public testing_support::DoorFixture {
   static void UseFakeChild();
 
   IdleEndingKeyboard keys;
-  fs::path scratch;  // outside every drive
-  fs::path c_root;
-  fs::path d_root;
+
+ private:
+  vorlask_testing::TempDrive scratch_tree_{"vorlask-shell-scratch"};
+  vorlask_testing::TempDrive c_tree_{"vorlask-shell-c"};
+  vorlask_testing::TempDrive d_tree_{"vorlask-shell-d"};
+
+ protected:
+  fs::path scratch = scratch_tree_.Root();  // outside every drive
+  fs::path c_root = c_tree_.Root();
+  fs::path d_root = d_tree_.Root();
 
  private:
   fs::path saved_cwd_;

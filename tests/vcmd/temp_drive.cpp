@@ -26,45 +26,15 @@ std::string Quote(const std::string& s) {
 
 }  // namespace
 
-TempDrive::TempDrive() {
-  char templ[] = "/tmp/vcmd-test-XXXXXX";
-  const char* p = mkdtemp(templ);
-  root_ = p ? p : "/tmp";
+TempDrive::TempDrive() : vorlask_testing::TempDrive("vcmd-test") {
   previous_cwd_ = fs::current_path().string();
-  fs::current_path(root_);
+  fs::current_path(root());
 }
 
+// The process leaves the drive before it goes.
 TempDrive::~TempDrive() {
   std::error_code ec;
   fs::current_path(previous_cwd_, ec);
-  for (auto it = fs::recursive_directory_iterator(root_, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-  }
-  fs::remove_all(root_, ec);
-}
-
-void TempDrive::Write(const std::string& relative, const std::string& contents, bool executable) const {
-  fs::path p = fs::path(root_) / relative;
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << contents;
-  if (executable) fs::permissions(p, fs::perms::owner_exec, fs::perm_options::add);
-}
-
-void TempDrive::MakeDir(const std::string& relative) const { fs::create_directories(fs::path(root_) / relative); }
-
-void TempDrive::MakeReadOnly(const std::string& relative) const {
-  fs::permissions(fs::path(root_) / relative, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                  fs::perm_options::remove);
-}
-
-bool TempDrive::Exists(const std::string& relative) const { return fs::exists(fs::path(root_) / relative); }
-
-std::string TempDrive::Read(const std::string& relative) const {
-  std::ifstream in(fs::path(root_) / relative, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
 }
 
 namespace {

@@ -4,27 +4,22 @@
 
 #include <string>
 
+#include "testing/temp_drive.h"
+
 namespace vcmd_test {
 
 // A temporary directory, removed with its contents at the end; the process works
 // in it while the object lives.
-class TempDrive {
+class TempDrive : public vorlask_testing::TempDrive {
  public:
   TempDrive();
   ~TempDrive();
   TempDrive(const TempDrive&) = delete;
   TempDrive& operator=(const TempDrive&) = delete;
 
-  const std::string& root() const { return root_; }
-  // Writes a file relative to the root, making folders on the way.
-  void Write(const std::string& relative, const std::string& contents, bool executable = false) const;
-  void MakeDir(const std::string& relative) const;
-  void MakeReadOnly(const std::string& relative) const;
-  bool Exists(const std::string& relative) const;
-  std::string Read(const std::string& relative) const;
+  const std::string& root() const { return RootName(); }
 
  private:
-  std::string root_;
   std::string previous_cwd_;
 };
 
