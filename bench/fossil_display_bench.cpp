@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <string>
 
 #include "bench/idle_door_runner.h"
@@ -35,6 +34,7 @@
 #include "platform/fossil/fossil_driver.h"
 #include "platform/machine.h"
 #include "platform/speaker.h"
+#include "testing/temp_drive.h"
 
 namespace {
 
@@ -92,7 +92,8 @@ struct DisplayDoor {
   platform::ManualClock clock;
   platform::RecordingSpeaker speaker;
   std::unique_ptr<PtyConsole> console;
-  std::filesystem::path dir;
+  vorlask_testing::TempDrive drive{"vorlask-display-bench"};
+  std::filesystem::path dir = drive.Root();
   std::string art = AnsiArt();
 
   explicit DisplayDoor(bool with_console) {
@@ -106,20 +107,13 @@ struct DisplayDoor {
       m.keyboard = &console->keyboard;
       m.clock = &console->clock;
     }
-    std::random_device rd;
-    dir = std::filesystem::temp_directory_path() / ("vorlask-display-bench-" + std::to_string(rd()));
-    std::filesystem::create_directories(dir);
     std::filesystem::current_path(dir);
     std::ofstream(dir / "art.ans", std::ios::binary) << art;
     std::string error;
     platform::dos::InitDrives("C=" + dir.string(), error);
     screen.SetWindow(1, 1, 80, 24);
   }
-  ~DisplayDoor() {
-    std::filesystem::current_path(std::filesystem::temp_directory_path());
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
+  ~DisplayDoor() { std::filesystem::current_path(std::filesystem::temp_directory_path()); }
 
   // Shows the file to a reader process on the other end; seconds taken until the
   // reader has every byte, and the bytes it got.

@@ -20,11 +20,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "testing/temp_drive.h"
 
 namespace idle_runner {
 
@@ -58,32 +59,19 @@ inline bool PinToCpu(int nth) {
 
 // A temporary drive C: with the door's directory, its configuration and a DOOR.SYS
 // for a remote caller on COM1.
-class TempDrive {
+class TempDrive : public vorlask_testing::TempDrive {
  public:
-  TempDrive() {
-    std::random_device rd;
-    root_ = std::filesystem::temp_directory_path() / ("vorlask-idle-bench-" + std::to_string(rd()));
-    std::filesystem::create_directories(DoorDir());
-    Write(DoorDir() / "vorlask.cfg", "Bench BBS\r\nJohn Sysop\r\nDOOR.SYS\r\n38400\r\n");
-    Write(DoorDir() / "DOOR.SYS",
+  TempDrive() : vorlask_testing::TempDrive("vorlask-idle-bench") {
+    Lay({{"DOORS/VORLASK/vorlask.cfg", "Bench BBS\r\nJohn Sysop\r\nDOOR.SYS\r\n38400\r\n"},
+         {"DOORS/VORLASK/DOOR.SYS",
           "COM1:\r\n38400\r\n8\r\n1\r\n38400\r\nY\r\nY\r\nY\r\nY\r\nJane Caller\r\nSomewhere\r\n555\r\n555\r\n"
-          "secret\r\n10\r\n1\r\n01/01/99\r\n3600\r\n60\r\nGR\r\n");
+          "secret\r\n10\r\n1\r\n01/01/99\r\n3600\r\n60\r\nGR\r\n"}});
   }
-  ~TempDrive() {
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
-  TempDrive(const TempDrive&) = delete;
-  TempDrive& operator=(const TempDrive&) = delete;
 
-  const std::filesystem::path& Root() const { return root_; }
-  std::filesystem::path DoorDir() const { return root_ / "DOORS" / "VORLASK"; }
+  std::filesystem::path DoorDir() const { return Root() / "DOORS" / "VORLASK"; }
   static void Write(const std::filesystem::path& p, const std::string& text) {
     std::ofstream(p, std::ios::binary) << text;
   }
-
- private:
-  std::filesystem::path root_;
 };
 
 // Where the sysop's screen is: nowhere (a headless node), or an 80 x 25 pty that a

@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
 #include "common/text.h"
@@ -18,6 +17,7 @@
 #include "platform/interrupts.h"
 #include "platform/machine.h"
 #include "platform/speaker.h"
+#include "testing/temp_drive.h"
 
 namespace {
 
@@ -31,7 +31,8 @@ struct DisplayMachine {
   platform::ManualClock clock;
   platform::RecordingSpeaker speaker;
   std::uint64_t received = 0;
-  std::filesystem::path dir;
+  vorlask_testing::TempDrive drive{"vorlask-bench"};
+  std::filesystem::path dir = drive.Root();
 
   DisplayMachine() {
     platform::Machine& m = platform::GetMachine();
@@ -43,9 +44,6 @@ struct DisplayMachine {
       if (r.ah() == 0x01) ++received;
       if (r.ah() == 0x03) r.ax = 0x6088;  // nothing waiting, carrier present
     });
-    std::random_device rd;
-    dir = std::filesystem::temp_directory_path() / ("vorlask-bench-" + std::to_string(rd()));
-    std::filesystem::create_directories(dir);
     std::filesystem::current_path(dir);
     std::string error;
     platform::dos::InitDrives("C=" + dir.string(), error);
@@ -58,11 +56,7 @@ struct DisplayMachine {
     door::session.AnsiForeground = 15;
     door::session.CurrentForeground = 7;
   }
-  ~DisplayMachine() {
-    std::filesystem::current_path(std::filesystem::temp_directory_path());
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
+  ~DisplayMachine() { std::filesystem::current_path(std::filesystem::temp_directory_path()); }
 };
 
 void BM_ShowTextFile10MB(benchmark::State& state) {

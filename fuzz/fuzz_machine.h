@@ -13,7 +13,6 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
-#include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -33,6 +32,7 @@
 #include "platform/exit_chain.h"
 #include "platform/machine.h"
 #include "platform/speaker.h"
+#include "testing/temp_drive.h"
 
 namespace fuzz {
 
@@ -121,24 +121,6 @@ struct Machine {
     platform::GetMachine().params.clear();
   }
 };
-
-// A new empty directory for a temporary drive, canonical: on the shared-memory file
-// system when the system has one (a drive there costs no disk journal, which makes
-// the targets that write several times faster), else in the temporary directory.
-inline fs::path MakeTempRoot(std::string_view stem) {
-  static const fs::path kMemoryFileSystem = "/dev/shm";
-  std::random_device rd;
-  std::error_code ec;
-  for (const fs::path& base : {kMemoryFileSystem, fs::temp_directory_path(ec)}) {
-    if (!fs::is_directory(base, ec)) continue;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      const fs::path p = base / (std::string(stem) + "-" + std::to_string(rd()));
-      if (fs::create_directory(p, ec)) return fs::canonical(p);
-      if (ec && ec != std::errc::file_exists) break;  // not writable here: the next base
-    }
-  }
-  Broken("cannot create a temporary directory");
-}
 
 // Removes everything inside dir (not dir itself), read-only entries included.
 inline void EmptyDirectory(const fs::path& dir) {
@@ -323,24 +305,19 @@ class DriveFixture {
   std::vector<Folder> folders_;
 };
 
-// Removes a temporary tree when the fuzzer ends normally.
+// A temporary tree, removed when the fuzzer ends normally: on the shared-memory file
+// system when the system has one (a drive there costs no disk journal, which makes
+// the targets that write several times faster), else in the temporary directory.
 class TempTree {
  public:
-  explicit TempTree(std::string_view stem) : root_(MakeTempRoot(stem)) {}
-  ~TempTree() {
-    std::error_code ec;
-    EmptyDirectory(root_);
-    fs::remove(root_, ec);
-  }
-  TempTree(const TempTree&) = delete;
-  TempTree& operator=(const TempTree&) = delete;
-  const fs::path& Root() const { return root_; }
+  explicit TempTree(std::string_view stem) : drive_(stem, vorlask_testing::TempBase::kMemory) {}
+  const fs::path& Root() const { return drive_.Root(); }
   // The names at the top of the tree, one a line: a target checks that nothing
   // appears next to the drives it built there.
-  std::string TopNames() const { return DirectoryNames(root_); }
+  std::string TopNames() const { return DirectoryNames(drive_.Root()); }
 
  private:
-  fs::path root_;
+  vorlask_testing::TempDrive drive_;
 };
 
 // The canonical form of p, links and dots resolved; empty when p cannot be

@@ -17,7 +17,8 @@ constexpr const char* kMemoryFileSystem = "/dev/shm";
 
 // mkdtemp under base; empty when base takes no new folder.
 fs::path MakeUnder(const fs::path& base, std::string_view stem) {
-  std::string pattern = (base / (std::string(stem) + "-XXXXXX")).string();
+  std::string pattern = base.string();
+  pattern.append("/").append(stem).append("-XXXXXX");
   if (mkdtemp(pattern.data()) == nullptr) return {};
   std::error_code ec;
   fs::path made = fs::canonical(pattern, ec);
