@@ -1,7 +1,7 @@
-// Running the real vorlask binary for the session benchmarks: a temporary drive
-// with a DOOR.SYS session, the caller on a Unix socket pair (descriptor 3 in the
-// door), no local console or one on a pty, and the measurements taken from outside
-// the process.
+// Running the real vorlask binary for the session benchmarks through the shared
+// door runner (testing/door_runner.h): a temporary drive with a DOOR.SYS session,
+// the caller on a Unix socket pair (descriptor 3 in the door), no local console or
+// one on a pty, and the measurements taken from outside the process.
 #pragma once
 
 #include <fcntl.h>
@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/door_runner.h"
 #include "testing/temp_drive.h"
 
 namespace idle_runner {
@@ -39,23 +40,8 @@ inline std::filesystem::path BuildDir() {
   return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path();
 }
 
-// Pins the calling process to one CPU (of those it may use, counted from 0), so
-// that the door and its caller each keep a CPU of their own and latency figures
-// do not measure the scheduler moving them about. False when there are too few.
-inline bool PinToCpu(int nth) {
-  cpu_set_t allowed;
-  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return false;
-  for (int cpu = 0, seen = 0; cpu < CPU_SETSIZE; ++cpu) {
-    if (!CPU_ISSET(cpu, &allowed)) continue;
-    if (seen++ == nth) {
-      cpu_set_t one;
-      CPU_ZERO(&one);
-      CPU_SET(cpu, &one);
-      return sched_setaffinity(0, sizeof one, &one) == 0;
-    }
-  }
-  return false;
-}
+// Pins the calling process to one CPU (see vorlask_testing::PinToCpu).
+using vorlask_testing::PinToCpu;
 
 // A temporary drive C: with the door's directory, its configuration and a DOOR.SYS
 // for a remote caller on COM1.
@@ -120,54 +106,31 @@ class ConsoleDrain {
   std::thread thread_;
 };
 
-// The door with its caller on a socket pair.
+// The door with its caller on a socket pair: the shared door runner, headless, its
+// console nowhere or on the drained pty, the caller's bytes collected in output.
 class Door {
  public:
-  ~Door() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (caller_ >= 0) close(caller_);
-  }
-
   // Starts the door; started_at is when the fork happened.
   bool Start(const TempDrive& drive, const std::string& port_options = ",raw", int cpu = -1,
              Console console = Console::kNone) {
-    int fds[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return false;
-    std::string console_setting = "VORLASK_CONSOLE=none";
+    vorlask_testing::DoorOptions options;
+    options.headless = true;
+    options.caller = vorlask_testing::Caller::kSocketPair;
+    options.port_options = port_options;
+    options.cpu = cpu;
+    options.binary = (BuildDir() / "vorlask").string();
+    options.base_env = {"TERM=xterm", "PATH=/usr/bin:/bin"};
+    options.working_directory = drive.DoorDir().string();
+    options.env["VORLASK_DRIVES"] = "C=" + drive.Root().string();
+    options.env["VORLASK_CONSOLE"] = "none";
     if (console == Console::kPty) {
       const std::string path = drain_.Open();
       if (path.empty()) return false;
-      console_setting = "VORLASK_CONSOLE=" + path;
+      options.env["VORLASK_CONSOLE"] = path;
     }
-    const std::string binary = (BuildDir() / "vorlask").string();
-    const std::string ports = "VORLASK_PORTS=*=fd:3" + port_options;
-    const std::string drives = "VORLASK_DRIVES=C=" + drive.Root().string();
-    const std::string dir = drive.DoorDir().string();
-    started_at = NowSeconds();
-    pid_ = fork();
-    if (pid_ == 0) {
-      if (cpu >= 0) PinToCpu(cpu);
-      dup2(fds[1], 3);
-      int null_fd = open("/dev/null", O_RDWR);
-      dup2(null_fd, 0);
-      dup2(null_fd, 1);
-      dup2(null_fd, 2);
-      for (int fd = 4; fd < 64; ++fd) close(fd);
-      if (chdir(dir.c_str()) != 0) _exit(127);
-      std::vector<std::string> env = {ports, drives, console_setting, "TERM=xterm", "PATH=/usr/bin:/bin"};
-      std::vector<char*> envp;
-      for (auto& e : env) envp.push_back(e.data());
-      envp.push_back(nullptr);
-      char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
-      execve(binary.c_str(), argv, envp.data());
-      _exit(127);
-    }
-    close(fds[1]);
-    caller_ = fds[0];
-    return pid_ > 0;
+    if (!runner_.Start(options)) return false;
+    started_at = std::chrono::duration<double>(runner_.ForkedAt().time_since_epoch()).count();
+    return true;
   }
 
   // Reads what the caller receives until it contains needle (after from), or the
@@ -194,40 +157,27 @@ class Door {
     }
   }
 
-  void Send(const std::string& bytes) {
-    if (write(caller_, bytes.data(), bytes.size()) < 0) perror("caller write");
-  }
+  void Send(const std::string& bytes) { runner_.CallerType(bytes); }
 
   // CPU seconds the door has used (the scheduler's nanosecond count, finer than
   // the clock ticks of /proc/<pid>/stat).
   double CpuSeconds() const {
-    std::ifstream f("/proc/" + std::to_string(pid_) + "/schedstat");
+    std::ifstream f("/proc/" + std::to_string(pid()) + "/schedstat");
     double ns = 0;
     f >> ns;
     return ns / 1e9;
   }
   // A line of /proc/<pid>/status in kB (VmHWM: peak resident memory).
   long StatusKiB(const std::string& key) const {
-    std::ifstream f("/proc/" + std::to_string(pid_) + "/status");
+    std::ifstream f("/proc/" + std::to_string(pid()) + "/status");
     std::string line;
     while (std::getline(f, line))
       if (line.rfind(key + ":", 0) == 0) return std::stol(line.substr(key.size() + 1));
     return -1;
   }
   // Waits for the door to end: its exit code, or -1 after timeout_ms.
-  int Wait(int timeout_ms) {
-    const double end = NowSeconds() + timeout_ms / 1000.0;
-    while (NowSeconds() < end) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      usleep(1000);
-    }
-    return -1;
-  }
-  int pid() const { return pid_; }
+  int Wait(int timeout_ms) { return runner_.Reap(vorlask_testing::DoorRunner::Duration(timeout_ms)); }
+  int pid() const { return runner_.pid(); }
 
   std::string output;
   double started_at = 0;
@@ -237,17 +187,10 @@ class Door {
   bool ReadSome(double end) {
     const double left = end - NowSeconds();
     if (left <= 0) return false;
-    pollfd p{caller_, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(left * 1000) + 1) <= 0) return false;
-    char buf[65536];
-    ssize_t n = read(caller_, buf, sizeof buf);
-    if (n <= 0) return false;
-    output.append(buf, static_cast<std::size_t>(n));
-    return true;
+    return runner_.ReceiveCaller(output, static_cast<int>(left * 1000) + 1);
   }
 
-  int pid_ = -1;
-  int caller_ = -1;
+  vorlask_testing::DoorRunner runner_;
 };
 
 // strace counting one process's system calls, attached before the returned pid goes.

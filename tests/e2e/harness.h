@@ -1,16 +1,13 @@
-// End-to-end harness: starts the real vorlask binary with a pty as the sysop's
-// terminal and, for remote sessions, a socket pair or a pty as the caller's
-// channel; sends keys on either side and collects what each side receives.
+// End-to-end harness: the e2e tests' view of the shared door runner
+// (testing/door_runner.h), which starts the real vorlask binary with a pty as the
+// sysop's terminal and, for remote sessions, a socket pair or a pty as the caller's
+// channel, and of the shared temporary drive; with the drop-file helpers.
 #pragma once
 
-#include <sys/types.h>
-
-#include <chrono>
-#include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "testing/door_runner.h"
 #include "testing/temp_drive.h"
 
 namespace e2e {
@@ -22,120 +19,13 @@ class TempDir : public vorlask_testing::TempDrive {
   const std::string& path() const { return RootName(); }
 };
 
-enum class Caller {
-  kNone,        // a local session: no caller channel
-  kSocketPair,  // the caller on a socket pair, given as descriptor 3 (VORLASK_PORTS=*=fd:3)
-  kPty,         // the caller on a pty as standard input/output; the sysop's pty via VORLASK_CONSOLE
-  kHandedOverSocket,  // the caller on a socket pair, given as descriptor caller_descriptor with no
-                      // VORLASK_PORTS: the drop file names it (DOOR32.SYS)
-};
-
-struct Options {
-  std::vector<std::string> args;             // command-line parameters
-  std::map<std::string, std::string> env;    // on top of a clean environment
-  std::string working_directory;             // where the door starts
-  Caller caller = Caller::kNone;
-  bool telnet = false;  // with kSocketPair: the port map says telnet
-  int caller_descriptor = 3;  // with kHandedOverSocket: the caller's descriptor in the door (3 to 255)
-  // Faults and hostile conditions:
-  std::uint64_t file_size_limit = 0;  // RLIMIT_FSIZE in bytes for the door and its children; 0: none
-  bool unprivileged = false;          // the door runs as nobody (uid and gid 65534)
-  bool small_caller_buffers = false;  // with kSocketPair: tiny socket buffers, so a caller that stops
-                                      // reading stops the door's output within a few kilobytes
-};
-
-class Door {
- public:
-  using Duration = std::chrono::milliseconds;
-
-  Door() = default;
-  ~Door();
-  Door(const Door&) = delete;
-  Door& operator=(const Door&) = delete;
-
-  // Starts the binary; false when it could not be started.
-  bool Start(const Options& options);
-
-  // Keys typed on the sysop's terminal and by the caller.
-  void SysopType(const std::string& bytes);
-  void CallerType(const std::string& bytes);
-  // The caller hangs up (closes its end).
-  void CallerHangUp();
-  // The sysop's terminal goes away (its window is closed: the pty's master closes).
-  void SysopTerminalCloses();
-  // The caller's terminal stops reading (its bytes stay unread) or reads again.
-  void CallerStopsReading() { caller_reading_ = false; }
-  void CallerReadsAgain() { caller_reading_ = true; }
-  // Sends a large amount of caller input while reading what the door sends, keeping only
-  // the last keep_bytes of each side's output; stops early when the door ends or the
-  // channel closes. The number of bytes sent.
-  std::size_t CallerFlood(const std::string& bytes, std::size_t keep_bytes = 65536);
-  // Forgets what both sides have received so far.
-  void ForgetOutput();
-
-  // Everything received so far (reads what is waiting first).
-  const std::string& SysopOutput();
-  const std::string& CallerOutput();
-  // How many bytes the caller has received since the start, forgotten ones included.
-  std::uint64_t CallerBytesReceived() {
-    Pump(0);
-    return caller_bytes_;
-  }
-
-  // Waits until the side's output contains text; false at the timeout.
-  bool WaitSysop(const std::string& text, Duration timeout = Duration(3000));
-  bool WaitCaller(const std::string& text, Duration timeout = Duration(3000));
-
-  // Sends a signal to the door.
-  void Signal(int signal_number);
-  // Waits for the door to end: its exit code, 128 + signal when killed, -1 at the
-  // timeout (the door is then killed).
-  int WaitExit(Duration timeout = Duration(5000));
-  bool Running();
-
-  // The sysop terminal's modes as the door left them (raw or cooked).
-  bool SysopTerminalIsCanonical() const;
-  pid_t pid() const { return pid_; }
-
-  // The door's peak resident memory in KiB (VmHWM), sampled whenever the harness
-  // looks at the door, so the last sample comes just before its end; -1 before any.
-  long PeakMemoryKiB() const { return peak_kib_; }
-  // After the end: true once no process of the door's session is left (the door is a
-  // session leader, so its session holds everything it started, in its own process
-  // group or in the groups of the programs it ran); leftovers are reaped as they end.
-  // False when some remain at the timeout.
-  bool NoProcessLeft(Duration timeout = Duration(1000));
-  // Whether some process still holds the door's end of the caller's channel, as the
-  // caller's end tells it (the end stays open for the caller while one does); false
-  // once the caller has hung up itself, or when there is no caller.
-  bool CallerChannelHeld();
-
- private:
-  void Pump(int wait_ms);
-  bool WaitFor(std::string& buffer, const std::string& text, Duration timeout);
-  // Writes all of bytes to fd, reading both sides' output while the door is slow to take
-  // them; false when the door ends or the channel closes first.
-  bool WriteFully(int fd, const std::string& bytes);
-  void Reaped(int status);
-  void SampleMemory();
-  // Kills and reaps whatever is left of the door's session (a failed test's leftovers).
-  void KillSessionLeftovers();
-
-  pid_t pid_ = -1;
-  int sysop_master_ = -1;
-  int caller_fd_ = -1;  // our end of the caller's channel
-  std::string sysop_out_;
-  std::string caller_out_;
-  std::uint64_t caller_bytes_ = 0;
-  int exit_status_ = -1;
-  bool exited_ = false;
-  bool caller_reading_ = true;
-  bool caller_is_socket_ = false;
-  long peak_kib_ = -1;
-};
+using Caller = vorlask_testing::Caller;
+using Options = vorlask_testing::DoorOptions;
+using Door = vorlask_testing::DoorRunner;
 
 // The directory of the built binaries (VORLASK_BUILD_DIR, set by ctest).
-std::string BuildDir();
+using vorlask_testing::BuildDir;
+
 // A DOS text file's lines joined with CR LF, each line ended.
 std::string CrLf(const std::vector<std::string>& lines);
 // A minimal DOOR.SYS for a caller on COM1 with the given name, minutes and graphics.
