@@ -19,7 +19,7 @@ SessionFixture::SessionFixture() {
   std::filesystem::current_path(dir_);
   std::string error;
   EXPECT_TRUE(platform::dos::InitDrives("C=" + dir_, error)) << error;
-  saved_video_ = platform::SetInterruptHandler(platform::kVideoInterrupt, [this](platform::Registers& r) {
+  platform::SetInterruptHandler(platform::kVideoInterrupt, [this](platform::Registers& r) {
     video_calls_.push_back(r);
     exit_events.push_back("cursor");
   });
@@ -28,12 +28,8 @@ SessionFixture::SessionFixture() {
   exit_events.clear();
 }
 
-SessionFixture::~SessionFixture() {
-  platform::SetInterruptHandler(platform::kVideoInterrupt, saved_video_);
-  std::filesystem::current_path(saved_cwd_);
-  std::string error;
-  platform::dos::InitDrives("", error);
-}
+// The video handler and the drive map go with the fixture's process state.
+SessionFixture::~SessionFixture() { std::filesystem::current_path(saved_cwd_); }
 
 void SessionFixture::WriteFile(const std::string& relative, const std::string& contents) {
   drive_.Write(relative, contents);

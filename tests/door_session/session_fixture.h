@@ -37,7 +37,6 @@ class SessionFixture : public testing_support::DoorFixture {
 
  private:
   std::string saved_cwd_;
-  platform::InterruptHandler saved_video_;
 };
 
 // The exit procedure calls seen in order, for the chain's order.

@@ -12,6 +12,7 @@
 #include "platform/console/video_service.h"
 #include "platform/exit_chain.h"
 #include "platform/interrupts.h"
+#include "platform/process_state.h"
 #include "tests/platform_console/pipe_fixture.h"
 #include "tests/support/door_fixture.h"
 
@@ -28,19 +29,16 @@ class TerminalKeyboardTest : public ::testing::Test {
       : console(screen, clock, ConsoleDevice{input.read_fd, output.write_fd, output.write_fd}, -1),
         keyboard(console, clock) {
     std::signal(SIGPIPE, SIG_IGN);
-    saved_terminator = platform::SetTerminator([](int code) { throw platform::ProgramEnded{code}; });
+    platform::SetTerminator([](int code) { throw platform::ProgramEnded{code}; });
   }
-  ~TerminalKeyboardTest() override {
-    platform::ResetEndSignals();
-    platform::SetTerminator(saved_terminator);
-  }
+  ~TerminalKeyboardTest() override { platform::ResetEndSignals(); }
 
+  platform::ScopedProcessState state;  // the terminator goes with it
   Pipe input, output;
   platform::TextScreen screen;
   platform::ManualClock clock;
   ConsoleTerminal console;
   TerminalKeyboard keyboard;
-  platform::Terminator saved_terminator;
 };
 
 TEST_F(TerminalKeyboardTest, AKeyFromTheTerminalStartsTheDrawing) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/dos/dos.h"
+#include "platform/process_state.h"
 #include "testing/temp_drive.h"
 
 namespace dos_testing {
@@ -30,6 +31,7 @@ class TempDrives : public ::testing::Test {
   // The host working directory.
   static fs::path HostCwd();
 
+  platform::ScopedProcessState process_state_;  // the drive map and all else the test sets
   vorlask_testing::TempDrive tree_{"vorlask-dos"};  // removed whole at the end
   fs::path base_;    // the temporary tree
   fs::path c_root_;  // base_/c

@@ -3,24 +3,18 @@
 namespace testing_support {
 
 DoorFixture::DoorFixture() {
-  saved_machine_ = platform::GetMachine();
   platform::Machine& m = platform::GetMachine();
   m.screen = &screen;
   m.keyboard = &keyboard;
   m.clock = &clock;
   m.speaker = &speaker;
-  m.params.clear();
   door::session = door::DoorSession{};
-  platform::SetExitProcedure(nullptr);
+  // The signal handlers' flags live outside the process state.
   platform::ResetEndSignals();
-  saved_terminator_ = platform::SetTerminator([](int code) { throw platform::ProgramEnded{code}; });
+  platform::SetTerminator([](int code) { throw platform::ProgramEnded{code}; });
 }
 
-DoorFixture::~DoorFixture() {
-  platform::SetTerminator(saved_terminator_);
-  platform::SetExitProcedure(nullptr);
-  platform::GetMachine() = saved_machine_;
-}
+DoorFixture::~DoorFixture() = default;
 
 void DoorFixture::StartRemoteAnsiSession() {
   door::DoorSession& s = door::session;

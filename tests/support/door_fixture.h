@@ -1,7 +1,8 @@
 // A test fixture with the whole machine in memory: the 80 x 25 screen model, a
 // fake keyboard, a manual clock, a recording speaker and a fake FOSSIL driver, a
 // fresh session record and a program end that throws ProgramEnded instead of
-// ending the test process.
+// ending the test process, all in a fresh process state (ScopedProcessState) that
+// the state before the test replaces again at its end.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,12 +15,18 @@
 #include "platform/console/text_screen.h"
 #include "platform/exit_chain.h"
 #include "platform/machine.h"
+#include "platform/process_state.h"
 #include "platform/speaker.h"
 #include "tests/support/fake_fossil.h"
 
 namespace testing_support {
 
 class DoorFixture : public ::testing::Test {
+ private:
+  // Made first, so the parts below install themselves into the test's own state,
+  // and gone last, with everything the test set in it.
+  platform::ScopedProcessState process_state_;
+
  protected:
   DoorFixture();
   ~DoorFixture() override;
@@ -47,10 +54,6 @@ class DoorFixture : public ::testing::Test {
   platform::ManualClock clock;
   platform::RecordingSpeaker speaker;
   FakeFossil fossil;
-
- private:
-  platform::Machine saved_machine_;
-  platform::Terminator saved_terminator_;
 };
 
 }  // namespace testing_support
