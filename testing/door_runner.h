@@ -15,19 +15,19 @@
 namespace vorlask_testing {
 
 enum class Caller {
-  kNone,        // a local session: no caller channel
-  kSocketPair,  // the caller on a socket pair, given as descriptor 3 (VORLASK_PORTS=*=fd:3)
-  kPty,         // the caller on a pty as standard input/output; the sysop's pty via VORLASK_CONSOLE
+  kNone,              // a local session: no caller channel
+  kSocketPair,        // the caller on a socket pair, given as descriptor 3 (VORLASK_PORTS=*=fd:3)
+  kPty,               // the caller on a pty as standard input/output; the sysop's pty via VORLASK_CONSOLE
   kHandedOverSocket,  // the caller on a socket pair, given as descriptor caller_descriptor with no
                       // VORLASK_PORTS: the drop file names it (DOOR32.SYS)
 };
 
 struct DoorOptions {
-  std::vector<std::string> args;             // command-line parameters
-  std::map<std::string, std::string> env;    // on top of a clean environment
-  std::string working_directory;             // where the door starts
+  std::vector<std::string> args;           // command-line parameters
+  std::map<std::string, std::string> env;  // on top of a clean environment
+  std::string working_directory;           // where the door starts
   Caller caller = Caller::kNone;
-  bool telnet = false;  // with kSocketPair: the port map says telnet
+  bool telnet = false;        // with kSocketPair: the port map says telnet
   int caller_descriptor = 3;  // with kHandedOverSocket: the caller's descriptor in the door (3 to 255)
   // Faults and hostile conditions:
   std::uint64_t file_size_limit = 0;  // RLIMIT_FSIZE in bytes for the door and its children; 0: none
