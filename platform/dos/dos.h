@@ -174,10 +174,18 @@ class File {
   bool AtTextEnd();
   // One byte; -1 at the physical end or on a read error.
   int ReadByte();
+  // The bytes not yet taken, read from the host when none are left; they count as
+  // taken once handed out. Empty at the physical end or on a read error. offset
+  // gets the file position of the first of them.
+  std::string_view ReadChunk(std::uint64_t& offset);
   // Whether a read has failed (ReadByte gave -1 before the end).
   bool ReadFailed() const { return read_failed_; }
   // Writes all of data: kDiskFull or kAccessDenied when it cannot.
   std::uint16_t Write(std::string_view data);
+  // Writes length bytes of source from offset, copied by the host without passing
+  // through this process where it can; source's own reading is not disturbed.
+  // Failures as for Write.
+  std::uint16_t WriteFrom(const File& source, std::uint64_t offset, std::uint64_t length);
   std::uint16_t Close();
 
  private:
@@ -185,8 +193,11 @@ class File {
   // Hands the pending bytes to the host; the first failure sticks until Close.
   std::uint16_t Flush();
   int fd_ = -1;
-  char buffer_[65536];  // a large read buffer: a shown file costs few system calls
+  // A large read buffer: a shown file of a MB costs four reads. Only what a read
+  // fills is ever touched, so a small file's buffer stays mostly unmapped.
+  char buffer_[262144];
   std::size_t pos_ = 0, len_ = 0;
+  std::uint64_t buffer_offset_ = 0;  // file position of buffer_[0]
   std::string pending_;  // written bytes not yet handed to the host
   std::uint16_t write_error_ = kOk;
   bool read_failed_ = false;

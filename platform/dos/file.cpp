@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -170,6 +171,7 @@ std::uint16_t File::Create(const Text& path) {
 
 bool File::Fill() {
   if (fd_ < 0) return false;
+  buffer_offset_ += len_;
   pos_ = len_ = 0;
   ssize_t n;
   do {
@@ -189,6 +191,17 @@ bool File::AtTextEnd() {
 int File::ReadByte() {
   if (pos_ == len_ && !Fill()) return -1;
   return static_cast<std::uint8_t>(buffer_[pos_++]);
+}
+
+std::string_view File::ReadChunk(std::uint64_t& offset) {
+  if (pos_ == len_ && !Fill()) {
+    offset = buffer_offset_ + len_;
+    return {};
+  }
+  offset = buffer_offset_ + pos_;
+  const std::string_view chunk(buffer_ + pos_, len_ - pos_);
+  pos_ = len_;
+  return chunk;
 }
 
 std::uint16_t File::Flush() {
@@ -212,12 +225,45 @@ std::uint16_t File::Write(std::string_view data) {
   return pending_.size() >= kFlushAt ? Flush() : std::uint16_t{kOk};
 }
 
+std::uint16_t File::WriteFrom(const File& source, std::uint64_t offset, std::uint64_t length) {
+  if (fd_ < 0 || source.fd_ < 0) return kInvalidHandle;
+  if (Flush() != kOk) return write_error_;
+  auto from = static_cast<off64_t>(offset);
+  // The host copies within its own file cache; a file system that cannot gets the
+  // bytes read and written in steps.
+  while (length > 0) {
+    const ssize_t n = copy_file_range(source.fd_, &from, fd_, nullptr, length, 0);
+    if (n > 0) {
+      length -= static_cast<std::uint64_t>(n);
+      continue;
+    }
+    if (n == 0) return write_error_ = kGeneralFailure;  // the source is shorter than asked
+    if (errno == EINTR) continue;
+    if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+      return write_error_ = DosErrorFromErrno(errno);
+    }
+    break;
+  }
+  char step[16384];
+  while (length > 0) {
+    const ssize_t n = pread(source.fd_, step, std::min<std::uint64_t>(length, sizeof step), from);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return write_error_ = kGeneralFailure;
+    from += n;
+    length -= static_cast<std::uint64_t>(n);
+    pending_.assign(step, static_cast<std::size_t>(n));
+    if (Flush() != kOk) return write_error_;
+  }
+  return kOk;
+}
+
 std::uint16_t File::Close() {
   if (fd_ < 0) return kOk;
   std::uint16_t result = Flush();
   if (close(fd_) != 0 && result == kOk && errno != EINTR) result = DosErrorFromErrno(errno);
   fd_ = -1;
   pos_ = len_ = 0;
+  buffer_offset_ = 0;
   pending_.clear();
   write_error_ = kOk;
   read_failed_ = false;
