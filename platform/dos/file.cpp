@@ -30,6 +30,10 @@ constexpr int kReplacementTries = 100;  // new names tried before a replacement 
 // than this is refused rather than read into memory.
 constexpr std::size_t kWholeFileLimit = 256u << 20;
 
+// A file opened with O_NONBLOCK as its only status flag blocks again: setting no
+// flag clears it in one call instead of reading the flags first.
+void ClearStatusFlags(int fd) { fcntl(fd, F_SETFL, 0); }
+
 // Opens an existing regular file for reading, beneath its drive's root; a pipe or
 // device is refused, so no open or read can hang.
 std::uint16_t OpenExisting(const Text& path, int& fd) {
@@ -42,7 +46,7 @@ std::uint16_t OpenExisting(const Text& path, int& fd) {
   struct stat st {};
   if (fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return kAccessDenied;
   fd = file.Release();
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  ClearStatusFlags(fd);
   return kOk;
 }
 
@@ -68,7 +72,7 @@ std::uint16_t OpenForCreation(const Text& path, int& fd) {
   if (!S_ISREG(st.st_mode) || (t.exists && (st.st_mode & kWriteBits) == 0)) return kAccessDenied;
   if (ftruncate(file.Get(), 0) != 0) return DosErrorFromErrno(errno);
   fd = file.Release();
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  ClearStatusFlags(fd);
   return kOk;
 }
 
