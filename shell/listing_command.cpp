@@ -87,11 +87,10 @@ class ListingFileSink final : public ListingSink {
 
 // Copies the capture into the listing file without the capture file's own line,
 // every line cut to 255 characters; false when a file step fails. The capture is
-// read through file, which is left closed for the listing's display.
-bool WriteFilteredListing(platform::dos::File& file) {
+// read through file, which is left closed; listing is left open to be read back.
+bool WriteFilteredListing(platform::dos::File& file, platform::dos::File& listing) {
   if (file.OpenRead(kCaptureFile) != platform::dos::kOk) return false;
-  platform::dos::File listing;
-  if (listing.Create(kListingFile) != platform::dos::kOk) return false;
+  if (listing.Create(kListingFile, true) != platform::dos::kOk) return false;
   ListingFileSink sink(file, listing);
   ListingFilter filter(sink);
   std::uint64_t offset = 0;
@@ -100,7 +99,7 @@ bool WriteFilteredListing(platform::dos::File& file) {
   }
   const bool written = filter.Finish() && !file.ReadFailed();
   file.Close();
-  return written && listing.Close() == platform::dos::kOk;
+  return written;
 }
 
 // Deletes both files while the lock is held; true when both are gone.
@@ -139,10 +138,11 @@ void DirCommand(const Text& line) {
   // A capture left from before must not pass for this run's.
   platform::dos::DeleteFile(kCaptureFile);
   RunExternal(CommandInterpreter(), kTailStart + command + kRedirection);
-  // One file object reads the capture and then the listing: its large buffer is
-  // filled twice rather than two of them once each.
+  // One file object reads the capture and then the listing, which it takes over
+  // from its writer: one large buffer is filled twice, rather than two once each.
   platform::dos::File shown;
-  if (!WriteFilteredListing(shown) || shown.OpenRead(kListingFile) != platform::dos::kOk) {
+  platform::dos::File listing;
+  if (!WriteFilteredListing(shown, listing) || shown.ReadBack(listing) != platform::dos::kOk) {
     ReportListingFailed();
     UnguardCaptureFiles();
     return;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
@@ -23,7 +24,7 @@ namespace {
 constexpr std::uint8_t kCtrlZ = 0x1A;
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask
 constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
-constexpr std::size_t kFlushAt = 32768;  // a listing file of a MB is written in 30 calls
+constexpr std::size_t kFlushAt = 32768;  // a file of a MB written byte by byte costs 30 calls
 constexpr mode_t kPermissionBits = 07777;
 constexpr int kReplacementTries = 100;  // new names tried before a replacement gives up
 // Whole-file reads serve configuration, drop and capture files; anything bigger
@@ -53,12 +54,12 @@ std::uint16_t OpenExisting(const Text& path, int& fd) {
 // Opens a new or overwritten file for writing, beneath its drive's root:
 // read-only files, directories and anything but a regular file are refused, and
 // an existing file is emptied only once it has passed those checks.
-std::uint16_t OpenForCreation(const Text& path, int& fd) {
+std::uint16_t OpenForCreation(const Text& path, int& fd, int access = O_WRONLY) {
   Target t;
   if (std::uint16_t e = LocateTarget(path, t)) return e;
   if (t.self || t.broken_link) return kAccessDenied;
   std::vector<std::string> names = t.real;
-  int flags = O_WRONLY | O_NONBLOCK;
+  int flags = access | O_NONBLOCK;
   if (!t.exists) {
     if (t.wild || !CreatableName(t.name)) return kPathNotFound;
     names = t.dir.real;
@@ -136,7 +137,6 @@ std::uint16_t File::CreateReplacement(const Text& path) {
     replacement_dir_ = dir.Release();
     replacement_ = fresh;
     target_ = name;
-    pending_.reserve(2 * kFlushAt);
     return kOk;
   }
   return kAccessDenied;
@@ -166,10 +166,18 @@ std::uint16_t File::OpenRead(const Text& path) {
   return OpenExisting(path, fd_);
 }
 
-std::uint16_t File::Create(const Text& path) {
+std::uint16_t File::Create(const Text& path, bool read_back) {
   Close();
-  if (std::uint16_t e = OpenForCreation(path, fd_)) return e;
-  pending_.reserve(2 * kFlushAt);
+  return OpenForCreation(path, fd_, read_back ? O_RDWR : O_WRONLY);
+}
+
+std::uint16_t File::ReadBack(File& written) {
+  Close();
+  if (written.fd_ < 0) return kInvalidHandle;
+  if (written.Flush() != kOk) return written.write_error_;
+  if (lseek(written.fd_, 0, SEEK_SET) != 0) return DosErrorFromErrno(errno);
+  fd_ = std::exchange(written.fd_, -1);
+  written.Close();
   return kOk;
 }
 
@@ -225,6 +233,9 @@ std::uint16_t File::Flush() {
 std::uint16_t File::Write(std::string_view data) {
   if (fd_ < 0) return kInvalidHandle;
   if (write_error_ != kOk) return write_error_;
+  // The room for a whole step is taken at the first write, not at the open: a file
+  // whose bytes the host copies needs none.
+  if (pending_.capacity() < 2 * kFlushAt) pending_.reserve(2 * kFlushAt);
   pending_.append(data);
   return pending_.size() >= kFlushAt ? Flush() : std::uint16_t{kOk};
 }
