@@ -44,10 +44,10 @@ class ListingFilter {
 
   ListingSink& sink_;
   bool failed_ = false;
-  bool ended_ = false;         // a Ctrl-Z has ended the capture
-  bool line_open_ = true;      // a line has begun (the first always does)
-  bool after_cr_ = false;      // the line's CR has come; an LF may follow
-  std::string line_;           // the line's first 255 characters
+  bool ended_ = false;     // a Ctrl-Z has ended the capture
+  bool line_open_ = true;  // a line has begun (the first always does)
+  bool after_cr_ = false;  // the line's CR has come; an LF may follow
+  std::string line_;       // the line's first 255 characters
   std::uint64_t line_start_ = 0;
   std::uint64_t line_length_ = 0;  // its characters, those past 255 included
   std::uint64_t range_start_ = 0;

@@ -203,7 +203,7 @@ class File {
   char buffer_[131072];
   std::size_t pos_ = 0, len_ = 0;
   std::uint64_t buffer_offset_ = 0;  // file position of buffer_[0]
-  std::string pending_;  // written bytes not yet handed to the host
+  std::string pending_;              // written bytes not yet handed to the host
   std::uint16_t write_error_ = kOk;
   bool read_failed_ = false;
   void EndReplacement(bool remove_new_file);

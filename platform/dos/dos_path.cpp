@@ -165,8 +165,8 @@ Lookup FollowEntry(char drive, const HostFd& dir, const std::vector<std::string>
   return FollowStatedEntry(drive, dir, dir_real, name, st, real);
 }
 
-Lookup LookUpEntry(const Location& at, const std::string& typed, std::string& host_name,
-                   std::vector<std::string>& real, const HostFd* opened) {
+Lookup LookUpEntry(const Location& at, const std::string& typed, std::string& host_name, std::vector<std::string>& real,
+                   const HostFd* opened) {
   HostFd own;
   const HostFd* open_dir = opened;
   if (open_dir == nullptr || !*open_dir) {

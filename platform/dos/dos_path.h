@@ -74,14 +74,14 @@ std::uint16_t StepInto(Location& at, const std::string& part);
 // Where a DOS path leads: the directory that holds its last name and that name.
 struct Target {
   Location dir;
-  std::string name;          // host name when it exists, as typed when not
+  std::string name;  // host name when it exists, as typed when not
   bool exists = false;
-  bool self = false;         // the path names dir itself (root, ".", "..", trailing "\")
-  bool broken_link = false;  // the name is a symlink that dangles or loops
-  bool wild = false;         // the last name holds wildcards
-  std::string host_path;     // dir's host path plus name (or dir's when self)
+  bool self = false;              // the path names dir itself (root, ".", "..", trailing "\")
+  bool broken_link = false;       // the name is a symlink that dangles or loops
+  bool wild = false;              // the last name holds wildcards
+  std::string host_path;          // dir's host path plus name (or dir's when self)
   std::vector<std::string> real;  // real names of what an existing target leads to
-  HostFd dir_fd;  // dir opened for lookups (O_PATH) when the lookup had it open, else empty
+  HostFd dir_fd;                  // dir opened for lookups (O_PATH) when the lookup had it open, else empty
 };
 
 // Resolves every name but the last as a directory and looks the last one up.

@@ -69,8 +69,8 @@ TEST(ListingFilter, GivesTheSameListingAsReadingLineByLine) {
       "kept\r\n VORLASK  TMP\r\nVORLASK.TMP\r\n",
       long_line + "\r\nshort\r\n" + std::string(255, 'x') + "\r\n",
       std::string(250, ' ') + "VORLASK  TMP\r\n",  // the entry past character 255 is cut off, so kept
-      "a\r\n\x1a" "after\r\n",
-      "a\x1a" "b",
+      std::string("a\r\n\x1a") + "after\r\n",
+      std::string("a\x1a") + "b",
       "\x1a",
       "a\r\x1a",
       std::string("nul\0byte\r\n", 10),
