@@ -186,7 +186,10 @@ struct DisplayDoor {
     std::ifstream f("/tmp/vorlask-display-strace.txt");
     std::string line;
     long total = -1;
+    // VORLASK_BENCH_SYSCALLS=1 prints strace's table, as the session benchmarks do.
+    const bool show = std::getenv("VORLASK_BENCH_SYSCALLS") != nullptr;
     while (std::getline(f, line)) {
+      if (show) std::fprintf(stderr, "%s\n", line.c_str());
       std::istringstream words(line);
       std::vector<std::string> w;
       for (std::string x; words >> x;) w.push_back(x);

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string>
 
-#include "common/text_file.h"
 #include "door/session/door_session.h"
 #include "door/terminal/key_input.h"
 #include "door/terminal/text_display.h"
@@ -15,6 +14,7 @@
 #include "platform/exit_chain.h"
 #include "shell/command_handlers.h"
 #include "shell/dir_arguments.h"
+#include "shell/listing_filter.h"
 #include "shell/shell.h"
 
 namespace shell {
@@ -25,9 +25,7 @@ constexpr std::string_view kCaptureFile = "vorlask.tmp";
 constexpr std::string_view kListingFile = "vorlask.tm1";
 constexpr std::string_view kTailStart = "/c ";
 constexpr std::string_view kRedirection = " > vorlask.tmp";
-constexpr std::string_view kCaptureEntry = "VORLASK  TMP";  // the capture file as DIR lists it
 constexpr std::string_view kPagingSwitch = "/P";
-constexpr std::string_view kLineEnd = "\r\n";
 // How long a DIR waits while another node in the directory captures its own listing,
 // and how often it tries again meanwhile.
 constexpr std::uint32_t kLockWaitMs = 10000;
@@ -71,24 +69,37 @@ bool TakeCaptureLock(platform::dos::CaptureLock& lock) {
   return result == platform::dos::kOk;
 }
 
+// The listing file as the filter's sink: unchanged lines copied from the capture
+// by the host, the others written.
+class ListingFileSink final : public ListingSink {
+ public:
+  ListingFileSink(const platform::dos::File& capture, platform::dos::File& listing)
+      : capture_(capture), listing_(listing) {}
+  bool Copy(std::uint64_t offset, std::uint64_t length) override {
+    return listing_.WriteFrom(capture_, offset, length) == platform::dos::kOk;
+  }
+  bool Write(std::string_view bytes) override { return listing_.Write(bytes) == platform::dos::kOk; }
+
+ private:
+  const platform::dos::File& capture_;
+  platform::dos::File& listing_;
+};
+
 // Copies the capture into the listing file without the capture file's own line,
-// every line cut to 255 characters, reading the capture line by line; false when
-// a file step fails.
-bool WriteFilteredListing() {
-  platform::dos::File captured;
-  if (captured.OpenRead(kCaptureFile) != platform::dos::kOk) return false;
-  platform::dos::File listing;
-  if (listing.Create(kListingFile) != platform::dos::kOk) return false;
-  platform::dos::FileBytes bytes(captured);
-  common::TextLineReader reader(bytes);
-  do {
-    const Text line = reader.ReadLine();
-    if (line.Contains(kCaptureEntry)) continue;
-    if (listing.Write(line.View()) != platform::dos::kOk || listing.Write(kLineEnd) != platform::dos::kOk) {
-      return false;
-    }
-  } while (!reader.AtEnd());
-  return !captured.ReadFailed() && listing.Close() == platform::dos::kOk;
+// every line cut to 255 characters; false when a file step fails. The capture is
+// read through file, which is left closed; listing is left open to be read back.
+bool WriteFilteredListing(platform::dos::File& file, platform::dos::File& listing) {
+  if (file.OpenRead(kCaptureFile) != platform::dos::kOk) return false;
+  if (listing.Create(kListingFile, true) != platform::dos::kOk) return false;
+  ListingFileSink sink(file, listing);
+  ListingFilter filter(sink);
+  std::uint64_t offset = 0;
+  for (std::string_view chunk = file.ReadChunk(offset); !chunk.empty(); chunk = file.ReadChunk(offset)) {
+    if (!filter.Feed(chunk, offset)) break;
+  }
+  const bool written = filter.Finish() && !file.ReadFailed();
+  file.Close();
+  return written;
 }
 
 // Deletes both files while the lock is held; true when both are gone.
@@ -127,8 +138,11 @@ void DirCommand(const Text& line) {
   // A capture left from before must not pass for this run's.
   platform::dos::DeleteFile(kCaptureFile);
   RunExternal(CommandInterpreter(), kTailStart + command + kRedirection);
+  // One file object reads the capture and then the listing, which it takes over
+  // from its writer: one large buffer is filled twice, rather than two once each.
   platform::dos::File shown;
-  if (!WriteFilteredListing() || shown.OpenRead(kListingFile) != platform::dos::kOk) {
+  platform::dos::File listing;
+  if (!WriteFilteredListing(shown, listing) || shown.ReadBack(listing) != platform::dos::kOk) {
     ReportListingFailed();
     UnguardCaptureFiles();
     return;

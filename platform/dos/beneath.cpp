@@ -90,12 +90,18 @@ HostFd OpenBeneathRoot(const HostFd& start, const std::vector<std::string>& name
 bool ListNames(const HostFd& dir, std::vector<std::string>& names) {
   HostFd readable(openat(dir.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!readable) return false;
-  std::unique_ptr<DIR, int (*)(DIR*)> handle(fdopendir(readable.Get()), closedir);
-  if (!handle) return false;
-  readable.Release();  // the directory stream owns it now
-  while (dirent* e = readdir(handle.get())) {
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    names.emplace_back(e->d_name);
+  // The entries straight from the kernel: a directory stream would ask about the
+  // descriptor three more times before its first read.
+  alignas(dirent64) char entries[32768];
+  while (true) {
+    const ssize_t n = getdents64(readable.Get(), entries, sizeof entries);
+    if (n <= 0) break;  // the end, or an error: the names so far, as a stream gives them
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const dirent64*>(entries + at);
+      at += e->d_reclen;
+      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+      names.emplace_back(e->d_name);
+    }
   }
   return true;
 }

@@ -104,7 +104,7 @@ std::uint16_t DeleteFile(const Text& path) {
   if (t.self) return kAccessDenied;
   if (!t.exists || t.wild || t.broken_link) return kFileNotFound;
   const HostFd entry = OpenReal(t.dir.drive, t.real, O_PATH);
-  const HostFd parent = OpenLocation(t.dir);
+  const HostFd parent = t.dir_fd ? std::move(t.dir_fd) : OpenLocation(t.dir);
   struct stat st {};
   if (!entry || !parent || fstat(entry.Get(), &st) != 0) return kFileNotFound;
   // Read-only means no write permission bit at all, whoever runs the door.

@@ -162,8 +162,13 @@ class File {
   File& operator=(const File&) = delete;
 
   std::uint16_t OpenRead(const Text& path);
-  // Creates or truncates (an existing file is overwritten).
-  std::uint16_t Create(const Text& path);
+  // Creates or truncates (an existing file is overwritten). With read_back the
+  // file can be read again through ReadBack once it is written.
+  std::uint16_t Create(const Text& path, bool read_back = false);
+  // Takes over written, a file created with read_back, to read it from its start
+  // through this object's buffer: its bytes are handed to the host first. written
+  // is closed; kOk, or the first write failure (written is then left as it was).
+  std::uint16_t ReadBack(File& written);
   // Like Create, but the bytes go to a new file beside path, which Close puts in
   // path's place only when every write and the close succeeded; otherwise it is
   // removed and path stays as it was. Discard removes it without replacing.
@@ -174,10 +179,18 @@ class File {
   bool AtTextEnd();
   // One byte; -1 at the physical end or on a read error.
   int ReadByte();
+  // The bytes not yet taken, read from the host when none are left; they count as
+  // taken once handed out. Empty at the physical end or on a read error. offset
+  // gets the file position of the first of them.
+  std::string_view ReadChunk(std::uint64_t& offset);
   // Whether a read has failed (ReadByte gave -1 before the end).
   bool ReadFailed() const { return read_failed_; }
   // Writes all of data: kDiskFull or kAccessDenied when it cannot.
   std::uint16_t Write(std::string_view data);
+  // Writes length bytes of source from offset, copied by the host without passing
+  // through this process where it can; source's own reading is not disturbed.
+  // Failures as for Write.
+  std::uint16_t WriteFrom(const File& source, std::uint64_t offset, std::uint64_t length);
   std::uint16_t Close();
 
  private:
@@ -185,9 +198,12 @@ class File {
   // Hands the pending bytes to the host; the first failure sticks until Close.
   std::uint16_t Flush();
   int fd_ = -1;
-  char buffer_[65536];  // a large read buffer: a shown file costs few system calls
+  // A large read buffer: a shown file of a MB costs eight reads. Only what a read
+  // fills is ever touched, so a small file's buffer stays mostly unmapped.
+  char buffer_[131072];
   std::size_t pos_ = 0, len_ = 0;
-  std::string pending_;  // written bytes not yet handed to the host
+  std::uint64_t buffer_offset_ = 0;  // file position of buffer_[0]
+  std::string pending_;              // written bytes not yet handed to the host
   std::uint16_t write_error_ = kOk;
   bool read_failed_ = false;
   void EndReplacement(bool remove_new_file);

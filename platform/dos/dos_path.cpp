@@ -26,8 +26,7 @@ bool IsSeparator(std::uint8_t c) { return c == '\\' || c == '/'; }
 bool AllowedInPath(std::uint8_t c) { return c >= 0x20 && std::strchr(kRefusedInPath, c) == nullptr; }
 
 // Whether an open directory holds an entry of that name (a symlink counts as itself).
-bool Exists(const HostFd& dir, const std::string& name) {
-  struct stat st {};
+bool Exists(const HostFd& dir, const std::string& name, struct stat& st) {
   return fstatat(dir.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
@@ -69,10 +68,12 @@ bool IsDirectory(char drive, const std::vector<std::string>& real) {
 }
 
 // Resolves every part but the last from the path's start; leaves the last to the caller.
-std::uint16_t WalkToLast(const ParsedPath& parsed, Location& at) {
+// opened as for Realise: the directory reached, when it was opened on the way.
+std::uint16_t WalkToLast(const ParsedPath& parsed, Location& at, HostFd* opened = nullptr) {
   at.drive = parsed.drive;
   at.names = parsed.absolute ? std::vector<std::string>{} : DriveOf(parsed.drive)->dir;
-  if (std::uint16_t e = Realise(at)) return e;
+  if (std::uint16_t e = Realise(at, opened)) return e;
+  if (opened != nullptr && parsed.parts.size() > 1) *opened = HostFd();  // not where the walk ends
   for (std::size_t i = 0; i + 1 < parsed.parts.size(); ++i) {
     if (std::uint16_t e = StepInto(at, parsed.parts[i])) return e;
   }
@@ -131,10 +132,11 @@ HostFd OpenLocation(const Location& at, int flags) {
   return OpenReal(at.drive, at.real, flags | O_DIRECTORY);
 }
 
-Lookup FollowEntry(char drive, const HostFd& dir, const std::vector<std::string>& dir_real, const std::string& name,
-                   std::vector<std::string>& real) {
-  struct stat st {};
-  if (fstatat(dir.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Lookup::kMissing;
+namespace {
+
+// FollowEntry for an entry whose own status (not its link's target's) is st.
+Lookup FollowStatedEntry(char drive, const HostFd& dir, const std::vector<std::string>& dir_real,
+                         const std::string& name, const struct stat& st, std::vector<std::string>& real) {
   if (!S_ISLNK(st.st_mode)) {
     real = dir_real;
     real.push_back(name);
@@ -154,27 +156,47 @@ Lookup FollowEntry(char drive, const HostFd& dir, const std::vector<std::string>
   return Lookup::kFound;
 }
 
-Lookup LookUpEntry(const Location& at, const std::string& typed, std::string& host_name,
+}  // namespace
+
+Lookup FollowEntry(char drive, const HostFd& dir, const std::vector<std::string>& dir_real, const std::string& name,
                    std::vector<std::string>& real) {
-  const HostFd dir = OpenLocation(at);
+  struct stat st {};
+  if (fstatat(dir.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Lookup::kMissing;
+  return FollowStatedEntry(drive, dir, dir_real, name, st, real);
+}
+
+Lookup LookUpEntry(const Location& at, const std::string& typed, std::string& host_name, std::vector<std::string>& real,
+                   const HostFd* opened) {
+  HostFd own;
+  const HostFd* open_dir = opened;
+  if (open_dir == nullptr || !*open_dir) {
+    own = OpenLocation(at);
+    open_dir = &own;
+  }
+  const HostFd& dir = *open_dir;
   if (!dir) return Lookup::kMissing;
-  if (Exists(dir, typed)) {
+  // The status that finds the name is the one followed: one look per name.
+  struct stat st {};
+  if (Exists(dir, typed, st)) {
     host_name = typed;
-  } else if (const std::string lower = LowerName(typed); lower != typed && Exists(dir, lower)) {
+  } else if (const std::string lower = LowerName(typed); lower != typed && Exists(dir, lower, st)) {
     host_name = lower;
   } else if (!ScanForName(dir, typed, host_name)) {
     return Lookup::kMissing;
+  } else {
+    return FollowEntry(at.drive, dir, at.real, host_name, real);
   }
-  return FollowEntry(at.drive, dir, at.real, host_name, real);
+  return FollowStatedEntry(at.drive, dir, at.real, host_name, st, real);
 }
 
-std::uint16_t Realise(Location& at) {
+std::uint16_t Realise(Location& at, HostFd* opened) {
   at.real.clear();
   if (DriveOf(at.drive) == nullptr) return kInvalidDrive;
   // Most often no name on the way is a link: then one open beneath the root, which
   // allows none, shows every name a directory and the real names the names themselves.
-  if (IsDirectory(at.drive, at.names)) {
+  if (HostFd dir = OpenReal(at.drive, at.names, O_PATH | O_DIRECTORY)) {
     at.real = at.names;
+    if (opened != nullptr) *opened = std::move(dir);
     return kOk;
   }
   for (const std::string& name : at.names) {
@@ -225,10 +247,11 @@ std::uint16_t LocateTarget(const common::Text& path, Target& target) {
   target = Target{};
   ParsedPath parsed;
   if (std::uint16_t e = ParseDosPath(path, parsed)) return e;
-  if (std::uint16_t e = WalkToLast(parsed, target.dir)) return e;
+  if (std::uint16_t e = WalkToLast(parsed, target.dir, &target.dir_fd)) return e;
   const std::string last = parsed.parts.empty() ? std::string() : parsed.parts.back();
   if (parsed.parts.empty() || last == "." || last == ".." || parsed.trailing_separator) {
     if (!last.empty()) {
+      target.dir_fd = HostFd();  // the step leaves the directory that was open
       if (std::uint16_t e = StepInto(target.dir, last)) return e;
     }
     target.self = true;
@@ -238,7 +261,7 @@ std::uint16_t LocateTarget(const common::Text& path, Target& target) {
     return kOk;
   }
   target.wild = HasWildcards(last);
-  switch (target.wild ? Lookup::kMissing : LookUpEntry(target.dir, last, target.name, target.real)) {
+  switch (target.wild ? Lookup::kMissing : LookUpEntry(target.dir, last, target.name, target.real, &target.dir_fd)) {
     case Lookup::kFound:
       target.exists = true;
       break;

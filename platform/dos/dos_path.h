@@ -41,7 +41,9 @@ inline bool AtRoot(const Location& at) { return at.names.empty(); }
 
 // Works out the real names of a location from its names, each one checked as
 // StepInto checks it; kPathNotFound when one is no longer a directory on the drive.
-std::uint16_t Realise(Location& at);
+// opened, when given, gets the location's directory opened for lookups (O_PATH)
+// when the check had it open anyway; it stays empty otherwise.
+std::uint16_t Realise(Location& at, HostFd* opened = nullptr);
 // The current directory of a drive as a location with its real names.
 std::uint16_t CurrentLocation(char drive, Location& at);
 // Opens a location's directory beneath its drive's root (O_DIRECTORY is added).
@@ -60,8 +62,10 @@ Lookup FollowEntry(char drive, const HostFd& dir, const std::vector<std::string>
 // Finds the host name matching typed in a directory: the exact name, then its lower
 // case form, then the first case-insensitive match in byte order, then a short
 // alias; then follows it as FollowEntry does.
+// opened, when it holds a descriptor, is dir already open, and is looked in instead
+// of opening dir again.
 Lookup LookUpEntry(const Location& dir, const std::string& typed, std::string& host_name,
-                   std::vector<std::string>& real);
+                   std::vector<std::string>& real, const HostFd* opened = nullptr);
 
 // Moves one name down (or ".." up) from at; kPathNotFound when there is no such
 // directory, kAccessDenied when it would leave the drive.
@@ -70,13 +74,14 @@ std::uint16_t StepInto(Location& at, const std::string& part);
 // Where a DOS path leads: the directory that holds its last name and that name.
 struct Target {
   Location dir;
-  std::string name;          // host name when it exists, as typed when not
+  std::string name;  // host name when it exists, as typed when not
   bool exists = false;
-  bool self = false;         // the path names dir itself (root, ".", "..", trailing "\")
-  bool broken_link = false;  // the name is a symlink that dangles or loops
-  bool wild = false;         // the last name holds wildcards
-  std::string host_path;     // dir's host path plus name (or dir's when self)
+  bool self = false;              // the path names dir itself (root, ".", "..", trailing "\")
+  bool broken_link = false;       // the name is a symlink that dangles or loops
+  bool wild = false;              // the last name holds wildcards
+  std::string host_path;          // dir's host path plus name (or dir's when self)
   std::vector<std::string> real;  // real names of what an existing target leads to
+  HostFd dir_fd;                  // dir opened for lookups (O_PATH) when the lookup had it open, else empty
 };
 
 // Resolves every name but the last as a directory and looks the last one up.

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
@@ -22,12 +24,16 @@ namespace {
 constexpr std::uint8_t kCtrlZ = 0x1A;
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask
 constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
-constexpr std::size_t kFlushAt = 32768;  // a listing file of a MB is written in 30 calls
+constexpr std::size_t kFlushAt = 32768;  // a file of a MB written byte by byte costs 30 calls
 constexpr mode_t kPermissionBits = 07777;
 constexpr int kReplacementTries = 100;  // new names tried before a replacement gives up
 // Whole-file reads serve configuration, drop and capture files; anything bigger
 // than this is refused rather than read into memory.
 constexpr std::size_t kWholeFileLimit = 256u << 20;
+
+// A file opened with O_NONBLOCK as its only status flag blocks again: setting no
+// flag clears it in one call instead of reading the flags first.
+void ClearStatusFlags(int fd) { fcntl(fd, F_SETFL, 0); }
 
 // Opens an existing regular file for reading, beneath its drive's root; a pipe or
 // device is refused, so no open or read can hang.
@@ -41,19 +47,19 @@ std::uint16_t OpenExisting(const Text& path, int& fd) {
   struct stat st {};
   if (fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return kAccessDenied;
   fd = file.Release();
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  ClearStatusFlags(fd);
   return kOk;
 }
 
 // Opens a new or overwritten file for writing, beneath its drive's root:
 // read-only files, directories and anything but a regular file are refused, and
 // an existing file is emptied only once it has passed those checks.
-std::uint16_t OpenForCreation(const Text& path, int& fd) {
+std::uint16_t OpenForCreation(const Text& path, int& fd, int access = O_WRONLY) {
   Target t;
   if (std::uint16_t e = LocateTarget(path, t)) return e;
   if (t.self || t.broken_link) return kAccessDenied;
   std::vector<std::string> names = t.real;
-  int flags = O_WRONLY | O_NONBLOCK;
+  int flags = access | O_NONBLOCK;
   if (!t.exists) {
     if (t.wild || !CreatableName(t.name)) return kPathNotFound;
     names = t.dir.real;
@@ -67,7 +73,7 @@ std::uint16_t OpenForCreation(const Text& path, int& fd) {
   if (!S_ISREG(st.st_mode) || (t.exists && (st.st_mode & kWriteBits) == 0)) return kAccessDenied;
   if (ftruncate(file.Get(), 0) != 0) return DosErrorFromErrno(errno);
   fd = file.Release();
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  ClearStatusFlags(fd);
   return kOk;
 }
 
@@ -131,7 +137,6 @@ std::uint16_t File::CreateReplacement(const Text& path) {
     replacement_dir_ = dir.Release();
     replacement_ = fresh;
     target_ = name;
-    pending_.reserve(2 * kFlushAt);
     return kOk;
   }
   return kAccessDenied;
@@ -161,15 +166,24 @@ std::uint16_t File::OpenRead(const Text& path) {
   return OpenExisting(path, fd_);
 }
 
-std::uint16_t File::Create(const Text& path) {
+std::uint16_t File::Create(const Text& path, bool read_back) {
   Close();
-  if (std::uint16_t e = OpenForCreation(path, fd_)) return e;
-  pending_.reserve(2 * kFlushAt);
+  return OpenForCreation(path, fd_, read_back ? O_RDWR : O_WRONLY);
+}
+
+std::uint16_t File::ReadBack(File& written) {
+  Close();
+  if (written.fd_ < 0) return kInvalidHandle;
+  if (written.Flush() != kOk) return written.write_error_;
+  if (lseek(written.fd_, 0, SEEK_SET) != 0) return DosErrorFromErrno(errno);
+  fd_ = std::exchange(written.fd_, -1);
+  written.Close();
   return kOk;
 }
 
 bool File::Fill() {
   if (fd_ < 0) return false;
+  buffer_offset_ += len_;
   pos_ = len_ = 0;
   ssize_t n;
   do {
@@ -191,6 +205,17 @@ int File::ReadByte() {
   return static_cast<std::uint8_t>(buffer_[pos_++]);
 }
 
+std::string_view File::ReadChunk(std::uint64_t& offset) {
+  if (pos_ == len_ && !Fill()) {
+    offset = buffer_offset_ + len_;
+    return {};
+  }
+  offset = buffer_offset_ + pos_;
+  const std::string_view chunk(buffer_ + pos_, len_ - pos_);
+  pos_ = len_;
+  return chunk;
+}
+
 std::uint16_t File::Flush() {
   std::size_t done = 0;
   while (write_error_ == kOk && done < pending_.size()) {
@@ -208,8 +233,43 @@ std::uint16_t File::Flush() {
 std::uint16_t File::Write(std::string_view data) {
   if (fd_ < 0) return kInvalidHandle;
   if (write_error_ != kOk) return write_error_;
+  // The room for a whole step is taken at the first write, not at the open: a file
+  // whose bytes the host copies needs none.
+  if (pending_.capacity() < 2 * kFlushAt) pending_.reserve(2 * kFlushAt);
   pending_.append(data);
   return pending_.size() >= kFlushAt ? Flush() : std::uint16_t{kOk};
+}
+
+std::uint16_t File::WriteFrom(const File& source, std::uint64_t offset, std::uint64_t length) {
+  if (fd_ < 0 || source.fd_ < 0) return kInvalidHandle;
+  if (Flush() != kOk) return write_error_;
+  auto from = static_cast<off64_t>(offset);
+  // The host copies within its own file cache; a file system that cannot gets the
+  // bytes read and written in steps.
+  while (length > 0) {
+    const ssize_t n = copy_file_range(source.fd_, &from, fd_, nullptr, length, 0);
+    if (n > 0) {
+      length -= static_cast<std::uint64_t>(n);
+      continue;
+    }
+    if (n == 0) return write_error_ = kGeneralFailure;  // the source is shorter than asked
+    if (errno == EINTR) continue;
+    if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+      return write_error_ = DosErrorFromErrno(errno);
+    }
+    break;
+  }
+  char step[16384];
+  while (length > 0) {
+    const ssize_t n = pread(source.fd_, step, std::min<std::uint64_t>(length, sizeof step), from);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return write_error_ = kGeneralFailure;
+    from += n;
+    length -= static_cast<std::uint64_t>(n);
+    pending_.assign(step, static_cast<std::size_t>(n));
+    if (Flush() != kOk) return write_error_;
+  }
+  return kOk;
 }
 
 std::uint16_t File::Close() {
@@ -218,6 +278,7 @@ std::uint16_t File::Close() {
   if (close(fd_) != 0 && result == kOk && errno != EINTR) result = DosErrorFromErrno(errno);
   fd_ = -1;
   pos_ = len_ = 0;
+  buffer_offset_ = 0;
   pending_.clear();
   write_error_ = kOk;
   read_failed_ = false;

@@ -138,8 +138,13 @@ std::string AbsoluteProgram(const std::string& program) {
 
 // The descriptors of the child that may be the controlling terminal.
 std::vector<int> TerminalCandidates(const SpawnRequest& request) {
-  std::vector<int> fds{request.stdin_fd, request.stdout_fd, request.stderr_fd};
-  for (const auto& [fd, number] : request.inherited) fds.push_back(fd);
+  std::vector<int> fds;
+  // Each descriptor is asked about once: the standard streams are most often one.
+  const auto add = [&fds](int fd) {
+    if (std::find(fds.begin(), fds.end(), fd) == fds.end()) fds.push_back(fd);
+  };
+  for (int fd : {request.stdin_fd, request.stdout_fd, request.stderr_fd}) add(fd);
+  for (const auto& [fd, number] : request.inherited) add(fd);
   return fds;
 }
 
