@@ -57,6 +57,7 @@ struct ProgramRules {
 // The monitor socket: the server (its type private to monitor_server.cpp) and the
 // few flags the per-byte paths read, so that a node nobody watches pays a counter.
 struct MonitorState {
+  bool allowed = false;       // the real program started: ServeNode may open a socket
   std::shared_ptr<void> server;
   bool watched = false;       // a reader is attached: frames are due at the drawing pace
   bool keys_waiting = false;  // the typist's keys wait for the local keyboard
@@ -95,8 +96,9 @@ struct ProcessState {
   // the real machine, so at exit the driver goes first, as it was made last.
   std::shared_ptr<void> fossil_driver;
 
-  // Owner: monitor/monitor_server.cpp (ServeNode, once the node is known; Close at the
-  // end). Reset: no server, nobody watching, no keys; a server dropped here closes its
+  // Owner: monitor/monitor_server.cpp (AllowServing at start-up, ServeNode once the
+  // node is known, Close at the end). Reset: not allowed (a test's session opens no
+  // socket), no server, nobody watching, no keys; a server dropped here closes its
   // descriptors but leaves its socket file to Close.
   MonitorState monitor;
 

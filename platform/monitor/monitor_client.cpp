@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,7 +63,19 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-bool SendAll(int fd, std::string_view bytes) { return WriteAll(fd, bytes); }
+// Sends to the node; a node that has closed (a refusal) raises no SIGPIPE, and what it
+// sent before closing is still read.
+bool SendAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t w = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (w > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(w));
+    } else if (!(w < 0 && errno == EINTR)) {
+      return false;
+    }
+  }
+  return true;
+}
 
 void ErrorLine(const std::string& line) { WriteAll(STDERR_FILENO, "vorlask --monitor: " + line + "\n"); }
 
@@ -222,7 +235,7 @@ void Monitor::SendKeys() {
 int Monitor::Run() {
   std::string attach;
   AppendMessage(attach, MessageType::kAttach);
-  if (!SendAll(socket_, attach)) return Finish("the node closed the connection", kFailed);
+  SendAll(socket_, attach);  // a refusal may close first: its reason is read below
   std::uint8_t buffer[kReadBytes];
   for (;;) {
     pollfd entries[2] = {{socket_, POLLIN, 0}, {attached_ ? STDIN_FILENO : -1, POLLIN, 0}};

@@ -259,9 +259,11 @@ void DropGone(Server& s, std::uint64_t now) {
 
 }  // namespace
 
+void AllowServing() { State().monitor.allowed = true; }
+
 void ServeNode(unsigned node) {
   MonitorState& m = State().monitor;
-  if (m.server) return;
+  if (!m.allowed || m.server) return;
   const SocketChoice choice = ChooseSocket(Setting("VORLASK_MONITOR"), Setting("XDG_RUNTIME_DIR"), geteuid(), node);
   if (choice.off) return;
   std::string error;

@@ -28,6 +28,8 @@ inline constexpr std::size_t kMostConnections = 8;
 // Poll entries the idle release may need: the listening socket and every connection.
 inline constexpr std::size_t kMostPollEntries = kMostConnections + 1;
 
+// The real program has started: the node may serve a socket (tests' sessions do not).
+void AllowServing();
 // Opens the node's socket as VORLASK_MONITOR says (the door kit calls this once the
 // node's number is known); a refused folder or socket is written as a notice and the
 // node runs without one. Removal joins the platform's cleanups.
