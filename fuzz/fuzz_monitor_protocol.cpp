@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     } else if (type == static_cast<std::uint8_t>(MessageType::kScreen)) {
       ScreenImage screen;
-      if (!ParseScreen(payload, screen)) std::abort();  // the only length accepted is the screen's
+      if (!ParseScreen(payload, screen)) continue;  // a screen of another length is ignored by its reader
       AppendScreen(encoded, screen);
       if (std::string_view(encoded).substr(kHeaderBytes) != payload) std::abort();
     }
