@@ -293,11 +293,11 @@ void Driver::IdleRelease() {
     if (keyboard_fd >= 0) entries[n++] = {keyboard_fd, POLLIN, 0};
     const std::size_t monitor_first = n;  // a connecting watcher and a watcher's key wake the wait
     n += monitor::AddPollEntries(entries + n, monitor::kMostPollEntries);
-    if (poll(entries, n, IdleWaitMs()) > 0) {
+    if (poll(entries, n, monitor::WaitMs(IdleWaitMs())) > 0) {
       for (std::size_t i = 0; i < watched; ++i) ports_[i]->OnPollResult(entries + first[i], counts[i]);
       if (keyboard_fd >= 0 && entries[keyboard_entry].revents != 0) console::NoteInput();
-      monitor::OnPollResult(entries + monitor_first, n - monitor_first);
     }
+    monitor::OnPollResult(entries + monitor_first, n - monitor_first);
   }
   ActOnEndSignals();
 }

@@ -57,6 +57,8 @@ struct Server {
   std::uint64_t last_frame_ms = 0;
   std::string frame;                  // the latest screen message, shared by all readers
   std::uint64_t frame_changes = ~std::uint64_t{0};
+  bool frame_due = false;  // a changed screen waits for the pace
+  std::uint64_t last_service_ms = 0;  // the last look at everything, for the key tests' pace
 };
 
 Server* TheServer() { return static_cast<Server*>(State().monitor.server.get()); }
@@ -224,8 +226,14 @@ const std::string& CurrentFrame(Server& s) {
 
 // The latest screen to every attached reader whose backlog has drained; one whose
 // backlog has not for kStallLimitMs is dropped.
-void SendFrames(Server& s, std::uint64_t now) {
+void SendFrames(Server& s, std::uint64_t now, bool paced = true) {
   const std::uint64_t changes = Screen().ChangeCount();
+  s.frame_due = false;
+  if (paced && s.last_frame_ms != 0 && now - s.last_frame_ms < kFrameIntervalMs) {
+    for (auto& c : s.connections) s.frame_due |= c->role != Role::kNone && (c->sent_changes != changes || c->bell);
+    return;  // the pace: the next key test or the idle release's shortened wait sends it
+  }
+  bool sent = false;
   for (auto& c : s.connections) {
     if (c->gone || c->role == Role::kNone) continue;
     Push(*c, now);
@@ -239,8 +247,9 @@ void SendFrames(Server& s, std::uint64_t now) {
     c->bell = false;
     c->sent_changes = changes;
     Push(*c, now);
+    sent = true;
   }
-  s.last_frame_ms = now;
+  if (sent) s.last_frame_ms = now;
 }
 
 // Drops the connections that ended, handing the typing on.
@@ -306,13 +315,14 @@ void Tend() {
     return;
   }
   if (m.tends % kTendsPerFrameCheck != 0) return;
-  if (SystemTime().SteadyMs() - TheServer()->last_frame_ms >= kFrameIntervalMs) Service();
+  if (SystemTime().SteadyMs() - TheServer()->last_service_ms >= kFrameIntervalMs) Service();
 }
 
 void Service() {
   Server* s = TheServer();
   if (!s) return;
   const std::uint64_t now = SystemTime().SteadyMs();
+  s->last_service_ms = now;
   AcceptAll(*s, now);
   for (auto& c : s->connections) ReadFrom(*s, *c, now);
   SendFrames(*s, now);
@@ -332,12 +342,25 @@ std::size_t AddPollEntries(pollfd* entries, std::size_t room) {
 }
 
 void OnPollResult(const pollfd* entries, std::size_t count) {
+  Server* s = TheServer();
+  if (s && s->frame_due) {
+    Service();
+    return;
+  }
   for (std::size_t i = 0; i < count; ++i) {
     if (entries[i].revents != 0) {
       Service();
       return;
     }
   }
+}
+
+int WaitMs(int wait_ms) {
+  Server* s = TheServer();
+  if (!s || !s->frame_due) return wait_ms;
+  const std::uint64_t since = SystemTime().SteadyMs() - s->last_frame_ms;
+  const int due = since >= kFrameIntervalMs ? 0 : static_cast<int>(kFrameIntervalMs - since);
+  return wait_ms < 0 ? due : std::min(wait_ms, due);
 }
 
 bool KeyWaiting() { return State().monitor.keys_waiting; }
@@ -361,7 +384,7 @@ void Close(std::string_view reason) {
   Server* s = TheServer();
   if (!s) return;
   const std::uint64_t now = SystemTime().SteadyMs();
-  SendFrames(*s, now);
+  SendFrames(*s, now, false);
   for (auto& c : s->connections) {
     if (c->gone) continue;
     AppendMessage(c->out, MessageType::kEnd, reason);

@@ -43,7 +43,11 @@ void Tend();
 // Looks at everything now: new connections, readers' messages, the frame if the
 // screen changed (the idle release, before it waits).
 void Service();
-// Poll entries for the idle release's wait; their results afterwards.
+// The idle release's wait, shortened so that a changed screen held back by the pace
+// goes out when it is due.
+int WaitMs(int wait_ms);
+// Poll entries for the idle release's wait; their results afterwards (also after a
+// wait that timed out, for a frame that came due).
 std::size_t AddPollEntries(pollfd* entries, std::size_t room);
 void OnPollResult(const pollfd* entries, std::size_t count);
 
