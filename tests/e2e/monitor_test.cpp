@@ -143,6 +143,11 @@ class RawReader {
   }
   ~RawReader() { close(fd_); }
   bool Connected() const { return connected_; }
+  // The node has closed its end (seen without reading what waits).
+  bool PeerClosed() const {
+    pollfd p{fd_, POLLRDHUP, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLRDHUP)) != 0;
+  }
   void Send(proto::MessageType type, std::string_view payload = {}) {
     std::string out;
     proto::AppendMessage(out, type, payload);
@@ -318,19 +323,85 @@ TEST_F(Monitor, TheFirstReaderTypesUntilAnotherTakesOver) {
 }
 
 // A reader that attaches and never reads must not hold up the caller's DIR /S: the
-// node skips its frames and drops it, and the listing reaches the caller in full.
+// node skips its frames while its backlog stands, and drops it once the backlog has
+// not drained for a few seconds; every listing reaches the caller in full meanwhile.
 TEST_F(Monitor, AReaderThatNeverReadsDoesNotHoldUpADirListing) {
-  for (int d = 0; d < 20; ++d) {
-    for (int f = 0; f < 40; ++f) drive.Write("DOORS/D" + std::to_string(d) + "/F" + std::to_string(f) + ".TXT", "x");
+  for (int d = 0; d < 40; ++d) {
+    for (int f = 0; f < 50; ++f) drive.Write("DOORS/D" + std::to_string(d) + "/F" + std::to_string(f) + ".TXT", "x");
   }
-  RawReader stuck(socket_path, 4096);
+  RawReader stuck(socket_path);
   ASSERT_TRUE(stuck.Connected());
   stuck.Send(proto::MessageType::kAttach);
   const auto start = Clock::now();
-  EXPECT_TRUE(CallerCommand("dir /s", e2e::kDoorPrompt, Door::Duration(10000))) << door.CallerOutput();
-  EXPECT_NE(door.CallerOutput().find("Total files listed"), std::string::npos);
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(8));
+  int listings = 0;
+  while (!stuck.PeerClosed() && Clock::now() - start < std::chrono::seconds(20)) {
+    ASSERT_TRUE(CallerCommand("dir /s", e2e::kDoorPrompt, Door::Duration(10000))) << door.CallerOutput();
+    ASSERT_NE(door.CallerOutput().find("Total files listed"), std::string::npos);
+    ++listings;
+  }
+  EXPECT_TRUE(stuck.PeerClosed()) << "dropped after " << listings << " listings";
   EXPECT_TRUE(CallerCommand("ver"));
+}
+
+// A node started in a terminal serves the monitor too, and the monitor shows what
+// the console draws: the two screens, read through libvterm, hold the same rows.
+TEST(MonitorWithConsole, ShowsWhatTheConsoleDraws) {
+  e2e::TempDir drive, sockets;
+  drive.Write("DOORS/vorlask.cfg", e2e::CrLf({"Test BBS", "John Sysop", "DOOR.SYS", "38400"}));
+  drive.Write("NODE1/door.sys", e2e::DoorSys("Jane Caller", 30));
+  const std::string path = sockets.path() + "/node1.sock";
+  e2e::Options options;
+  options.working_directory = drive.path() + "/DOORS";
+  options.env = {{"VORLASK_DRIVES", "C=" + drive.path()}, {"VORLASK_MONITOR", path}};
+  options.caller = e2e::Caller::kSocketPair;
+  options.args = {"/D\\NODE1"};
+  Door door;
+  ASSERT_TRUE(door.Start(options));
+  ASSERT_TRUE(door.WaitCaller(e2e::kDoorPrompt));
+  ASSERT_TRUE(WaitForPath(path, true));
+  door.CallerType("ver\r");
+  ASSERT_TRUE(door.WaitSysop("A DOS command prompt"));
+  ASSERT_TRUE(door.WaitCaller(std::string("prompt for your callers")));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // both drawn at rest
+  MonitorProcess monitor;
+  ASSERT_TRUE(monitor.Start({"--monitor", path}, {}));
+  CallerScreen console(CallerScreen::Encoding::kUtf8);
+  console.Feed(door.SysopOutput());
+  EXPECT_TRUE(monitor.WaitScreen([&](const CallerScreen& s) {
+    for (int row = 1; row <= CallerScreen::kRows; ++row) {
+      if (s.Row(row) != console.Row(row)) return false;
+    }
+    return s.CursorRow() == console.CursorRow() && s.CursorColumn() == console.CursorColumn();
+  })) << monitor.Output();
+  monitor.Type("\x1d");
+  EXPECT_EQ(monitor.WaitExit(), 0);
+  door.CallerType("exit\r");
+  EXPECT_EQ(door.WaitExit(), 0);
+}
+
+// A default folder open to others is refused with a message on the headless node's
+// standard error, and the session runs on without a socket.
+TEST(MonitorFolder, AnOpenFolderIsRefusedAndTheNodeRunsWithoutASocket) {
+  e2e::TempDir runtime, drive;
+  ASSERT_EQ(mkdir((runtime.path() + "/vorlask").c_str(), 0755), 0);
+  ASSERT_EQ(chmod((runtime.path() + "/vorlask").c_str(), 0755), 0);
+  drive.Write("DOORS/vorlask.cfg", e2e::CrLf({"Test BBS", "John Sysop", "DOOR.SYS", "38400"}));
+  drive.Write("NODE1/door.sys", e2e::DoorSys("Jane Caller", 30));
+  e2e::Options options;
+  options.working_directory = drive.path() + "/DOORS";
+  options.env = {{"VORLASK_DRIVES", "C=" + drive.path()}, {"VORLASK_CONSOLE", "none"},
+                 {"XDG_RUNTIME_DIR", runtime.path()}};
+  options.caller = e2e::Caller::kSocketPair;
+  options.args = {"/D\\NODE1"};
+  Door door;
+  ASSERT_TRUE(door.Start(options));
+  ASSERT_TRUE(door.WaitCaller(e2e::kDoorPrompt));
+  EXPECT_TRUE(door.WaitSysop("open to others (mode 0755)")) << door.SysopOutput();
+  EXPECT_NE(door.SysopOutput().find("runs without one"), std::string::npos);
+  EXPECT_NE(access((runtime.path() + "/vorlask/node1.sock").c_str(), F_OK), 0);
+  EXPECT_EQ(door.CallerOutput().find("Monitor"), std::string::npos) << "nothing of it reaches the caller";
+  door.CallerType("exit\r");
+  EXPECT_EQ(door.WaitExit(), 0);
 }
 
 // --list finds the node in the default folder with its caller and socket, and
