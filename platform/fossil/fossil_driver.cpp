@@ -274,7 +274,7 @@ void Driver::IdleRelease() {
     if (p->TakeActivity() || p->InputWaiting() || !p->Carrier()) busy = true;
   }
   console::Refresh();
-  monitor::Service();
+  monitor::ServeWatchers();
   Keyboard* keys = GetMachine().keyboard;
   if (keys && keys->KeyWaiting()) busy = true;
   if (!busy) {

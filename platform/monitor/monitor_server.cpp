@@ -329,6 +329,10 @@ void Service() {
   DropGone(*s, now);
 }
 
+void ServeWatchers() {
+  if (State().monitor.watched) Service();
+}
+
 std::size_t AddPollEntries(pollfd* entries, std::size_t room) {
   Server* s = TheServer();
   if (!s || room == 0) return 0;

@@ -20,7 +20,7 @@ inline constexpr std::uint64_t kFrameIntervalMs = 40;
 inline constexpr std::uint32_t kTendsPerFrameCheck = 64;
 // With nobody attached, every this many key tests looks for a connecting reader, so
 // one that comes during a long display is taken in before the display ends.
-inline constexpr std::uint32_t kTendsPerAcceptCheck = 4096;
+inline constexpr std::uint32_t kTendsPerAcceptCheck = 16384;
 // A reader whose backlog has not drained for this long is dropped.
 inline constexpr std::uint64_t kStallLimitMs = 3000;
 // Connections served at once; more are refused.
@@ -43,6 +43,9 @@ void Tend();
 // Looks at everything now: new connections, readers' messages, the frame if the
 // screen changed (the idle release, before it waits).
 void Service();
+// Service, only while a reader is attached (the idle release, before it waits: with
+// nobody attached, its poll on the socket says when someone comes).
+void ServeWatchers();
 // The idle release's wait, shortened so that a changed screen held back by the pace
 // goes out when it is due.
 int WaitMs(int wait_ms);
