@@ -61,6 +61,7 @@ struct MonitorState {
   std::shared_ptr<void> server;
   bool watched = false;       // a reader is attached: frames are due at the drawing pace
   bool keys_waiting = false;  // the typist's keys wait for the local keyboard
+  bool signalled = false;     // the listening socket raises SIGIO for a connecting reader
   std::uint32_t tends = 0;    // key tests since the start, for the pace
 };
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/console/local_console.h"
+#include "platform/console/terminal_modes.h"
 #include "platform/exit_chain.h"
 #include "platform/machine.h"
 #include "platform/monitor/monitor_protocol.h"
@@ -294,6 +295,7 @@ void ServeNode(unsigned node) {
     server->device = st.st_dev;
     server->inode = st.st_ino;
   }
+  m.signalled = console::terminal::SignalSocketInput(fd);
   m.server = std::move(server);
   AddPlatformCleanup([node] { Close("Node " + std::to_string(node) + " has ended."); });
 }
@@ -311,7 +313,8 @@ void Tend() {
   if (!m.server) return;
   ++m.tends;
   if (!m.watched) {
-    if (m.tends % kTendsPerAcceptCheck == 0) Service();
+    // A connecting reader raises SIGIO; without the signal, a look now and then.
+    if (m.signalled ? console::terminal::TakeSocketSignalled() : m.tends % kTendsPerAcceptCheck == 0) Service();
     return;
   }
   if (m.tends % kTendsPerFrameCheck != 0) return;

@@ -18,8 +18,9 @@ namespace platform::monitor {
 inline constexpr std::uint64_t kFrameIntervalMs = 40;
 // While a reader is attached, every this many key tests looks at the clock for a frame.
 inline constexpr std::uint32_t kTendsPerFrameCheck = 64;
-// With nobody attached, every this many key tests looks for a connecting reader, so
-// one that comes during a long display is taken in before the display ends.
+// With nobody attached, a connecting reader raises SIGIO, so one that comes during a
+// long display is taken in at the next key test; where the socket cannot signal,
+// every this many key tests looks instead.
 inline constexpr std::uint32_t kTendsPerAcceptCheck = 16384;
 // A reader whose backlog has not drained for this long is dropped.
 inline constexpr std::uint64_t kStallLimitMs = 3000;
@@ -37,8 +38,9 @@ void ServeNode(unsigned node);
 // The session's facts an info request is answered with.
 void DescribeSession(std::string_view caller, int minutes_left, std::uint32_t idle_seconds);
 
-// The upkeep between key tests: a counter, and only every kTendsPerFrameCheck calls
-// (with a reader attached) a clock read; no system call otherwise.
+// The upkeep between key tests: a counter and a signal flag, and only every
+// kTendsPerFrameCheck calls (with a reader attached) a clock read; no system call
+// otherwise.
 void Tend();
 // Looks at everything now: new connections, readers' messages, the frame if the
 // screen changed (the idle release, before it waits).
