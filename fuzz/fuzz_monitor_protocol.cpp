@@ -48,7 +48,8 @@ Messages Decode(const std::uint8_t* data, std::size_t size, std::size_t step, st
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const Messages whole = Decode(data, size, size == 0 ? 1 : size, 0);
   if (Decode(data, size, 0, 0) != whole) std::abort();
-  const std::uint32_t seed = size >= 4 ? (data[0] | data[1] << 8 | data[2] << 16 | static_cast<std::uint32_t>(data[3]) << 24) | 1u : 1u;
+  const std::uint32_t seed =
+      size >= 4 ? (data[0] | data[1] << 8 | data[2] << 16 | static_cast<std::uint32_t>(data[3]) << 24) | 1u : 1u;
   if (Decode(data, size, 1, seed) != whole) std::abort();
 
   std::string again;

@@ -35,6 +35,9 @@ constexpr int kInfoWaitMs = 1000;
 constexpr std::size_t kReadBytes = 8192;
 // The row below the 80 x 25 screen that shows the help line, when the terminal has it.
 constexpr int kHelpRow = TextScreen::kRows + 1;
+// The cursor, its colours included, kept while the help line is drawn (DECSC, DECRC).
+constexpr std::string_view kSaveCursor = "\0337";
+constexpr std::string_view kRestoreCursor = "\0338";
 
 std::string_view Setting(const char* name) {
   const char* value = std::getenv(name);
@@ -128,9 +131,11 @@ void Monitor::CheckSize() {
 // The help line below the screen, drawn with the cursor and colours put back after.
 void Monitor::HelpLine() {
   if (renderer_.Rows() < kHelpRow) return;
-  std::string line = "\x1b" "7\x1b[" + std::to_string(kHelpRow) + ";1H\x1b[0;7m Node " + std::to_string(info_.node) +
+  std::string line = std::string(kSaveCursor) + "\x1b[" + std::to_string(kHelpRow) + ";1H\x1b[0;7m Node " +
+                     std::to_string(info_.node) +
                      (info_.role == Role::kTypist ? ": you type here." : ": watching, Ctrl-T takes over the typing.") +
-                     " Ctrl-] detaches. \x1b[0m\x1b[K\x1b" "8";
+                     " Ctrl-] detaches. \x1b[0m\x1b[K";
+  line += kRestoreCursor;
   WriteAll(STDOUT_FILENO, line);
 }
 
@@ -204,7 +209,8 @@ bool Monitor::OnMessage(MessageType type, std::string_view payload) {
 bool Monitor::OnTerminalBytes(const std::uint8_t* bytes, std::size_t count) {
   std::size_t start = 0;
   for (std::size_t i = 0; i <= count; ++i) {
-    const bool control = i < count && (bytes[i] == kDetachKey || (bytes[i] == kTakeOverKey && info_.role == Role::kWatcher));
+    const bool control =
+        i < count && (bytes[i] == kDetachKey || (bytes[i] == kTakeOverKey && info_.role == Role::kWatcher));
     if (i < count && !control) continue;
     if (i > start) decoder_.Feed(bytes + start, i - start, clock_.SteadyMs());
     start = i + 1;

@@ -20,14 +20,19 @@ std::uint16_t U16At(std::string_view s, std::size_t at) {
 
 std::size_t PayloadCap(std::uint8_t type) {
   switch (static_cast<MessageType>(type)) {
-    case MessageType::kInfo: return kInfoFixedBytes + kNameBytes;
-    case MessageType::kScreen: return kScreenPayload;
-    case MessageType::kEnd: return kEndPayload;
-    case MessageType::kKeys: return kKeysPayload;
+    case MessageType::kInfo:
+      return kInfoFixedBytes + kNameBytes;
+    case MessageType::kScreen:
+      return kScreenPayload;
+    case MessageType::kEnd:
+      return kEndPayload;
+    case MessageType::kKeys:
+      return kKeysPayload;
     case MessageType::kBell:
     case MessageType::kAttach:
     case MessageType::kTakeOver:
-    case MessageType::kInfoRequest: return 0;
+    case MessageType::kInfoRequest:
+      return 0;
   }
   return 0;
 }

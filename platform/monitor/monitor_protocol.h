@@ -74,11 +74,12 @@ class Decoder {
   bool Ready() const { return ready_; }
   // The ready message; the payload view lasts until the next Feed.
   MessageType Type() const { return static_cast<MessageType>(type_); }
-  std::string_view Payload() const {
-    return {reinterpret_cast<const char*>(payload_.data()), length_};
-  }
+  std::string_view Payload() const { return {reinterpret_cast<const char*>(payload_.data()), length_}; }
   // Lets the decoder go on to the next message.
-  void Take() { ready_ = false; have_ = 0; }
+  void Take() {
+    ready_ = false;
+    have_ = 0;
+  }
 
  private:
   std::array<std::uint8_t, kHeaderBytes> header_{};

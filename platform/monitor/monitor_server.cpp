@@ -35,9 +35,9 @@ constexpr int kEndWaitMs = 200;
 struct Connection {
   int fd = -1;
   Decoder decoder;
-  std::string out;              // bytes not yet taken by the socket
-  Role role = Role::kNone;      // kNone until it attaches
-  std::uint64_t stalled_since = 0;  // when out last became non-empty
+  std::string out;                                 // bytes not yet taken by the socket
+  Role role = Role::kNone;                         // kNone until it attaches
+  std::uint64_t stalled_since = 0;                 // when out last became non-empty
   std::uint64_t sent_changes = ~std::uint64_t{0};  // the screen's change count last sent
   bool bell = false;
   bool gone = false;
@@ -56,9 +56,9 @@ struct Server {
   std::vector<std::unique_ptr<Connection>> connections;
   std::deque<std::uint8_t> keys;
   std::uint64_t last_frame_ms = 0;
-  std::string frame;                  // the latest screen message, shared by all readers
+  std::string frame;  // the latest screen message, shared by all readers
   std::uint64_t frame_changes = ~std::uint64_t{0};
-  bool frame_due = false;  // a changed screen waits for the pace
+  bool frame_due = false;             // a changed screen waits for the pace
   std::uint64_t last_service_ms = 0;  // the last look at everything, for the key tests' pace
 };
 

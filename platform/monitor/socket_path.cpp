@@ -80,7 +80,8 @@ bool PrepareSocketFolder(const std::string& folder, uid_t uid, std::string& erro
     return false;
   }
   if (st.st_uid != uid) {
-    error = folder + ": owned by user " + std::to_string(st.st_uid) + ", not by this user (" + std::to_string(uid) + ")";
+    error =
+        folder + ": owned by user " + std::to_string(st.st_uid) + ", not by this user (" + std::to_string(uid) + ")";
     return false;
   }
   if ((st.st_mode & kOthersBits) != 0) {

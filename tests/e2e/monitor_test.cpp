@@ -68,7 +68,9 @@ class MonitorProcess {
     return true;
   }
 
-  void Type(const std::string& bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  void Type(const std::string& bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
 
   const std::string& Output() {
     Pump(0);
@@ -251,14 +253,18 @@ TEST_F(Monitor, ShowsTheScreenChatsAndDetachesWhileTheSessionGoesOn) {
   })) << monitor.Output();
 
   door.ForgetOutput();
-  monitor.Type("\x1b" "c");  // Alt-C
+  monitor.Type(
+      "\x1b"
+      "c");  // Alt-C
   EXPECT_TRUE(door.WaitCaller("You are now in CHAT")) << door.CallerOutput();
   EXPECT_TRUE(monitor.WaitText("You are now in CHAT"));
   monitor.Type("hello caller");
   EXPECT_TRUE(door.WaitCaller("hello caller")) << door.CallerOutput();
   door.CallerType(" and hi sysop");
   EXPECT_TRUE(monitor.WaitText("hello caller and hi sysop")) << monitor.Output();
-  monitor.Type("\x1b" "c");  // Alt-C again ends the chat
+  monitor.Type(
+      "\x1b"
+      "c");  // Alt-C again ends the chat
   EXPECT_TRUE(door.WaitCaller("Chat with ya later")) << door.CallerOutput();
 
   monitor.Type("\x1d");  // Ctrl-]
@@ -274,7 +280,9 @@ TEST_F(Monitor, AltHHangsTheCallerUpAndTheSocketGoes) {
   MonitorProcess monitor;
   ASSERT_TRUE(monitor.Start({"--monitor", socket_path}, {}));
   ASSERT_TRUE(monitor.WaitText("C:\\DOORS>")) << monitor.Output();
-  monitor.Type("\x1b" "h");  // Alt-H
+  monitor.Type(
+      "\x1b"
+      "h");  // Alt-H
   EXPECT_EQ(door.WaitExit(), 0);
   EXPECT_EQ(monitor.WaitExit(), 0);
   EXPECT_NE(monitor.Output().find("Node 1 has ended."), std::string::npos) << monitor.Output();
@@ -389,8 +397,8 @@ TEST(MonitorFolder, AnOpenFolderIsRefusedAndTheNodeRunsWithoutASocket) {
   drive.Write("NODE1/door.sys", e2e::DoorSys("Jane Caller", 30));
   e2e::Options options;
   options.working_directory = drive.path() + "/DOORS";
-  options.env = {{"VORLASK_DRIVES", "C=" + drive.path()}, {"VORLASK_CONSOLE", "none"},
-                 {"XDG_RUNTIME_DIR", runtime.path()}};
+  options.env = {
+      {"VORLASK_DRIVES", "C=" + drive.path()}, {"VORLASK_CONSOLE", "none"}, {"XDG_RUNTIME_DIR", runtime.path()}};
   options.caller = e2e::Caller::kSocketPair;
   options.args = {"/D\\NODE1"};
   Door door;
@@ -414,8 +422,8 @@ TEST(MonitorList, ShowsTheRunningNodeAndSkipsAStaleSocket) {
   drive.Write("NODE1/door.sys", e2e::DoorSys("Jane Caller", 30));
   e2e::Options options;
   options.working_directory = drive.path() + "/DOORS";
-  options.env = {{"VORLASK_DRIVES", "C=" + drive.path()}, {"VORLASK_CONSOLE", "none"},
-                 {"XDG_RUNTIME_DIR", runtime.path()}};
+  options.env = {
+      {"VORLASK_DRIVES", "C=" + drive.path()}, {"VORLASK_CONSOLE", "none"}, {"XDG_RUNTIME_DIR", runtime.path()}};
   options.caller = e2e::Caller::kSocketPair;
   options.args = {"/D\\NODE1", "/N3"};
   Door door;

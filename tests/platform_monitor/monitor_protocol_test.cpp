@@ -1,13 +1,13 @@
 // The monitor's messages: every message decodes the same however the stream is cut,
 // a length past its type's cap is skipped whole without losing the next message,
 // and the info and screen payloads come back as they went.
+#include "platform/monitor/monitor_protocol.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "platform/monitor/monitor_protocol.h"
 
 namespace {
 
@@ -41,7 +41,10 @@ std::string Stream() {
   for (std::size_t i = 0; i < screen.video.size(); ++i) screen.video[i] = static_cast<std::uint8_t>(i * 7);
   AppendScreen(s, screen);
   AppendMessage(s, MessageType::kBell);
-  AppendMessage(s, MessageType::kKeys, std::string("\0\x2E" "a", 3));
+  AppendMessage(s, MessageType::kKeys,
+                std::string("\0\x2E"
+                            "a",
+                            3));
   AppendMessage(s, MessageType::kEnd, "Node 3 has ended.");
   return s;
 }
@@ -51,7 +54,9 @@ TEST(MonitorProtocol, AStreamDecodesTheSameCutAtEveryByte) {
   const Decoded whole = DecodeCut(bytes, bytes.size());
   ASSERT_EQ(whole.size(), 5u);
   EXPECT_EQ(whole[2].first, MessageType::kBell);
-  EXPECT_EQ(whole[3].second, std::string("\0\x2E" "a", 3));
+  EXPECT_EQ(whole[3].second, std::string("\0\x2E"
+                                         "a",
+                                         3));
   for (std::size_t cut = 0; cut <= bytes.size(); ++cut) ASSERT_EQ(DecodeCut(bytes, cut), whole) << "cut at " << cut;
   // Byte by byte too.
   Decoder decoder;

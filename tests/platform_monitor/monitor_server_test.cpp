@@ -2,6 +2,8 @@
 // frames and is dropped once its backlog has not drained for the stall limit, while
 // a reader that reads gets the latest screen; the typist's keys come out whole; the
 // end tells every reader and removes the socket.
+#include "platform/monitor/monitor_server.h"
+
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -15,7 +17,6 @@
 #include "platform/console/text_screen.h"
 #include "platform/machine.h"
 #include "platform/monitor/monitor_protocol.h"
-#include "platform/monitor/monitor_server.h"
 #include "platform/monitor/socket_path.h"
 #include "platform/process_state.h"
 
@@ -112,11 +113,17 @@ TEST_F(MonitorServer, TheTypistsKeysComeOutWholeAndTheEndRemovesTheSocket) {
   const int typist = Attach();
   const int watcher = Attach();
   Send(watcher, monitor::MessageType::kKeys, "w");
-  Send(typist, monitor::MessageType::kKeys, std::string("\0\x23" "a", 3));
+  Send(typist, monitor::MessageType::kKeys,
+       std::string("\0\x23"
+                   "a",
+                   3));
   monitor::Service();
   std::string keys;
   while (monitor::KeyWaiting()) keys += static_cast<char>(monitor::TakeKey());
-  EXPECT_EQ(keys, std::string("\0\x23" "a", 3)) << "the watcher's key is not taken";
+  EXPECT_EQ(keys, std::string("\0\x23"
+                              "a",
+                              3))
+      << "the watcher's key is not taken";
 
   monitor::Close("Node 2 has ended.");
   EXPECT_NE(access(path.c_str(), F_OK), 0);

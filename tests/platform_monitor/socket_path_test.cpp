@@ -1,18 +1,18 @@
 // Where the monitor socket goes and the rules for its folder: off, a path given, the
 // default folders; a folder open to others or owned by someone else refused; a
 // killed node's socket replaced, a live one or another kind of file left alone.
+#include "platform/monitor/socket_path.h"
+
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <string>
-
-#include "platform/monitor/socket_path.h"
 
 namespace {
 
