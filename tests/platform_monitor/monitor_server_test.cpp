@@ -138,4 +138,22 @@ TEST_F(MonitorServer, TheTypistsKeysComeOutWholeAndTheEndRemovesTheSocket) {
   }
 }
 
+// A reader connecting while nobody watches raises SIGIO, so the very next key test
+// takes it in; the key tests otherwise look only every kTendsPerAcceptCheck calls.
+TEST_F(MonitorServer, AConnectingReaderIsTakenInAtTheNextKeyTest) {
+  for (std::uint32_t i = 0; i < 10; ++i) monitor::Tend();  // nothing to do, no system call
+  const int reader = monitor::ConnectTo(path);
+  Send(reader, monitor::MessageType::kInfoRequest);
+  pollfd p{reader, POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 20), 0) << "no answer before a key test";
+  monitor::Tend();
+  monitor::Decoder decoder;
+  std::vector<std::pair<monitor::MessageType, std::string>> got;
+  ASSERT_EQ(poll(&p, 1, 1000), 1);
+  EXPECT_TRUE(ReadMessages(reader, decoder, got));
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].first, monitor::MessageType::kInfo);
+  close(reader);
+}
+
 }  // namespace
