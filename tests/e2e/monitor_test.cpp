@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -98,6 +99,12 @@ class MonitorProcess {
           return false;
         },
         timeout_ms);
+  }
+
+  // The monitor's terminal modes as it left them: cooked again after raw mode.
+  bool TerminalIsCanonical() const {
+    termios t{};
+    return tcgetattr(master_, &t) == 0 && (t.c_lflag & ICANON) && (t.c_lflag & ECHO);
   }
 
   int WaitExit(int timeout_ms = 4000) {
@@ -270,6 +277,7 @@ TEST_F(Monitor, ShowsTheScreenChatsAndDetachesWhileTheSessionGoesOn) {
   monitor.Type("\x1d");  // Ctrl-]
   EXPECT_EQ(monitor.WaitExit(), 0);
   EXPECT_NE(monitor.Output().find("Detached from node 1"), std::string::npos);
+  EXPECT_TRUE(monitor.TerminalIsCanonical()) << "raw mode is undone at the detach";
   EXPECT_TRUE(CallerCommand("ver")) << door.CallerOutput();
   EXPECT_TRUE(door.Running());
 }
@@ -286,6 +294,7 @@ TEST_F(Monitor, AltHHangsTheCallerUpAndTheSocketGoes) {
   EXPECT_EQ(door.WaitExit(), 0);
   EXPECT_EQ(monitor.WaitExit(), 0);
   EXPECT_NE(monitor.Output().find("Node 1 has ended."), std::string::npos) << monitor.Output();
+  EXPECT_TRUE(monitor.TerminalIsCanonical()) << "raw mode is undone at the node's end";
   EXPECT_TRUE(WaitForPath(socket_path, false));
 }
 
