@@ -4,7 +4,8 @@
 // the Enter to the next prompt (the interpreter's own run, timed alone, taken off),
 // beside libvterm's time to parse the same bytes; the door's system calls of every
 // kind per MB the caller received, counted by strace attached to the door; and the
-// door's peak resident memory after the listing.
+// door's peak resident memory after the listing. watcher:1 runs it again with a raw
+// watcher on the node's monitor socket that reads every frame.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <vterm.h>
@@ -14,6 +15,7 @@
 #include <sstream>
 
 #include "bench/idle_door_runner.h"
+#include "bench/raw_watcher.h"
 #include "bench/vterm_parse.h"
 
 namespace {
@@ -76,12 +78,18 @@ double RunListing(idle_runner::Door& door, std::string& listing) {
 
 void BM_DirSubdirectories20000(benchmark::State& state) {
   const auto console = state.range(0) != 0 ? idle_runner::Console::kPty : idle_runner::Console::kNone;
+  const bool watched = state.range(1) != 0;
   idle_runner::TempDrive drive;
   MakeTree(drive);
   for (auto _ : state) {
     idle_runner::Door door;
     if (idle_runner::StartToPrompt(door, drive, -1, console) < 0) {
       state.SkipWithError("no prompt");
+      return;
+    }
+    bench_support::RawWatcher watcher;
+    if (watched && !watcher.Attach(bench_support::RawWatcher::NodeOneSocket())) {
+      state.SkipWithError("no monitor socket");
       return;
     }
     std::string listing;
@@ -103,17 +111,26 @@ void BM_DirSubdirectories20000(benchmark::State& state) {
     const double mb = static_cast<double>(listing.size()) / kMB;
     const double door_share = std::max(0.0, best - interpreter);
     state.counters["listing_MB"] = mb;
+    state.counters["listing_ms"] = best * 1000.0;
     state.counters["door_share_ms"] = door_share * 1000.0;
     state.counters["vterm_ms"] = vterm * 1000.0;
     state.counters["door_per_vterm"] = door_share / vterm;
     state.counters["syscalls_per_MB"] = calls >= 0 ? static_cast<double>(calls) / mb : -1;
     state.counters["peak_rss_KiB"] = static_cast<double>(door.StatusKiB("VmHWM"));
+    state.counters["watcher_frames"] = static_cast<double>(watcher.frames);
     door.Send("exit\r");
     door.Wait(2000);
   }
 }
 
-BENCHMARK(BM_DirSubdirectories20000)->ArgName("console")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DirSubdirectories20000)
+    ->ArgNames({"console", "watcher"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

@@ -4,12 +4,15 @@
 // the same 1000 keys through a minimal echo server on the same kind of socket.
 // The keys go back to back (the next as soon as the echo is in), and once more
 // with a pause of kTypingGapMs before each key, as a typist's keys come: then the
-// door waits in its idle release when the key arrives.
+// door waits in its idle release when the key arrives. Each figure headless, with the
+// sysop's console on a pty, and headless with a raw watcher attached to the node's
+// monitor socket that reads every frame (watcher:1).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 
 #include "bench/idle_door_runner.h"
+#include "bench/raw_watcher.h"
 
 namespace {
 
@@ -29,11 +32,13 @@ double Percentile(std::vector<double> samples, double p) {
 
 // The door: each key's echo ends with the typed letter, or with the clear-to-end
 // of the line redrawn without it.
-std::vector<double> DoorEcho(int gap_ms, idle_runner::Console console) {
+std::vector<double> DoorEcho(int gap_ms, idle_runner::Console console, bool watched, std::size_t& frames) {
   idle_runner::TempDrive drive;
   idle_runner::Door door;
   std::vector<double> samples;
   if (idle_runner::StartToPrompt(door, drive, kServerCpu, console) < 0) return samples;
+  bench_support::RawWatcher watcher;
+  if (watched && !watcher.Attach(bench_support::RawWatcher::NodeOneSocket())) return samples;
   door.Drain(50);
   for (int i = 0; i < kKeys; ++i) {
     const bool letter = i % 2 == 0;
@@ -47,6 +52,7 @@ std::vector<double> DoorEcho(int gap_ms, idle_runner::Console console) {
     }
     samples.push_back(idle_runner::NowSeconds() - t0);
   }
+  frames += watcher.frames;
   door.Send("exit\r");
   door.Wait(2000);
   return samples;
@@ -80,14 +86,17 @@ std::vector<double> MinimalEcho(int gap_ms) {
   return samples;
 }
 
-// console:0 headless, console:1 with the sysop's console on a pty.
+// console:0 headless, console:1 with the sysop's console on a pty; watcher:1 with a
+// raw watcher on the monitor socket.
 void BM_EchoLatency(benchmark::State& state) {
   const bool pinned = idle_runner::PinToCpu(kCallerCpu);
   const auto console = state.range(0) != 0 ? idle_runner::Console::kPty : idle_runner::Console::kNone;
+  const bool watched = state.range(1) != 0;
   for (auto _ : state) {
-    std::vector<double> door = DoorEcho(0, console);
+    std::size_t frames = 0;
+    std::vector<double> door = DoorEcho(0, console, watched, frames);
     std::vector<double> echo = MinimalEcho(0);
-    std::vector<double> door_typed = DoorEcho(kTypingGapMs, console);
+    std::vector<double> door_typed = DoorEcho(kTypingGapMs, console, watched, frames);
     std::vector<double> echo_typed = MinimalEcho(kTypingGapMs);
     for (const auto* v : {&door, &echo, &door_typed, &echo_typed}) {
       if (v->size() != kKeys) {
@@ -105,11 +114,19 @@ void BM_EchoLatency(benchmark::State& state) {
     state.counters["typed_echo_p99_us"] = Percentile(echo_typed, 99);
     state.counters["typed_p99_ratio"] = Percentile(door_typed, 99) / Percentile(echo_typed, 99);
     state.counters["pinned"] = pinned ? 1 : 0;
+    state.counters["watcher_frames"] = static_cast<double>(frames);
     state.counters["p99_ratio"] = Percentile(door, 99) / Percentile(echo, 99);
   }
 }
 
-BENCHMARK(BM_EchoLatency)->ArgName("console")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EchoLatency)
+    ->ArgNames({"console", "watcher"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <bitset>
 #include <memory>
 #include <string>
@@ -53,6 +54,17 @@ struct ProgramRules {
   bool unconfined_notice_due = false;
 };
 
+// The monitor socket: the server (its type private to monitor_server.cpp) and the
+// few flags the per-byte paths read, so that a node nobody watches pays a counter.
+struct MonitorState {
+  bool allowed = false;       // the real program started: ServeNode may open a socket
+  std::shared_ptr<void> server;
+  bool watched = false;       // a reader is attached: frames are due at the drawing pace
+  bool keys_waiting = false;  // the typist's keys wait for the local keyboard
+  bool signalled = false;     // the listening socket raises SIGIO for a connecting reader
+  std::uint32_t tends = 0;    // key tests since the start, for the pace
+};
+
 // Descriptors looked at for the inherited ones; a BBS hands its door a low one.
 constexpr std::size_t kNotedDescriptors = 1024;
 
@@ -84,6 +96,12 @@ struct ProcessState {
   // Reset: none, so the next use makes a driver with no ports. Declared after
   // the real machine, so at exit the driver goes first, as it was made last.
   std::shared_ptr<void> fossil_driver;
+
+  // Owner: monitor/monitor_server.cpp (AllowServing at start-up, ServeNode once the
+  // node is known, Close at the end). Reset: not allowed (a test's session opens no
+  // socket), no server, nobody watching, no keys; a server dropped here closes its
+  // descriptors but leaves its socket file to Close.
+  MonitorState monitor;
 
   // Owner: multitasker/host_services.cpp (InstallHostServices runs once). Reset: not installed.
   bool host_services_installed = false;

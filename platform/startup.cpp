@@ -16,6 +16,7 @@
 #include "platform/fossil/descriptors.h"
 #include "platform/fossil/fossil_driver.h"
 #include "platform/machine.h"
+#include "platform/monitor/monitor_server.h"
 #include "platform/multitasker/host_services.h"
 #include "platform/os/landlock.h"
 #include "platform/process_state.h"
@@ -114,6 +115,7 @@ void StartUp(int argc, char** argv) {
   if (!dos::InitDrives(Setting("VORLASK_DRIVES"), error)) SetUpError(error);
   if (!fossil::InstallDriver(Setting("VORLASK_PORTS"), error)) SetUpError(error);
   multitasker::InstallHostServices();
+  monitor::AllowServing();  // the socket opens once the door kit knows the node
   const char* argv0 = argc > 0 ? argv[0] : nullptr;
   DefaultComspec(argv0);
   if (!SetUpProgramRules(Setting("VORLASK_EX"), Setting("VORLASK_JAIL"), ProgramDirectory(argv0), os::LandlockAbi(),

@@ -13,6 +13,7 @@
 #include "platform/console/local_console.h"
 #include "platform/exit_chain.h"
 #include "platform/machine.h"
+#include "platform/monitor/monitor_server.h"
 
 namespace door {
 
@@ -108,6 +109,9 @@ void StartDoorSession() {
     session.TimeLimitMinutes = static_cast<std::int16_t>(session.MaxTimeLimit);
   }
 
+  // The node's number is known now: its monitor socket opens, with the session's facts.
+  platform::monitor::ServeNode(session.NodeNumber);
+  platform::monitor::DescribeSession(session.UserFullName.View(), session.TimeLimitMinutes, 0);
   if (session.StatusLineEnabled) UpdateStatusLine();
   MarkActivity();
 }

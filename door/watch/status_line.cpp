@@ -4,12 +4,14 @@
 
 #include "door/session/door_session.h"
 #include "door/session/session_start.h"
+#include "door/terminal/key_input.h"
 #include "door/terminal/writers.h"
 #include "door/watch/time_accounting.h"
 #include "host/multitasker.h"
 #include "platform/console/local_console.h"
 #include "platform/exit_chain.h"
 #include "platform/machine.h"
+#include "platform/monitor/monitor_server.h"
 
 namespace door {
 
@@ -92,6 +94,8 @@ void UpdateStatusLine() {
     session.StatusRedrawNeeded = false;
   }
   DrawMinutesField(MinutesLeft());
+  platform::monitor::DescribeSession(session.UserFullName.View(), MinutesLeft(),
+                                     static_cast<std::uint32_t>(SecondsSinceActivity()));
   if (MinutesLeft() < session.MinimumTimeLeft && session.TimeLimitEnforced) EndForTimeUp();
   host::ReleaseTimeSlice(session.DesqviewPresent, session.HostIdleAvailable);
 }

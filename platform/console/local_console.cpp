@@ -6,6 +6,7 @@
 
 #include "platform/console/console_terminal.h"
 #include "platform/exit_chain.h"
+#include "platform/monitor/monitor_server.h"
 
 namespace platform::console {
 
@@ -20,6 +21,7 @@ void RefreshIfDue() {
 void Tend() {
   ActOnEndSignals();
   if (ConsoleTerminal* c = InstalledConsole()) c->Tend();
+  monitor::Tend();
 }
 
 void RepaintAll() {
@@ -27,6 +29,7 @@ void RepaintAll() {
 }
 
 void Bell() {
+  monitor::Bell();
   if (ConsoleTerminal* c = InstalledConsole()) c->Bell();
 }
 

@@ -9,6 +9,7 @@
 
 #include "common/cp437.h"
 #include "platform/exit_chain.h"
+#include "platform/monitor/monitor_server.h"
 
 namespace platform::console {
 
@@ -61,24 +62,35 @@ void TerminalKeyboard::ForceHeld() {
 }
 
 bool TerminalKeyboard::KeyWaiting() {
+  if (monitor_half_) return true;
   if (console_.InputMayBeWaiting()) {
     Pump();
   } else if (decoder_.Pending()) {
     ForceHeld();
   }
-  if (!decoder_.HasKey()) return false;
+  if (!decoder_.HasKey()) return monitor::KeyWaiting();
   console_.StartDrawing();
   return true;
 }
 
+// A key byte from the monitor's typist; after its 0 the scan code comes from there too.
+std::uint8_t TerminalKeyboard::TakeMonitorKey() {
+  const std::uint8_t k = monitor::TakeKey();
+  monitor_half_ = !monitor_half_ && k == common::kExtendedKey;
+  return k;
+}
+
 std::uint8_t TerminalKeyboard::ReadKey() {
   console_.StartDrawing();
+  if (monitor_half_) return TakeMonitorKey();
   for (;;) {
     ActOnEndSignals();
     Pump();
     if (decoder_.HasKey()) return decoder_.TakeKey();
+    if (monitor::KeyWaiting()) return TakeMonitorKey();
     if (HangupSignalled() || console_.IsLost()) Halt(0);
     console_.Refresh();
+    monitor::Service();
     const int forced = decoder_.MsUntilDue(clock_.SteadyMs());
     const int timeout = forced >= 0 ? std::min(forced, kIdleWaitMs) : kIdleWaitMs;
     pollfd p{console_.InputDescriptor(), POLLIN, 0};

@@ -22,6 +22,8 @@ class TerminalKeyboard final : public Keyboard {
 
   TerminalKeyboard(ConsoleTerminal& console, Clock& clock);
 
+  // The monitor's typist's keys (monitor_server.h) join the terminal's: a terminal key
+  // waiting goes first, and an extended key's two bytes come from one side.
   // Only looks for a key: reads what the terminal has sent, when the console says
   // something may have come (no system call otherwise); a key found starts the
   // drawing (the session is local). The drawing's pace and the end signals between
@@ -35,10 +37,12 @@ class TerminalKeyboard final : public Keyboard {
  private:
   void Pump();
   void ForceHeld();
+  std::uint8_t TakeMonitorKey();
 
   ConsoleTerminal& console_;
   Clock& clock_;
   common::KeyDecoder decoder_;
+  bool monitor_half_ = false;  // the monitor's 0 was taken: its scan code comes next
 };
 
 }  // namespace platform::console

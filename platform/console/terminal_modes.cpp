@@ -26,6 +26,8 @@ volatile std::sig_atomic_t g_continued = 0;
 // last taken (set at first, so the first look reads).
 volatile std::sig_atomic_t g_signalling_fd = -1;
 volatile std::sig_atomic_t g_input_signalled = 1;
+// The same signal for the door's own sockets (the monitor's listening socket).
+volatile std::sig_atomic_t g_socket_signalled = 0;
 bool g_input_handler_installed = false;
 
 constexpr std::size_t kCrashTextBytes = 64;
@@ -70,7 +72,22 @@ void OnRestoringSignal(int sig, siginfo_t* info, void*) {
 }
 
 void OnResize(int) { g_resized = 1; }
-void OnInput(int) { g_input_signalled = 1; }
+void OnInput(int) {
+  g_input_signalled = 1;
+  g_socket_signalled = 1;
+}
+
+// The SIGIO handler, once.
+bool InstallInputHandler() {
+  if (g_input_handler_installed) return true;
+  struct sigaction sa {};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sa.sa_handler = OnInput;
+  if (sigaction(SIGIO, &sa, nullptr) != 0) return false;
+  g_input_handler_installed = true;
+  return true;
+}
 void OnContinue(int) { g_continued = 1; }
 
 void InstallRestoringHandler(std::size_t i) {
@@ -108,14 +125,7 @@ void RestoreModes() {
 bool SignalInput(int fd) {
   StopInputSignal();
   if (fd < 0) return false;
-  if (!g_input_handler_installed) {
-    struct sigaction sa {};
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sa.sa_handler = OnInput;
-    if (sigaction(SIGIO, &sa, nullptr) != 0) return false;
-    g_input_handler_installed = true;
-  }
+  if (!InstallInputHandler()) return false;
   const int flags = fcntl(fd, F_GETFL);
   if (flags < 0 || fcntl(fd, F_SETOWN, getpid()) != 0 || fcntl(fd, F_SETFL, flags | O_ASYNC) != 0) return false;
   g_input_signalled = 1;  // what came before the switch is looked at once
@@ -124,6 +134,18 @@ bool SignalInput(int fd) {
 }
 
 void StopInputSignal() { StopSignalling(); }
+
+bool SignalSocketInput(int fd) {
+  if (fd < 0 || !InstallInputHandler()) return false;
+  const int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && fcntl(fd, F_SETOWN, getpid()) == 0 && fcntl(fd, F_SETFL, flags | O_ASYNC) == 0;
+}
+
+bool TakeSocketSignalled() {
+  if (!g_socket_signalled) return false;
+  g_socket_signalled = 0;
+  return true;
+}
 
 bool TakeInputSignalled() {
   if (!g_input_signalled) return false;

@@ -25,6 +25,10 @@ bool SignalInput(int fd);
 void StopInputSignal();
 // Whether input was signalled since the last call (true once after SignalInput).
 bool TakeInputSignalled();
+// The same signal for one of the door's own sockets (any number of them), beside the
+// terminal's; a signal for either side sets both notes. False when fd cannot signal.
+bool SignalSocketInput(int fd);
+bool TakeSocketSignalled();
 
 // The terminal's size in columns and rows; false when it cannot be told.
 bool WindowSize(int fd, int& columns, int& rows);

@@ -20,6 +20,7 @@
 #include "platform/fossil_functions.h"
 #include "platform/interrupts.h"
 #include "platform/machine.h"
+#include "platform/monitor/monitor_server.h"
 #include "platform/process_state.h"
 
 namespace platform::fossil {
@@ -273,10 +274,11 @@ void Driver::IdleRelease() {
     if (p->TakeActivity() || p->InputWaiting() || !p->Carrier()) busy = true;
   }
   console::Refresh();
+  monitor::ServeWatchers();
   Keyboard* keys = GetMachine().keyboard;
   if (keys && keys->KeyWaiting()) busy = true;
   if (!busy) {
-    pollfd entries[kMaxWaitEntries];
+    pollfd entries[kMaxWaitEntries + monitor::kMostPollEntries];
     std::size_t first[kMaxWaitEntries];
     std::size_t counts[kMaxWaitEntries];
     std::size_t n = 0;
@@ -289,10 +291,13 @@ void Driver::IdleRelease() {
     const std::size_t keyboard_entry = n;
     int keyboard_fd = console::InputDescriptor();
     if (keyboard_fd >= 0) entries[n++] = {keyboard_fd, POLLIN, 0};
-    if (poll(entries, n, IdleWaitMs()) > 0) {
+    const std::size_t monitor_first = n;  // a connecting watcher and a watcher's key wake the wait
+    n += monitor::AddPollEntries(entries + n, monitor::kMostPollEntries);
+    if (poll(entries, n, monitor::WaitMs(IdleWaitMs())) > 0) {
       for (std::size_t i = 0; i < watched; ++i) ports_[i]->OnPollResult(entries + first[i], counts[i]);
       if (keyboard_fd >= 0 && entries[keyboard_entry].revents != 0) console::NoteInput();
     }
+    monitor::OnPollResult(entries + monitor_first, n - monitor_first);
   }
   ActOnEndSignals();
 }

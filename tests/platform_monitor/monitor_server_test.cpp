@@ -1,0 +1,159 @@
+// The node's side in process, on the manual clock: a reader that stops reading skips
+// frames and is dropped once its backlog has not drained for the stall limit, while
+// a reader that reads gets the latest screen; the typist's keys come out whole; the
+// end tells every reader and removes the socket.
+#include "platform/monitor/monitor_server.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/console/text_screen.h"
+#include "platform/machine.h"
+#include "platform/monitor/monitor_protocol.h"
+#include "platform/monitor/socket_path.h"
+#include "platform/process_state.h"
+
+namespace {
+
+namespace monitor = platform::monitor;
+
+// Reads what waits on fd into decoded messages; false when the node has closed it.
+bool ReadMessages(int fd, monitor::Decoder& decoder, std::vector<std::pair<monitor::MessageType, std::string>>& out) {
+  std::uint8_t b[65536];
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) return true;
+    const ssize_t n = read(fd, b, sizeof b);
+    if (n <= 0) return false;
+    std::size_t used = 0;
+    while (used < static_cast<std::size_t>(n)) {
+      used += decoder.Feed(b + used, static_cast<std::size_t>(n) - used);
+      if (!decoder.Ready()) continue;
+      out.emplace_back(decoder.Type(), std::string(decoder.Payload()));
+      decoder.Take();
+    }
+  }
+}
+
+void Send(int fd, monitor::MessageType type, std::string_view payload = {}) {
+  std::string out;
+  monitor::AppendMessage(out, type, payload);
+  ASSERT_EQ(write(fd, out.data(), out.size()), static_cast<ssize_t>(out.size()));
+}
+
+class MonitorServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/vorlask-server-test-XXXXXX";
+    folder = mkdtemp(name);
+    path = folder + "/node2.sock";
+    setenv("VORLASK_MONITOR", path.c_str(), 1);
+    platform::GetMachine().screen = &screen;
+    platform::GetMachine().clock = &clock;
+    monitor::AllowServing();
+    monitor::ServeNode(2);
+    ASSERT_EQ(access(path.c_str(), F_OK), 0);
+  }
+  void TearDown() override {
+    unsetenv("VORLASK_MONITOR");
+    std::filesystem::remove_all(folder);
+  }
+  int Attach(int receive_buffer = 0) {
+    const int fd = monitor::ConnectTo(path);
+    if (receive_buffer > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+    Send(fd, monitor::MessageType::kAttach);
+    monitor::Service();
+    return fd;
+  }
+
+  platform::ScopedProcessState state;
+  platform::TextScreen screen;
+  platform::ManualClock clock;
+  std::string folder;
+  std::string path;
+};
+
+TEST_F(MonitorServer, AReaderThatStopsReadingIsDroppedWhileAReadingOneGetsTheLatestScreen) {
+  const int reading = Attach();
+  const int stuck = Attach(2048);
+  monitor::Decoder decoder;
+  std::vector<std::pair<monitor::MessageType, std::string>> got;
+  for (int frame = 0; frame < 200; ++frame) {
+    screen.Write("frame " + std::to_string(frame) + "\r\n");
+    clock.AdvanceMs(monitor::kFrameIntervalMs);
+    monitor::Service();
+    ASSERT_TRUE(ReadMessages(reading, decoder, got));
+  }
+  clock.AdvanceMs(monitor::kStallLimitMs + 1);
+  screen.Write("last");
+  monitor::Service();
+  ASSERT_TRUE(ReadMessages(reading, decoder, got));
+  monitor::ScreenImage image;
+  ASSERT_EQ(got.back().first, monitor::MessageType::kScreen);
+  ASSERT_TRUE(monitor::ParseScreen(got.back().second, image));
+  EXPECT_EQ(image.video[screen.ScreenCursorRow() * 160 - 160], 'l') << "the latest screen";
+  // The stuck reader's connection is closed: draining it ends in its end of file.
+  monitor::Decoder stuck_decoder;
+  std::vector<std::pair<monitor::MessageType, std::string>> stuck_got;
+  bool open = true;
+  for (int i = 0; i < 100 && open; ++i) open = ReadMessages(stuck, stuck_decoder, stuck_got);
+  EXPECT_FALSE(open);
+  close(stuck);
+  close(reading);
+}
+
+TEST_F(MonitorServer, TheTypistsKeysComeOutWholeAndTheEndRemovesTheSocket) {
+  const int typist = Attach();
+  const int watcher = Attach();
+  Send(watcher, monitor::MessageType::kKeys, "w");
+  Send(typist, monitor::MessageType::kKeys,
+       std::string("\0\x23"
+                   "a",
+                   3));
+  monitor::Service();
+  std::string keys;
+  while (monitor::KeyWaiting()) keys += static_cast<char>(monitor::TakeKey());
+  EXPECT_EQ(keys, std::string("\0\x23"
+                              "a",
+                              3))
+      << "the watcher's key is not taken";
+
+  monitor::Close("Node 2 has ended.");
+  EXPECT_NE(access(path.c_str(), F_OK), 0);
+  for (int fd : {typist, watcher}) {
+    monitor::Decoder decoder;
+    std::vector<std::pair<monitor::MessageType, std::string>> got;
+    EXPECT_FALSE(ReadMessages(fd, decoder, got));
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back().first, monitor::MessageType::kEnd);
+    EXPECT_EQ(got.back().second, "Node 2 has ended.");
+    close(fd);
+  }
+}
+
+// A reader connecting while nobody watches raises SIGIO, so the very next key test
+// takes it in; the key tests otherwise look only every kTendsPerAcceptCheck calls.
+TEST_F(MonitorServer, AConnectingReaderIsTakenInAtTheNextKeyTest) {
+  for (std::uint32_t i = 0; i < 10; ++i) monitor::Tend();  // nothing to do, no system call
+  const int reader = monitor::ConnectTo(path);
+  Send(reader, monitor::MessageType::kInfoRequest);
+  pollfd p{reader, POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 20), 0) << "no answer before a key test";
+  monitor::Tend();
+  monitor::Decoder decoder;
+  std::vector<std::pair<monitor::MessageType, std::string>> got;
+  ASSERT_EQ(poll(&p, 1, 1000), 1);
+  EXPECT_TRUE(ReadMessages(reader, decoder, got));
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].first, monitor::MessageType::kInfo);
+  close(reader);
+}
+
+}  // namespace
