@@ -88,7 +88,7 @@ void BM_DirSubdirectories20000(benchmark::State& state) {
       return;
     }
     bench_support::RawWatcher watcher;
-    if (watched && !watcher.Attach(bench_support::RawWatcher::NodeOneSocket())) {
+    if (watched && !watcher.Attach(door.monitor_path)) {
       state.SkipWithError("no monitor socket");
       return;
     }

@@ -38,7 +38,7 @@ std::vector<double> DoorEcho(int gap_ms, idle_runner::Console console, bool watc
   std::vector<double> samples;
   if (idle_runner::StartToPrompt(door, drive, kServerCpu, console) < 0) return samples;
   bench_support::RawWatcher watcher;
-  if (watched && !watcher.Attach(bench_support::RawWatcher::NodeOneSocket())) return samples;
+  if (watched && !watcher.Attach(door.monitor_path)) return samples;
   door.Drain(50);
   for (int i = 0; i < kKeys; ++i) {
     const bool letter = i % 2 == 0;

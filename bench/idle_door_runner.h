@@ -123,6 +123,11 @@ class Door {
     options.working_directory = drive.DoorDir().string();
     options.env["VORLASK_DRIVES"] = "C=" + drive.Root().string();
     options.env["VORLASK_CONSOLE"] = "none";
+    // A socket of its own, so that doors run side by side (200 idle nodes, or two
+    // benchmark runs at once) never meet on the default node 1 socket.
+    static int doors_started = 0;
+    monitor_path = "/tmp/vorlask-bench-" + std::to_string(getpid()) + "-" + std::to_string(++doors_started) + ".sock";
+    options.env["VORLASK_MONITOR"] = monitor_path;
     if (console == Console::kPty) {
       const std::string path = drain_.Open();
       if (path.empty()) return false;
@@ -132,6 +137,9 @@ class Door {
     started_at = std::chrono::duration<double>(runner_.ForkedAt().time_since_epoch()).count();
     return true;
   }
+
+  // The node's monitor socket, which the door removes at its end.
+  std::string monitor_path;
 
   // Reads what the caller receives until it contains needle (after from), or the
   // time is up; true when it came.

@@ -20,12 +20,6 @@ namespace bench_support {
 class RawWatcher {
  public:
   ~RawWatcher() { Stop(); }
-  // The default socket of node 1 for this user, which the benchmarks' door serves
-  // (its environment has no XDG_RUNTIME_DIR and no VORLASK_MONITOR); waits for it.
-  static std::string NodeOneSocket() {
-    return platform::monitor::NodeSocketPath(platform::monitor::DefaultSocketFolder("", geteuid()), 1);
-  }
-
   // Attaches; false when the socket cannot be reached within a second.
   bool Attach(const std::string& path) {
     for (int tries = 0; tries < 100 && fd_ < 0; ++tries) {

@@ -156,6 +156,11 @@ bool DoorRunner::Start(const DoorOptions& options) {
     env_strings.push_back("VORLASK_PORTS=*=fd:3" + port_options);
   }
   if (options.caller == Caller::kPty && !headless_) env_strings.push_back("VORLASK_CONSOLE=" + sysop_name);
+  // A door serves its monitor socket only where the test asks for one (a path, or a
+  // runtime folder of its own), so doors run side by side never meet on node 1's.
+  if (!options.env.contains("VORLASK_MONITOR") && !options.env.contains("XDG_RUNTIME_DIR")) {
+    env_strings.push_back("VORLASK_MONITOR=off");
+  }
   for (const auto& [k, v] : options.env) env_strings.push_back(k + "=" + v);
 
   const std::string binary = options.binary.empty() ? BuildDir() + "/vorlask" : options.binary;
