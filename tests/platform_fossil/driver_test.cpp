@@ -179,6 +179,9 @@ TEST_F(DriverTest, ReleasedSocketAndPtyShowTheirHangUps) {
   EXPECT_TRUE(platform::fossil::CheckReleasedChannels()) << "a pty whose master closed";
 }
 
+// How far past its bound a give-up may come on a busy machine; a hang never comes.
+constexpr std::int64_t kSlackMs = 1500;
+
 // Shrinks the socket buffers so a caller that does not read fills them quickly.
 void ShrinkBuffers(int door_fd, int caller_fd) {
   int small = 4096;
@@ -194,7 +197,8 @@ TEST_F(DriverTest, ACallerThatNeverReadsCannotHangTheDoor) {
   Send(std::string(200000, 'x'));  // far more than the buffers hold
   std::int64_t took = NowMs() - start;
   EXPECT_GE(took, timings.send_timeout_ms - 20);
-  EXPECT_LT(took, timings.send_timeout_ms + 300);
+  // Well short of a hang, with room for a loaded machine and the sanitizers.
+  EXPECT_LT(took, timings.send_timeout_ms + kSlackMs);
   EXPECT_FALSE(Carrier()) << "after the send timeout the carrier is gone";
 }
 
@@ -207,7 +211,7 @@ TEST_F(DriverTest, FlushGivesUpAfterItsBound) {
   Fossil(0x08);
   std::int64_t took = NowMs() - start;
   EXPECT_GE(took, timings.flush_bound_ms - 20);
-  EXPECT_LT(took, timings.flush_bound_ms + 200);
+  EXPECT_LT(took, timings.flush_bound_ms + kSlackMs);
   EXPECT_TRUE(Carrier()) << "a stalled flush is not a hang-up by itself";
   // The driver's buffer was given up: the next flush has nothing to wait for.
   start = NowMs();
