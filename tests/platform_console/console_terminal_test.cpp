@@ -14,7 +14,7 @@
 
 #include "platform/clock.h"
 #include "tests/platform_console/pipe_fixture.h"
-#include "tests/platform_console/vterm_screen.h"
+#include "tests/platform_console/drawn_terminal.h"
 
 namespace {
 

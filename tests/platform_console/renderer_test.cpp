@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/cp437.h"
-#include "tests/platform_console/vterm_screen.h"
+#include "tests/platform_console/drawn_terminal.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/vcmd/temp_drive.h"
+#include "tests/vcmd/vcmd_drive.h"
 
 namespace vcmd_test {
 namespace {

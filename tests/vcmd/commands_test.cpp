@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "platform/dos/dos.h"
-#include "tests/vcmd/temp_drive.h"
+#include "tests/vcmd/vcmd_drive.h"
 #include "vcmd/interpreter.h"
 
 namespace vcmd {

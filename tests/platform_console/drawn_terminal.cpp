@@ -1,4 +1,4 @@
-#include "tests/platform_console/vterm_screen.h"
+#include "tests/platform_console/drawn_terminal.h"
 
 namespace console_test {
 

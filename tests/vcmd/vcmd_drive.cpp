@@ -1,4 +1,4 @@
-#include "tests/vcmd/temp_drive.h"
+#include "tests/vcmd/vcmd_drive.h"
 
 #include <signal.h>
 #include <sys/resource.h>
