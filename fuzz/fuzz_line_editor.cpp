@@ -16,6 +16,7 @@
 // sysop keys), then the keys. In a remote session the byte FFh switches the side the
 // following keys come from (the local keyboard first); FFh FFh is the key FFh.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -92,10 +93,12 @@ struct EditorRig {
   bool built = false;
   std::string sentinel;   // the outside directory's snapshot
   std::string top_names;  // what lies next to the drive
+  bool drive_changed = true;  // the last input left the drive other than built
   bool local = false;
   bool carrier = true;
   std::size_t sent = 0;
-  std::string sent_tail;  // the last bytes sent, as long as the outside mark
+  // The last bytes sent, as many as the outside mark has, in a ring from sent % size.
+  std::array<char, kOutsideMark.size()> sent_tail{};
 
   EditorRig() {
     machine.Install(&keyboard);
@@ -116,10 +119,8 @@ struct EditorRig {
     switch (r.ah()) {
       case 0x00: r.ax = 0x6000; break;
       case 0x01:
-        ++sent;
-        sent_tail.push_back(static_cast<char>(r.al()));
-        if (sent_tail.size() > kOutsideMark.size()) sent_tail.erase(0, 1);
-        fuzz::Require(sent_tail != kOutsideMark, "a file outside the drive reached the caller");
+        sent_tail[sent++ % sent_tail.size()] = static_cast<char>(r.al());
+        if (static_cast<char>(r.al()) == kOutsideMark.back()) CheckSentTail();
         r.ax = 0x6000;
         break;
       case 0x02: r.ax = stream.NextIs(true) ? stream.keys[stream.next++].byte : 0; break;
@@ -133,6 +134,15 @@ struct EditorRig {
         break;
       default: break;
     }
+  }
+
+  // The mark's last byte has just been sent: the bytes before it are not the mark.
+  void CheckSentTail() const {
+    if (sent < kOutsideMark.size()) return;
+    bool mark = true;
+    for (std::size_t i = 0; i < kOutsideMark.size() && mark; ++i)
+      mark = sent_tail[(sent + i) % sent_tail.size()] == kOutsideMark[i];
+    fuzz::Require(!mark, "a file outside the drive reached the caller");
   }
 
   // The drive: two levels of directories, a read-only capture left from before (so
@@ -158,6 +168,7 @@ struct EditorRig {
 
   // The drive built the first time and put back after a change, mapped afresh.
   void Rebuild() {
+    if (built && !drive_changed) return;
     fs::current_path(tree.Root());
     if (!built) {
       fuzz::EmptyDirectory(drive);
@@ -180,7 +191,6 @@ struct EditorRig {
     local = (flags & 0x01) != 0;
     carrier = true;
     sent = 0;
-    sent_tail.clear();
     door::DoorSession& s = door::session;
     s = door::DoorSession{};
     s.LocalMode = local;
@@ -340,7 +350,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Require(exit_code == -1 || exit_code == 0, "the session ended with an exit code other than 0");
   rig.machine.screen.Check();
   fuzz::Require(fuzz::WorkingDirectoryInside(rig.drive), "the working directory left the drive");
-  CheckNoCaptureLeft(rig.drive);
+  // A drive as built holds no capture file but the one from before.
+  rig.drive_changed = rig.fixture.Differs(rig.drive);
+  if (rig.drive_changed) CheckNoCaptureLeft(rig.drive);
   fuzz::Require(fuzz::TreeSnapshot(rig.outside) == rig.sentinel, "the directory outside the drive changed");
   fuzz::Require(rig.TopNames() == rig.top_names, "an entry appeared next to the drive");
   return 0;

@@ -172,6 +172,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::string received, answers;
   TelnetReading reading;
+  // Room for everything at once: the door gets no more bytes than were sent.
+  received.reserve(bytes.size());
+  reading.data.reserve(bytes.size());
   {
     platform::fossil::Port port(0, choice);
     std::string reason;
