@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
 
 namespace platform::dos {
 
@@ -90,12 +89,19 @@ HostFd OpenBeneathRoot(const HostFd& start, const std::vector<std::string>& name
 bool ListNames(const HostFd& dir, std::vector<std::string>& names) {
   HostFd readable(openat(dir.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!readable) return false;
-  std::unique_ptr<DIR, int (*)(DIR*)> handle(fdopendir(readable.Get()), closedir);
-  if (!handle) return false;
-  readable.Release();  // the directory stream owns it now
-  while (dirent* e = readdir(handle.get())) {
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    names.emplace_back(e->d_name);
+  // The kernel's records read straight into a buffer on the stack: every lookup of
+  // a name in other case lists its directory, and a directory stream would take a
+  // heap buffer each time.
+  alignas(dirent64) char buffer[4096];
+  for (;;) {
+    const ssize_t n = getdents64(readable.Get(), buffer, sizeof buffer);
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
+      at += e->d_reclen;
+      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+      names.emplace_back(e->d_name);
+    }
   }
   return true;
 }
