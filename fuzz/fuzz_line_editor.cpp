@@ -237,7 +237,7 @@ void ReadKeys(const std::uint8_t* data, std::size_t size, bool local, KeyStream&
   }
 }
 
-bool Printable(const Text& t) {
+FUZZ_ORACLE bool Printable(const Text& t) {
   for (std::size_t i = 0; i < t.Length(); ++i) {
     if (t[i] < 32 || t[i] > 126) return false;
   }
@@ -245,7 +245,7 @@ bool Printable(const Text& t) {
 }
 
 // Slot 0 unused, filled slots at the top without gaps, the newest line in slot 15.
-void CheckHistory(const Text& last_line) {
+FUZZ_ORACLE void CheckHistory(const Text& last_line) {
   const auto& h = shell::state.CommandHistory;
   fuzz::Require(h[0].Empty(), "history slot 0 is used");
   bool filled = false;
@@ -282,7 +282,7 @@ int LineStartColumn(const platform::TextScreen& screen) {
 // Whether cells show the line in a view of width cells scrolled by offset: its
 // characters, "<" in the first cell when the start is hidden, ">" in the last when
 // the end is.
-bool ViewShows(const std::string& cells, const Text& line, std::size_t offset, std::size_t width) {
+FUZZ_ORACLE bool ViewShows(const std::string& cells, const Text& line, std::size_t offset, std::size_t width) {
   for (std::size_t i = 0; i < width; ++i) {
     std::uint8_t expected = offset + i < line.Length() ? line[offset + i] : ' ';
     if (i == 0 && offset > 0) expected = '<';
@@ -294,7 +294,7 @@ bool ViewShows(const std::string& cells, const Text& line, std::size_t offset, s
 
 // With ANSI, after the line end: the row above the cursor shows the finished line
 // from its start column, whole when it fits, else a full view at some scroll.
-void CheckShownLine(const platform::TextScreen& screen, const Text& line, int start_column) {
+FUZZ_ORACLE void CheckShownLine(const platform::TextScreen& screen, const Text& line, int start_column) {
   if (screen.WhereY() < 2 || start_column >= screen.WindowWidth()) return;
   const std::size_t width = static_cast<std::size_t>(screen.WindowWidth() - start_column);
   const int row = screen.WindowTop() + screen.WhereY() - 2;

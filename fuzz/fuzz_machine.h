@@ -35,6 +35,15 @@
 #include "platform/machine.h"
 #include "platform/speaker.h"
 
+// Marks a target's own model of the right answer, which runs for every byte or key:
+// not instrumented for coverage, so the fuzzer spends neither time on it nor
+// attention to its branches, only to those of the code under test.
+#if defined(__clang__)
+#define FUZZ_ORACLE __attribute__((no_sanitize("coverage")))
+#else
+#define FUZZ_ORACLE
+#endif
+
 namespace fuzz {
 
 namespace fs = std::filesystem;

@@ -51,7 +51,7 @@ struct TelnetReading {
   int negotiations = 0;
   std::string data;
 
-  void Take(std::uint8_t b) {
+  FUZZ_ORACLE void Take(std::uint8_t b) {
     if (compressed) return;
     switch (state) {
       case kData:
@@ -91,7 +91,7 @@ struct TelnetReading {
   }
 
   // The byte after an IAC.
-  void Command(std::uint8_t b) {
+  FUZZ_ORACLE void Command(std::uint8_t b) {
     if (b == kIAC) {
       data += static_cast<char>(kIAC);
       state = kData;
@@ -106,7 +106,7 @@ struct TelnetReading {
 };
 
 // The caller's Enter (CR LF, CR NUL) as one CR, then UTF-8 into CP437 if asked.
-std::string AsTheDoorGetsIt(std::string_view data, bool utf8) {
+FUZZ_ORACLE std::string AsTheDoorGetsIt(std::string_view data, bool utf8) {
   std::string out;
   bool cr_seen = false;
   common::Utf8ToCp437 decoder;
@@ -145,7 +145,7 @@ void ReadAnswers(int fd, std::string& answers) {
 }
 
 // The driver's answers are IAC, a negotiation command and an option, again and again.
-bool WellFormedNegotiations(std::string_view answers) {
+FUZZ_ORACLE bool WellFormedNegotiations(std::string_view answers) {
   if (answers.size() % 3 != 0) return false;
   for (std::size_t i = 0; i < answers.size(); i += 3) {
     const auto cmd = static_cast<std::uint8_t>(answers[i + 1]);
