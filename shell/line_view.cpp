@@ -208,6 +208,7 @@ void UpdateView(LineView& view, const Text& line, std::size_t cursor) {
     UpdatePlain(view, line);
   }
   view.known = true;
+  view.seen_at_change = LineView::kNotSeen;
   NoteLocalCursor(view);
 }
 
@@ -215,7 +216,15 @@ void UpdateView(LineView& view, const Text& line, std::size_t cursor) {
 void CheckView(LineView& view) {
   if (!view.known) return;
   const bool moved = Local().WhereX() != view.local_column || Local().WhereY() != view.local_row;
-  if (moved || (view.ansi && !RowShowsView(view))) view.known = false;
+  if (moved) {
+    view.known = false;
+  } else if (view.ansi && Local().ChangeCount() != view.seen_at_change) {
+    if (RowShowsView(view)) {
+      view.seen_at_change = Local().ChangeCount();
+    } else {
+      view.known = false;
+    }
+  }
 }
 
 // The fewest characters hidden at the left that keep the cursor in sight.
