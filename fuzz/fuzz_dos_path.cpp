@@ -150,12 +150,7 @@ void CheckFound(const Text& pattern, const dos::FindData& f) {
 // The current directory's host form is the host working directory, inside the drive.
 void CheckCurrentDirectory() {
   const char letter = dos::CurrentDrive();
-  const fs::path root = dos::DriveRoot(letter);
-  std::error_code ec;
-  const std::string cwd = fs::current_path(ec).string();  // the host's own form: no links, no dots
-  const std::string r = root.string();
-  fuzz::Require(!ec && cwd.compare(0, r.size(), r) == 0 && (cwd.size() == r.size() || cwd[r.size()] == '/'),
-                "the working directory left the current drive");
+  fuzz::Require(fuzz::WorkingDirectoryInside(dos::DriveRoot(letter)), "the working directory left the current drive");
   const Text shown = dos::CurrentDirectory();
   fuzz::Require(shown.Length() >= 3 && shown[0] == letter && shown[1] == ':' && shown[2] == '\\',
                 "the current directory is not shown as X:\\...");

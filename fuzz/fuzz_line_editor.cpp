@@ -16,6 +16,7 @@
 // sysop keys), then the keys. In a remote session the byte FFh switches the side the
 // following keys come from (the local keyboard first); FFh FFh is the key FFh.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -92,10 +93,12 @@ struct EditorRig {
   bool built = false;
   std::string sentinel;   // the outside directory's snapshot
   std::string top_names;  // what lies next to the drive
+  bool drive_changed = true;  // the last input left the drive other than built
   bool local = false;
   bool carrier = true;
   std::size_t sent = 0;
-  std::string sent_tail;  // the last bytes sent, as long as the outside mark
+  // The last bytes sent, as many as the outside mark has, in a ring from sent % size.
+  std::array<char, kOutsideMark.size()> sent_tail{};
 
   EditorRig() {
     machine.Install(&keyboard);
@@ -116,10 +119,8 @@ struct EditorRig {
     switch (r.ah()) {
       case 0x00: r.ax = 0x6000; break;
       case 0x01:
-        ++sent;
-        sent_tail.push_back(static_cast<char>(r.al()));
-        if (sent_tail.size() > kOutsideMark.size()) sent_tail.erase(0, 1);
-        fuzz::Require(sent_tail != kOutsideMark, "a file outside the drive reached the caller");
+        sent_tail[sent++ % sent_tail.size()] = static_cast<char>(r.al());
+        if (static_cast<char>(r.al()) == kOutsideMark.back()) CheckSentTail();
         r.ax = 0x6000;
         break;
       case 0x02: r.ax = stream.NextIs(true) ? stream.keys[stream.next++].byte : 0; break;
@@ -133,6 +134,15 @@ struct EditorRig {
         break;
       default: break;
     }
+  }
+
+  // The mark's last byte has just been sent: the bytes before it are not the mark.
+  void CheckSentTail() const {
+    if (sent < kOutsideMark.size()) return;
+    bool mark = true;
+    for (std::size_t i = 0; i < kOutsideMark.size() && mark; ++i)
+      mark = sent_tail[(sent + i) % sent_tail.size()] == kOutsideMark[i];
+    fuzz::Require(!mark, "a file outside the drive reached the caller");
   }
 
   // The drive: two levels of directories, a read-only capture left from before (so
@@ -158,6 +168,7 @@ struct EditorRig {
 
   // The drive built the first time and put back after a change, mapped afresh.
   void Rebuild() {
+    if (built && !drive_changed) return;
     fs::current_path(tree.Root());
     if (!built) {
       fuzz::EmptyDirectory(drive);
@@ -180,7 +191,6 @@ struct EditorRig {
     local = (flags & 0x01) != 0;
     carrier = true;
     sent = 0;
-    sent_tail.clear();
     door::DoorSession& s = door::session;
     s = door::DoorSession{};
     s.LocalMode = local;
@@ -227,7 +237,7 @@ void ReadKeys(const std::uint8_t* data, std::size_t size, bool local, KeyStream&
   }
 }
 
-bool Printable(const Text& t) {
+FUZZ_ORACLE bool Printable(const Text& t) {
   for (std::size_t i = 0; i < t.Length(); ++i) {
     if (t[i] < 32 || t[i] > 126) return false;
   }
@@ -235,7 +245,7 @@ bool Printable(const Text& t) {
 }
 
 // Slot 0 unused, filled slots at the top without gaps, the newest line in slot 15.
-void CheckHistory(const Text& last_line) {
+FUZZ_ORACLE void CheckHistory(const Text& last_line) {
   const auto& h = shell::state.CommandHistory;
   fuzz::Require(h[0].Empty(), "history slot 0 is used");
   bool filled = false;
@@ -272,7 +282,7 @@ int LineStartColumn(const platform::TextScreen& screen) {
 // Whether cells show the line in a view of width cells scrolled by offset: its
 // characters, "<" in the first cell when the start is hidden, ">" in the last when
 // the end is.
-bool ViewShows(const std::string& cells, const Text& line, std::size_t offset, std::size_t width) {
+FUZZ_ORACLE bool ViewShows(const std::string& cells, const Text& line, std::size_t offset, std::size_t width) {
   for (std::size_t i = 0; i < width; ++i) {
     std::uint8_t expected = offset + i < line.Length() ? line[offset + i] : ' ';
     if (i == 0 && offset > 0) expected = '<';
@@ -284,7 +294,7 @@ bool ViewShows(const std::string& cells, const Text& line, std::size_t offset, s
 
 // With ANSI, after the line end: the row above the cursor shows the finished line
 // from its start column, whole when it fits, else a full view at some scroll.
-void CheckShownLine(const platform::TextScreen& screen, const Text& line, int start_column) {
+FUZZ_ORACLE void CheckShownLine(const platform::TextScreen& screen, const Text& line, int start_column) {
   if (screen.WhereY() < 2 || start_column >= screen.WindowWidth()) return;
   const std::size_t width = static_cast<std::size_t>(screen.WindowWidth() - start_column);
   const int row = screen.WindowTop() + screen.WhereY() - 2;
@@ -340,7 +350,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Require(exit_code == -1 || exit_code == 0, "the session ended with an exit code other than 0");
   rig.machine.screen.Check();
   fuzz::Require(fuzz::WorkingDirectoryInside(rig.drive), "the working directory left the drive");
-  CheckNoCaptureLeft(rig.drive);
+  // A drive as built holds no capture file but the one from before.
+  rig.drive_changed = rig.fixture.Differs(rig.drive);
+  if (rig.drive_changed) CheckNoCaptureLeft(rig.drive);
   fuzz::Require(fuzz::TreeSnapshot(rig.outside) == rig.sentinel, "the directory outside the drive changed");
   fuzz::Require(rig.TopNames() == rig.top_names, "an entry appeared next to the drive");
   return 0;

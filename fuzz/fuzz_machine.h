@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -33,6 +34,15 @@
 #include "platform/machine.h"
 #include "platform/speaker.h"
 #include "testing/temp_drive.h"
+
+// Marks a target's own model of the right answer, which runs for every byte or key:
+// not instrumented for coverage, so the fuzzer spends neither time on it nor
+// attention to its branches, only to those of the code under test.
+#if defined(__clang__)
+#define FUZZ_ORACLE __attribute__((no_sanitize("coverage")))
+#else
+#define FUZZ_ORACLE
+#endif
 
 namespace fuzz {
 
@@ -177,18 +187,32 @@ inline void WriteFile(const fs::path& p, std::string_view bytes) {
   std::fclose(f);
 }
 
-// Removes one entry of a drive, a read-only one or a whole directory too.
-inline void RemoveEntry(const fs::path& p) {
-  std::error_code ec;
-  fs::permissions(p, fs::perms::owner_all, fs::perm_options::add | fs::perm_options::nofollow, ec);
-  fs::remove_all(p, ec);
+// Removes the entry name in the directory open as dir_fd, a whole directory too,
+// read-only ones included: one unlink an entry and a listing a directory, no path
+// built.
+inline void RemoveAt(int dir_fd, const char* name) {
+  if (unlinkat(dir_fd, name, 0) == 0 || errno != EISDIR) return;
+  const int fd = openat(dir_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    fchmod(fd, S_IRWXU);  // a read-only directory gives up its entries too
+    const std::string names = EntryNames(fd, '\0');
+    for (std::size_t at = 0; at < names.size(); at += std::strlen(names.c_str() + at) + 1)
+      RemoveAt(fd, names.c_str() + at);
+    close(fd);
+  }
+  unlinkat(dir_fd, name, AT_REMOVEDIR);
 }
 
 // A drive's fixed tree, built once and put back after an input by undoing only what
-// the input changed: an entry whose inode, type, permissions or change time differ
-// from those it was made with is made again, and a name the tree does not hold is
-// removed. (A new or rewritten entry gets a new inode or a new change time, so
-// nothing an input does to an entry escapes the comparison.)
+// the input changed. An entry whose inode, type, permissions, size or change time
+// differ from those it was made with counts as changed (a new or rewritten entry
+// gets a new inode or a new change time, so nothing an input does to an entry
+// escapes the comparison), and so does a directory that lists other names, or the
+// same in another order. Names the tree does not hold are removed where they
+// stand; anything else changed has the whole tree made again beside it and moved
+// in its place, so an input meets the same tree, order and all (the DOS services
+// hand out names in the order the directory lists them), whether it runs first or
+// after others.
 class DriveFixture {
  public:
   void Directory(std::string path) { Add({Kind::kDirectory, std::move(path), {}, false}); }
@@ -199,34 +223,45 @@ class DriveFixture {
 
   // Makes every entry in drive, an empty directory.
   void Build(const fs::path& drive) {
-    for (Entry& e : entries_) Make(drive, e);
-    for (Folder& f : folders_) f.listed = DirectoryNames(drive / f.dir);
+    struct stat st;
+    Require(stat(drive.c_str(), &st) == 0, "the drive's directory is missing");
+    root_mode_ = st.st_mode & 07777;
+    MakeAll(drive);
+    for (Folder& f : folders_) f.listed = DirectoryNames(f.host);
+  }
+
+  // Whether drive differs from the tree Build made.
+  bool Differs(const fs::path& drive) {
+    Locate(drive);
+    for (const Entry& e : entries_) {
+      if (!Intact(e)) return true;
+    }
+    for (const Folder& f : folders_) {
+      if (DirectoryNames(f.host) != f.listed) return true;
+    }
+    return false;
   }
 
   // Puts drive back as Build made it; true when anything had to change.
   bool Restore(const fs::path& drive) {
-    bool changed = false;
-    for (Entry& e : entries_) {
-      if (Intact(drive, e)) continue;
-      RemoveEntry(drive / e.path);
-      Make(drive, e);
-      changed = true;
+    Locate(drive);
+    for (const Entry& e : entries_) {
+      if (!Intact(e)) return Remake(drive);
     }
+    bool extra = false;
     for (const Folder& f : folders_) {
-      const std::string found = DirectoryNames(drive / f.dir);
+      const std::string found = DirectoryNames(f.host);
       if (found == f.listed) continue;
-      const std::string expected = "\n" + f.names;
-      for (std::size_t at = 0; at < found.size();) {
-        const std::size_t end = found.find('\n', at);
-        const std::string name = found.substr(at, end - at);
-        at = end + 1;
-        if (expected.find("\n" + name + "\n") != std::string::npos) continue;
-        RemoveEntry(drive / f.dir / name);
-        changed = true;
-      }
+      extra = true;
+      RemoveExtraNames(f, found);
     }
-    if (changed) Reorder(drive);
-    return changed;
+    if (!extra) return false;
+    // What is left are the tree's own entries, untouched, and so in their places,
+    // unless a directory of it went away and came back under its name.
+    for (const Folder& f : folders_) {
+      if (DirectoryNames(f.host) != f.listed) return Remake(drive);
+    }
+    return true;
   }
 
  private:
@@ -236,7 +271,16 @@ class DriveFixture {
     std::string path;  // relative to the drive, parents before children
     std::string data;  // a file's contents or a link's target
     bool read_only;
+    std::string host{};  // the host path, for the drive last named
     struct stat made {};
+  };
+  // A directory of the tree: its names, one a line, in the order they were added
+  // and in the order the directory lists them after Build.
+  struct Folder {
+    std::string dir;
+    std::string names;
+    std::string listed;
+    std::string host{};
   };
 
   void Add(Entry e) {
@@ -252,57 +296,77 @@ class DriveFixture {
     entries_.push_back(std::move(e));
   }
 
-  void Make(const fs::path& drive, Entry& e) {
-    const fs::path p = drive / e.path;
-    switch (e.kind) {
-      case Kind::kDirectory: fs::create_directory(p); break;
-      case Kind::kFile:
-        WriteFile(p, e.data);
-        if (e.read_only) fs::permissions(p, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-        break;
-      case Kind::kLink: fs::create_symlink(e.data, p); break;
-    }
-    Require(lstat(p.c_str(), &e.made) == 0, "a fixture entry cannot be made");
+  // The host paths of the entries and folders in drive, worked out once a drive.
+  void Locate(const fs::path& drive) {
+    if (drive.string() == drive_) return;
+    drive_ = drive.string();
+    for (Entry& e : entries_) e.host = (drive / e.path).string();
+    for (Folder& f : folders_) f.host = f.dir.empty() ? drive_ : (drive / f.dir).string();
   }
 
-  bool Intact(const fs::path& drive, const Entry& e) const {
+  // Makes every entry, in the order they were added, relative to the drive's
+  // directory, noting each one's status as made.
+  void MakeAll(const fs::path& drive) {
+    Locate(drive);
+    const int root = open(drive.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    Require(root >= 0, "the drive's directory cannot be opened");
+    for (Entry& e : entries_) {
+      bool made = false;
+      switch (e.kind) {
+        case Kind::kDirectory: made = mkdirat(root, e.path.c_str(), 0777) == 0; break;
+        case Kind::kFile: {
+          const int fd = openat(root, e.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, e.read_only ? 0444 : 0666);
+          made = fd >= 0 && write(fd, e.data.data(), e.data.size()) == static_cast<ssize_t>(e.data.size());
+          if (fd >= 0) close(fd);
+          break;
+        }
+        case Kind::kLink: made = symlinkat(e.data.c_str(), root, e.path.c_str()) == 0; break;
+      }
+      Require(made && fstatat(root, e.path.c_str(), &e.made, AT_SYMLINK_NOFOLLOW) == 0,
+              "a fixture entry cannot be made");
+    }
+    close(root);
+  }
+
+  // Makes the whole tree again in a new directory beside drive and puts it in
+  // drive's place; the old tree goes.
+  bool Remake(const fs::path& drive) {
+    const std::string old = drive_ + ".old";
+    Require(rename(drive.c_str(), old.c_str()) == 0 && mkdir(drive.c_str(), root_mode_) == 0,
+            "the drive's directory cannot be replaced");
+    MakeAll(drive);
+    RemoveAt(AT_FDCWD, old.c_str());
+    return true;
+  }
+
+  bool Intact(const Entry& e) const {
     struct stat st;
-    if (lstat((drive / e.path).c_str(), &st) != 0) return false;
+    if (lstat(e.host.c_str(), &st) != 0) return false;
     if (st.st_ino != e.made.st_ino || st.st_mode != e.made.st_mode) return false;
-    // A directory's change time follows its contents, which the listing checks.
+    // A directory's change time and size follow its contents, which its listing checks.
     return e.kind == Kind::kDirectory ||
-           (st.st_ctim.tv_sec == e.made.st_ctim.tv_sec && st.st_ctim.tv_nsec == e.made.st_ctim.tv_nsec);
+           (st.st_size == e.made.st_size && st.st_ctim.tv_sec == e.made.st_ctim.tv_sec &&
+            st.st_ctim.tv_nsec == e.made.st_ctim.tv_nsec);
   }
 
-  // A directory lists its names in an order that follows its history, and the DOS
-  // services hand them out in that order: a directory whose order is not the one
-  // Build gave is emptied and its entries made again in order, so an input meets
-  // the same tree, order and all, whether it runs first or after others.
-  void Reorder(const fs::path& drive) {
-    for (Folder& f : folders_) {
-      if (DirectoryNames(drive / f.dir) == f.listed) continue;
-      for (Entry& e : entries_) {
-        if (fs::path(e.path).parent_path().string() == f.dir) RemoveEntry(drive / e.path);
-      }
-      for (Entry& e : entries_) {
-        if (e.path.size() > f.dir.size() && e.path.compare(0, f.dir.size(), f.dir) == 0 &&
-            (f.dir.empty() || e.path[f.dir.size()] == '/'))
-          Make(drive, e);
-      }
-      for (Folder& g : folders_) g.listed = DirectoryNames(drive / g.dir);
+  // Removes the names in found (one a line) that the folder does not hold.
+  void RemoveExtraNames(const Folder& f, const std::string& found) const {
+    const int fd = open(f.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    const std::string expected = "\n" + f.names;
+    for (std::size_t at = 0; at < found.size();) {
+      const std::size_t end = found.find('\n', at);
+      const std::string name = found.substr(at, end - at);
+      at = end + 1;
+      if (expected.find("\n" + name + "\n") == std::string::npos) RemoveAt(fd, name.c_str());
     }
+    close(fd);
   }
-
-  // A directory of the tree: its names, one a line, in the order they were added
-  // and in the order the directory lists them after Build.
-  struct Folder {
-    std::string dir;
-    std::string names;
-    std::string listed;
-  };
 
   std::vector<Entry> entries_;
   std::vector<Folder> folders_;
+  std::string drive_;
+  mode_t root_mode_ = 0755;
 };
 
 // A temporary tree, removed when the fuzzer ends normally: on the shared-memory file
@@ -346,13 +410,15 @@ inline bool ResolvesInside(const fs::path& p, const fs::path& root) {
 
 // The host working directory lies in root (canonical). The kernel gives the working
 // directory in its canonical form already, so a comparison of names settles it
-// without resolving the path again.
-inline bool WorkingDirectoryInside(const fs::path& root) {
-  std::error_code ec;
-  const std::string cwd = fs::current_path(ec).string();
-  const std::string r = root.string();
-  return !ec && cwd.compare(0, r.size(), r) == 0 && (cwd.size() == r.size() || cwd[r.size()] == '/');
+// without resolving the path again; it is read into a buffer on the stack, as the
+// targets ask after every operation.
+inline bool WorkingDirectoryInside(const std::string& root) {
+  char cwd[PATH_MAX];
+  if (getcwd(cwd, sizeof cwd) == nullptr) return false;
+  const std::string_view dir(cwd);
+  return dir.compare(0, root.size(), root) == 0 && (dir.size() == root.size() || dir[root.size()] == '/');
 }
+inline bool WorkingDirectoryInside(const fs::path& root) { return WorkingDirectoryInside(root.native()); }
 
 // One line of a tree listing: the entry's path, type, permissions, size (files) and
 // modification time in nanoseconds (all but links).

@@ -32,27 +32,23 @@ constexpr std::uint8_t kSE = 0xF0;
 constexpr std::uint8_t kSB = 0xFA;
 constexpr std::uint8_t kWILL = 0xFB;
 constexpr std::uint8_t kDONT = 0xFE;
-constexpr std::uint8_t kCompress2 = 86;
 constexpr std::uint8_t kCR = 0x0D;
 constexpr std::uint8_t kLF = 0x0A;
 constexpr std::uint8_t kNUL = 0x00;
 constexpr std::size_t kOfferBytes = 6;               // WILL ECHO, WILL SUPPRESS-GO-AHEAD
 
-// The telnet reading of the caller's bytes: the data they carry. It stops (and
-// says so) at a COMPRESS2 subnegotiation, after which the library inflates what
-// follows, and it notes a subnegotiation ended by a byte other than SE: the
-// library then parses some options' contents and, for some of them, loses the
-// command byte that ended it, which this reading does not model either.
+// The telnet reading of the caller's bytes: the data they carry. A COMPRESS2
+// subnegotiation is one like any other (the driver takes no compressed stream from
+// a caller). It notes a subnegotiation ended by a byte other than SE: the library
+// then parses some options' contents and, for some of them, loses the command byte
+// that ended it, which this reading does not model.
 struct TelnetReading {
   enum State { kData, kCommand, kOption, kSbOption, kSbData, kSbIac } state = kData;
-  std::uint8_t sb_option = 0;
-  bool compressed = false;
   bool malformed = false;
   int negotiations = 0;
   std::string data;
 
-  void Take(std::uint8_t b) {
-    if (compressed) return;
+  FUZZ_ORACLE void Take(std::uint8_t b) {
     switch (state) {
       case kData:
         if (b == kIAC) {
@@ -66,10 +62,7 @@ struct TelnetReading {
         ++negotiations;
         state = kData;
         break;
-      case kSbOption:
-        sb_option = b;
-        state = kSbData;
-        break;
+      case kSbOption: state = kSbData; break;
       case kSbData:
         // However long it grows, nothing of a subnegotiation's body is data.
         if (b == kIAC) state = kSbIac;
@@ -79,7 +72,6 @@ struct TelnetReading {
           state = kSbData;
         } else {
           // SE ends the subnegotiation; any other byte ends it too and is a command.
-          compressed = sb_option == kCompress2;
           state = kData;
           if (b != kSE) {
             malformed = true;
@@ -91,7 +83,7 @@ struct TelnetReading {
   }
 
   // The byte after an IAC.
-  void Command(std::uint8_t b) {
+  FUZZ_ORACLE void Command(std::uint8_t b) {
     if (b == kIAC) {
       data += static_cast<char>(kIAC);
       state = kData;
@@ -106,7 +98,7 @@ struct TelnetReading {
 };
 
 // The caller's Enter (CR LF, CR NUL) as one CR, then UTF-8 into CP437 if asked.
-std::string AsTheDoorGetsIt(std::string_view data, bool utf8) {
+FUZZ_ORACLE std::string AsTheDoorGetsIt(std::string_view data, bool utf8) {
   std::string out;
   bool cr_seen = false;
   common::Utf8ToCp437 decoder;
@@ -145,7 +137,7 @@ void ReadAnswers(int fd, std::string& answers) {
 }
 
 // The driver's answers are IAC, a negotiation command and an option, again and again.
-bool WellFormedNegotiations(std::string_view answers) {
+FUZZ_ORACLE bool WellFormedNegotiations(std::string_view answers) {
   if (answers.size() % 3 != 0) return false;
   for (std::size_t i = 0; i < answers.size(); i += 3) {
     const auto cmd = static_cast<std::uint8_t>(answers[i + 1]);
@@ -172,6 +164,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::string received, answers;
   TelnetReading reading;
+  // Room for everything at once: the door gets no more bytes than were sent.
+  received.reserve(bytes.size());
+  reading.data.reserve(bytes.size());
   {
     platform::fossil::Port port(0, choice);
     std::string reason;
@@ -188,17 +183,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The answers wait in the socket (a few kilobytes at most for the longest
     // input), so one read at the end takes them all.
     ReadAnswers(pair[1], answers);
-    if (!reading.compressed) {
-      Require(port.Carrier(), "the caller's bytes hung the line up");
-      Require(received.size() <= bytes.size(), "the door got more bytes than the caller sent");
-      if (reading.malformed) {
-        // The reading may miss negotiations here; each takes two bytes at least.
-        Require(answers.size() <= kOfferBytes + 3 * (bytes.size() / 2), "more answers than negotiations");
-      } else {
-        Require(answers.size() <= kOfferBytes + 3 * static_cast<std::size_t>(reading.negotiations),
-                "more answers than negotiations");
-        Require(received == AsTheDoorGetsIt(reading.data, utf8), "the door got other bytes than the telnet data");
-      }
+    Require(port.Carrier(), "the caller's bytes hung the line up");
+    Require(received.size() <= bytes.size(), "the door got more bytes than the caller sent");
+    if (reading.malformed) {
+      // The reading may miss negotiations here; each takes two bytes at least.
+      Require(answers.size() <= kOfferBytes + 3 * (bytes.size() / 2), "more answers than negotiations");
+    } else {
+      Require(answers.size() <= kOfferBytes + 3 * static_cast<std::size_t>(reading.negotiations),
+              "more answers than negotiations");
+      Require(received == AsTheDoorGetsIt(reading.data, utf8), "the door got other bytes than the telnet data");
     }
     Require(WellFormedNegotiations(answers), "the driver sent the caller something other than negotiations");
   }

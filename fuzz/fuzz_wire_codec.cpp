@@ -34,7 +34,7 @@ constexpr std::uint8_t kSE = 0xF0;
 constexpr std::uint8_t kSB = 0xFA;
 constexpr std::uint8_t kWILL = 0xFB;
 constexpr std::uint8_t kDONT = 0xFE;
-constexpr std::uint8_t kCompress2 = 86;  // the library inflates what follows it
+constexpr std::uint8_t kCompress2 = 86;  // the guard hands it on as another option, EXOPL
 constexpr std::uint8_t kCR = 0x0D;
 constexpr std::uint8_t kLF = 0x0A;
 constexpr std::uint8_t kNUL = 0x00;
@@ -166,22 +166,19 @@ Script BuildScript(std::string_view bytes, const WireCodec& codec, bool telnet) 
   return s;
 }
 
-// Any wire bytes: only the bounds hold. A COMPRESS2 subnegotiation may start the
-// library inflating, after which the door's bytes are not bounded by the wire's.
+// Any wire bytes: only the bounds hold, a COMPRESS2 subnegotiation's too (the codec
+// takes no compressed stream from a caller, so nothing unpacks).
 void CheckAnyWire(std::string_view wire, std::size_t chunk, bool telnet, bool utf8) {
   Collector sink;
   WireCodec codec;
   codec.Start(telnet, utf8, sink);
   Require(sink.answers.size() == (telnet ? kOfferBytes : 0), "the offer is not two negotiations, or comes on a raw line");
   Feed(codec, sink, wire, chunk, utf8);
-  const bool may_inflate = telnet && wire.find("\xFF\xFA\x56") != std::string_view::npos;
-  if (!may_inflate) {
-    Require(!sink.lost, "the telnet state was lost without compression");
-    Require(sink.door.size() <= wire.size(), "the door got more bytes than the wire held");
-    // Every answer needs a negotiation of two bytes at least (an IAC may close a
-    // subnegotiation and begin a negotiation at once).
-    Require(sink.answers.size() <= kOfferBytes + 3 * (wire.size() / 2), "more answers than the wire could ask for");
-  }
+  Require(!sink.lost, "the telnet state was lost");
+  Require(sink.door.size() <= wire.size(), "the door got more bytes than the wire held");
+  // Every answer needs a negotiation of two bytes at least (an IAC may close a
+  // subnegotiation and begin a negotiation at once).
+  Require(sink.answers.size() <= kOfferBytes + 3 * (wire.size() / 2), "more answers than the wire could ask for");
   if (!telnet && !utf8) Require(sink.door == wire, "a raw line changed the caller's bytes");
   if (!telnet) Require(sink.answers.empty(), "a raw line was answered");
   Require(WellFormedNegotiations(sink.answers), "the codec answered with something other than negotiations");

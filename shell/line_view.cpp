@@ -7,6 +7,8 @@
 #include "shell/line_view.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <string_view>
 
 #include "door/terminal/terminal_chars.h"
@@ -164,17 +166,25 @@ void UpdatePlain(LineView& view, const Text& line) {
   view.cursor = line.Length();
 }
 
-// Whether the local row still shows the view's cells and blanks after them.
+// Whether the local row still shows the view's cells and blanks after them. This
+// runs after every key: the row's characters are copied out of the video memory
+// and compared whole with what it should show, not cell by cell.
 bool RowShowsView(const LineView& view) {
+  constexpr int kColumns = platform::TextScreen::kColumns;
   const platform::TextScreen& screen = Local();
   const int row = screen.WindowTop() + view.local_row - 1;
   const int first = screen.WindowLeft() + view.start_column - 1;
-  for (int column = first; column <= screen.WindowRight(); ++column) {
-    const std::size_t cell = static_cast<std::size_t>(column - first);
-    const std::uint8_t expected = cell < view.shown.Length() ? view.shown[cell] : kBlank;
-    if (screen.CharAt(column, row) != expected) return false;
-  }
-  return true;
+  if (first > screen.WindowRight()) return true;
+  const std::uint8_t* video = screen.VideoMemory() + 2 * static_cast<std::size_t>((row - 1) * kColumns);
+  std::array<std::uint8_t, kColumns> shown_row;
+  for (int column = 0; column < kColumns; ++column) shown_row[column] = video[2 * column];
+  // The cells outside the view as they are, the view's cells as they should be.
+  std::array<std::uint8_t, kColumns> wanted = shown_row;
+  const std::size_t from = static_cast<std::size_t>(first - 1);
+  const std::size_t count = static_cast<std::size_t>(screen.WindowRight() - first + 1);
+  std::memset(wanted.data() + from, kBlank, count);
+  std::memcpy(wanted.data() + from, view.shown.View().data(), std::min(view.shown.Length(), count));
+  return std::memcmp(wanted.data(), shown_row.data(), kColumns) == 0;
 }
 
 }  // namespace
@@ -198,6 +208,7 @@ void UpdateView(LineView& view, const Text& line, std::size_t cursor) {
     UpdatePlain(view, line);
   }
   view.known = true;
+  view.seen_at_change = LineView::kNotSeen;
   NoteLocalCursor(view);
 }
 
@@ -205,7 +216,15 @@ void UpdateView(LineView& view, const Text& line, std::size_t cursor) {
 void CheckView(LineView& view) {
   if (!view.known) return;
   const bool moved = Local().WhereX() != view.local_column || Local().WhereY() != view.local_row;
-  if (moved || (view.ansi && !RowShowsView(view))) view.known = false;
+  if (moved) {
+    view.known = false;
+  } else if (view.ansi && Local().ChangeCount() != view.seen_at_change) {
+    if (RowShowsView(view)) {
+      view.seen_at_change = Local().ChangeCount();
+    } else {
+      view.known = false;
+    }
+  }
 }
 
 // The fewest characters hidden at the left that keep the cursor in sight.

@@ -24,6 +24,10 @@ struct LineView {
   bool known = true;              // false once other output went over the row
   int local_column = 0;           // where the last update left the local cursor
   int local_row = 0;
+  // The local screen's change count when its row was last seen to show the view:
+  // while the screen has not changed since, it still does.
+  std::uint64_t seen_at_change = kNotSeen;
+  static constexpr std::uint64_t kNotSeen = ~std::uint64_t{0};
 };
 
 // Makes the cursor's place the line's start (with ANSI on a fresh row when fewer than

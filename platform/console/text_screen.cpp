@@ -7,10 +7,16 @@ namespace platform {
 TextScreen::TextScreen() { Reset(); }
 
 void TextScreen::Reset() {
-  for (int i = 0; i < kVideoBytes; i += 2) {
-    video_[i] = ' ';
-    video_[i + 1] = 0x07;
-  }
+  // Blank cells, attribute 7: one copy of a screen made once.
+  static const std::array<std::uint8_t, kVideoBytes> kBlankScreen = [] {
+    std::array<std::uint8_t, kVideoBytes> blank{};
+    for (int i = 0; i < kVideoBytes; i += 2) {
+      blank[i] = ' ';
+      blank[i + 1] = 0x07;
+    }
+    return blank;
+  }();
+  video_ = kBlankScreen;
   left_ = 1, top_ = 1, right_ = kColumns, bottom_ = kRows;
   x_ = 1, y_ = 1;
   attr_ = 0x07;

@@ -35,17 +35,17 @@ bool ScanForName(const HostFd& dir, const std::string& typed, std::string& host_
   std::vector<std::string> names;
   if (!ListNames(dir, names)) return false;
   bool found = false;
+  const std::string folded = DosFoldedName(typed);  // once, not once a name
   for (const std::string& n : names) {
-    if (SameNameIgnoringCase(n, typed) && (!found || n < host_name)) {
+    if (DosFoldedName(n) == folded && (!found || n < host_name)) {
       host_name = n;
       found = true;
     }
   }
   if (found || typed.find('~') == std::string::npos) return found;
   const std::vector<std::string> dos = ShortNamesFor(names);
-  const std::string wanted = DosFoldedName(typed);
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (dos[i] == wanted) {
+    if (dos[i] == folded) {
       host_name = names[i];
       return true;
     }

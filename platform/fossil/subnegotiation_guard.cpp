@@ -37,7 +37,7 @@ SubnegotiationGuard::Verdict SubnegotiationGuard::Take(std::uint8_t b) {
     case State::kSubnegotiationOption:
       state_ = State::kBody;
       body_ = 0;
-      return Verdict::kPass;
+      return b == kCompress2 ? Verdict::kInertOption : Verdict::kPass;
     case State::kBody:
       if (b == kIAC) {
         // Past the bound the IAC waits for the byte after it to tell what it is.

@@ -1,7 +1,11 @@
 // The caller's telnet bytes before the telnet library sees them: a subnegotiation
 // whose body grows past a bound is dropped whole. The library itself gives up on one
 // at its buffer's size and takes the rest of it as data, so an endless one would
-// arrive as typed keys.
+// arrive as typed keys. And a COMPRESS2 subnegotiation reaches the library as one of
+// an option it gives no meaning to: after a COMPRESS2 one the library unpacks all
+// that follows, and the door asks no caller to compress (a server takes no
+// compressed stream), while a few dozen compressed bytes unpack into thousands of
+// negotiations for the door to answer.
 #pragma once
 
 #include <cstddef>
@@ -29,6 +33,7 @@ class SubnegotiationGuard {
         sink(&kHeldIac, 1);
         run = i;
       } else {
+        if (v == Verdict::kInertOption) sink(&kInertOption, 1);
         run = i + 1;
       }
     }
@@ -37,8 +42,12 @@ class SubnegotiationGuard {
 
  private:
   enum class State : std::uint8_t { kData, kCommand, kOption, kSubnegotiationOption, kBody, kBodyIac };
-  enum class Verdict : std::uint8_t { kPass, kDrop, kPassAfterHeldIac };
+  enum class Verdict : std::uint8_t { kPass, kDrop, kPassAfterHeldIac, kInertOption };
   static constexpr std::uint8_t kHeldIac = 0xFF;
+  static constexpr std::uint8_t kCompress2 = 86;
+  // What a COMPRESS2 subnegotiation's option byte becomes: EXOPL, which the door
+  // does not know and the library hands on as an ordinary subnegotiation.
+  static constexpr std::uint8_t kInertOption = 0xFF;
 
   // What becomes of one byte; moves the state on.
   Verdict Take(std::uint8_t b);

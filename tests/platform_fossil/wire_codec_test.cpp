@@ -105,4 +105,31 @@ TEST(WireCodecTest, LongSubnegotiationsAreFollowedAsTheLibraryReadsThem) {
   }
 }
 
+// The door asks no caller to compress: a caller's COMPRESS2 start is a subnegotiation
+// like any other, and the zlib stream after it (here one that unpacks to a thousand
+// WILL EXOPL, to be answered each) reaches the door as the telnet data it is.
+TEST(WireCodecTest, ACallersCompressedStreamIsNotUnpacked) {
+  const std::string start("\xFF\xFA\x56\xFF\xF0", 5);
+  const std::string deflated(
+      "\x78\xda\xed\xc2\x31\x11\x00\x00\x0c\x03\x21\xff\x9a\x3b\x7c\x6d\x64\x80\xa3\x2b\x55\x55\x75\xfb\x03\xbf\x89\x9d\x4e",
+      29);
+  std::string data = deflated;
+  data.erase(data.find("\xff\x9a"), 2);  // IAC and a command without an option
+  for (std::size_t chunk : {start.size() + deflated.size(), std::size_t{1}}) {
+    SCOPED_TRACE("chunks of " + std::to_string(chunk));
+    Collector sink;
+    WireCodec codec;
+    codec.Start(true, false, sink);
+    sink.answers.clear();
+    const std::string wire = start + deflated;
+    for (std::size_t at = 0; at < wire.size(); at += chunk) {
+      const std::string piece = wire.substr(at, chunk);
+      codec.FeedWire(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size());
+    }
+    EXPECT_EQ(sink.door, data);
+    EXPECT_EQ(sink.answers, "");
+    EXPECT_FALSE(sink.lost);
+  }
+}
+
 }  // namespace

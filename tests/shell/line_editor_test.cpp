@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "door/session/door_session.h"
+#include "shell/line_view.h"
 #include "shell/shell.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/vterm_screen.h"
@@ -335,6 +336,26 @@ TEST_F(LineEditorTest, APromptNearTheRightEdgeStartsTheLineOnAFreshRow) {
   keys.Type("ab\r");
   EXPECT_EQ(Read(), "ab");
   EXPECT_EQ(ScreenRow(4), "ab");
+}
+
+TEST_F(LineEditorTest, TheViewIsLostWhenItsRowChangesUnderAStillCursor) {
+  // The row is looked at again only after the screen changed; a change after a
+  // look that found the view whole is still seen, with the cursor where it was.
+  StartRemoteAnsiSession();
+  screen.GotoXY(1, 3);
+  screen.Write("C:\\>");
+  shell::LineView view;
+  shell::BeginView(view, true);
+  shell::UpdateView(view, "abc", 3);
+  shell::CheckView(view);
+  shell::CheckView(view);
+  EXPECT_TRUE(view.known);
+  const int x = screen.WhereX(), y = screen.WhereY();
+  screen.GotoXY(6, y);
+  screen.Write("X");
+  screen.GotoXY(x, y);
+  shell::CheckView(view);
+  EXPECT_FALSE(view.known);
 }
 
 TEST(HistoryTest, EmptyLinesAreNotStoredBlanksAndDuplicatesAre) {
