@@ -198,9 +198,9 @@ class File {
   // Hands the pending bytes to the host; the first failure sticks until Close.
   std::uint16_t Flush();
   int fd_ = -1;
-  // A large read buffer: a shown file of a MB costs eight reads. Only what a read
+  // A large read buffer: a shown file of a MB costs four reads. Only what a read
   // fills is ever touched, so a small file's buffer stays mostly unmapped.
-  char buffer_[131072];
+  char buffer_[262144];
   std::size_t pos_ = 0, len_ = 0;
   std::uint64_t buffer_offset_ = 0;  // file position of buffer_[0]
   std::string pending_;              // written bytes not yet handed to the host

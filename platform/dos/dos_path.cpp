@@ -189,12 +189,12 @@ Lookup LookUpEntry(const Location& at, const std::string& typed, std::string& ho
   return FollowStatedEntry(at.drive, dir, at.real, host_name, st, real);
 }
 
-std::uint16_t Realise(Location& at, HostFd* opened) {
+std::uint16_t Realise(Location& at, HostFd* opened, int open_flags) {
   at.real.clear();
   if (DriveOf(at.drive) == nullptr) return kInvalidDrive;
   // Most often no name on the way is a link: then one open beneath the root, which
   // allows none, shows every name a directory and the real names the names themselves.
-  if (HostFd dir = OpenReal(at.drive, at.names, O_PATH | O_DIRECTORY)) {
+  if (HostFd dir = OpenReal(at.drive, at.names, (opened != nullptr ? open_flags : O_PATH) | O_DIRECTORY)) {
     at.real = at.names;
     if (opened != nullptr) *opened = std::move(dir);
     return kOk;
@@ -211,12 +211,12 @@ std::uint16_t Realise(Location& at, HostFd* opened) {
   return kOk;
 }
 
-std::uint16_t CurrentLocation(char drive, Location& at) {
+std::uint16_t CurrentLocation(char drive, Location& at, HostFd* opened, int open_flags) {
   const Drive* d = DriveOf(drive);
   if (d == nullptr) return kInvalidDrive;
   at.drive = static_cast<char>(common::UpperChar(static_cast<std::uint8_t>(drive)));
   at.names = d->dir;
-  return Realise(at);
+  return Realise(at, opened, open_flags);
 }
 
 std::uint16_t StepInto(Location& at, const std::string& part) {

@@ -41,11 +41,12 @@ inline bool AtRoot(const Location& at) { return at.names.empty(); }
 
 // Works out the real names of a location from its names, each one checked as
 // StepInto checks it; kPathNotFound when one is no longer a directory on the drive.
-// opened, when given, gets the location's directory opened for lookups (O_PATH)
-// when the check had it open anyway; it stays empty otherwise.
-std::uint16_t Realise(Location& at, HostFd* opened = nullptr);
-// The current directory of a drive as a location with its real names.
-std::uint16_t CurrentLocation(char drive, Location& at);
+// opened, when given, gets the location's directory opened with open_flags
+// (O_DIRECTORY is added) when the check had it open anyway; it stays empty otherwise.
+std::uint16_t Realise(Location& at, HostFd* opened = nullptr, int open_flags = O_PATH);
+// The current directory of a drive as a location with its real names; opened and
+// open_flags as for Realise.
+std::uint16_t CurrentLocation(char drive, Location& at, HostFd* opened = nullptr, int open_flags = O_PATH);
 // Opens a location's directory beneath its drive's root (O_DIRECTORY is added).
 HostFd OpenLocation(const Location& at, int flags = O_PATH);
 

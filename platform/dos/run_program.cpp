@@ -74,6 +74,7 @@ std::uint16_t RunProgram(const Text& path, const Text& tail, int& exit_code) {
   int number = kFirstChannelNumber;
   for (const fossil::ChildChannel& channel : fossil::ReleasedChannels()) {
     request.inherited.emplace_back(channel.descriptor, number);
+    request.hang_up_watch.push_back(channel.descriptor);
     if (!ports.empty()) ports += ';';
     ports += fossil::ChildPortEntry(channel, number);
     ++number;

@@ -21,14 +21,16 @@ namespace {
 constexpr const char* kLabelVariable = "VORLASK_LABEL_";
 constexpr std::size_t kLabelLength = 11;
 
-// A drive's current directory opened beneath its root (flags as for open).
+// A drive's current directory opened beneath its root (flags as for open): most
+// often the open that checks it is the one handed back.
 HostFd CurrentDirectoryDescriptor(char drive, int flags) {
   Location at;
-  if (CurrentLocation(drive, at) != kOk) {
+  HostFd opened;
+  if (CurrentLocation(drive, at, &opened, flags) != kOk) {
     errno = ENOENT;
     return HostFd();
   }
-  return OpenLocation(at, flags);
+  return opened ? std::move(opened) : OpenLocation(at, flags);
 }
 
 }  // namespace

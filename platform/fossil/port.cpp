@@ -35,11 +35,12 @@ using fossil_abi::kTransmitRoom;
 // release, within the loop's few hundred microseconds, and the loop's own looks
 // are only a bound. Between bytes of output every kOutputClockCalls-th call reads
 // the clock, and the channel is looked at once kInputCheckUs have passed (a
-// break-off key during a display acts within that time).
+// break-off key during a display acts within that time, and a display at full
+// speed pays one read for each such time).
 constexpr std::uint32_t kPollingCheckCalls = 16;
 constexpr std::uint64_t kPollingCheckUs = 1000;
 constexpr std::uint32_t kOutputClockCalls = 256;
-constexpr std::uint64_t kInputCheckUs = 5000;
+constexpr std::uint64_t kInputCheckUs = 10000;
 // Queued output goes out at a status call that follows another status call (the
 // door is waiting for a key), or once it has waited this long.
 constexpr std::uint64_t kPushDelayUs = 20000;

@@ -71,7 +71,7 @@ class Port final : private WireSink {
 
  private:
   static constexpr std::size_t kRxSize = 4096;
-  static constexpr std::size_t kTxSize = 65536;
+  static constexpr std::size_t kTxSize = 131072;
 
   void TakeChannel();
   // The status call's periodic work: pushing queued output and looking at the line.

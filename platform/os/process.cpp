@@ -220,7 +220,7 @@ int SpawnGroupAndWait(const SpawnRequest& request, int& exit_code) {
   int error = 0;
   const int pid = SpawnChild(request, terminal, error);
   if (pid >= 0) {
-    const int status = WaitGroup(pid, request.hung_up);
+    const int status = WaitGroup(pid, request.hung_up, request.hang_up_watch);
     exit_code = status < 0 ? -1 : ExitCodeOf(status);
   }
   // A child that could not start took the foreground all the same.

@@ -29,6 +29,10 @@ struct SpawnRequest {
   // With own_group: looked at while the child runs; true (the caller has hung up)
   // ends the group as SIGHUP does.
   std::function<bool()> hung_up;
+  // With hung_up: the caller's channels, watched for a hang-up (POLLRDHUP) in the
+  // same wait as the child's end, so hung_up is asked when one shows something and
+  // otherwise once a second rather than every 100 ms.
+  std::vector<int> hang_up_watch;
 };
 
 // Starts the program and waits for it. 0 and the exit code (128 + signal for a

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <vector>
 #include <ctime>
 
 #include "platform/exit_chain.h"
@@ -30,6 +31,9 @@ constexpr long kLongestPauseNanoseconds = 10'000'000;
 // With one, the wait sleeps until the leader ends or a signal comes, and looks at
 // the caller's channel this often.
 constexpr int kHangUpCheckMs = 100;
+// When the caller's channels are polled with it (their hang-up wakes the wait), the
+// other end conditions that need a look (a modem's carrier) are looked at this often.
+constexpr int kWatchedLookMs = 1000;
 // How often an ending group is looked at during its grace.
 constexpr int kGracePollMs = 5;
 // How long killed members of a group are waited for (they never hold out; one that
@@ -55,8 +59,9 @@ void GiveForeground(int terminal, pid_t group) {
 bool GroupLeft(pid_t group) { return kill(-group, 0) == 0 || errno == EPERM; }
 
 // Whether the wait must end the group now: the door is to end, or its caller is gone.
-bool EndDue(const std::function<bool()>& hung_up) {
-  return HangupSignalled() || TerminateSignalled() || (hung_up && hung_up());
+// hung_up is asked only when ask is set.
+bool EndDue(const std::function<bool()>& hung_up, bool ask) {
+  return HangupSignalled() || TerminateSignalled() || (ask && hung_up && hung_up());
 }
 
 // Reaps the leader without waiting; true once it is reaped (or no longer ours to
@@ -147,23 +152,42 @@ void TakeBackForeground(int terminal) {
   if (terminal >= 0) GiveForeground(terminal, getpgrp());
 }
 
-void AdoptOrphans() { prctl(PR_SET_CHILD_SUBREAPER, 1); }
+void AdoptOrphans() {
+  // The setting holds for the process's life (a child does not inherit it).
+  static const bool adopted = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+  (void)adopted;
+}
 
-int WaitGroup(pid_t leader, const std::function<bool()>& hung_up) {
+int WaitGroup(pid_t leader, const std::function<bool()>& hung_up, const std::vector<int>& watch) {
   int status = -1;
   long pause = kFirstPauseNanoseconds;
   // The leader's process descriptor becomes readable when it ends: the wait costs a
-  // few calls however long the program runs (Linux 5.3; else the pauses).
+  // few calls however long the program runs (Linux 5.3; else the pauses). The
+  // caller's channels are in the same poll, so a hang-up wakes it too.
   const int ended = static_cast<int>(syscall(SYS_pidfd_open, leader, 0));
-  while (!ReapLeader(leader, status)) {
-    if (EndDue(hung_up)) {
+  std::vector<pollfd> entries;
+  if (ended >= 0) {
+    entries.push_back({ended, POLLIN, 0});
+    for (int fd : watch)
+      if (fd >= 0) entries.push_back({fd, POLLRDHUP, 0});
+  }
+  const int look_ms = entries.size() > 1 ? kWatchedLookMs : kHangUpCheckMs;
+  // A signal noted before the wait, or a caller gone already, ends the group at once.
+  bool ask = true;
+  bool reap = ended < 0;
+  while (!(reap && ReapLeader(leader, status))) {
+    if (EndDue(hung_up, ask)) {
       EndGroup(leader, false, status);
       if (ended >= 0) close(ended);
       return status;
     }
     if (ended >= 0) {
-      pollfd p{ended, POLLIN, 0};
-      poll(&p, 1, kHangUpCheckMs);
+      for (pollfd& e : entries) e.revents = 0;
+      const int n = poll(entries.data(), entries.size(), look_ms);
+      // The leader's end; or a timeout, after which a leader stopped by job
+      // control is continued and the channels' other signs (a modem's carrier) looked at.
+      reap = n == 0 || entries[0].revents != 0;
+      ask = n == 0 || std::any_of(entries.begin() + 1, entries.end(), [](const pollfd& e) { return e.revents != 0; });
       continue;
     }
     const timespec wait{0, pause};

@@ -39,8 +39,11 @@ void AdoptOrphans();
 // waited for. The group is ended (SIGHUP, the grace, SIGKILL) as soon as SIGHUP or
 // SIGTERM has been noted (one noted before the wait counts too) or hung_up, when
 // given, says the caller is gone; and whatever is left of the group when the leader
-// ends by itself is ended too. Members that have ended are reaped.
-int WaitGroup(pid_t leader, const std::function<bool()>& hung_up);
+// ends by itself is ended too. Members that have ended are reaped. The descriptors
+// of watch are polled for a hang-up in the same wait as the leader's end: hung_up
+// is asked when one of them shows one, and otherwise once a second (every 100 ms
+// when nothing is watched).
+int WaitGroup(pid_t leader, const std::function<bool()>& hung_up, const std::vector<int>& watch = {});
 
 // For a process that leads its process group (the command interpreter a door
 // starts): when its parent dies, the whole group is killed, so nothing it started
