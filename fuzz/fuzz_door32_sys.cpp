@@ -56,12 +56,12 @@ struct Door32Rig {
   std::bitset<kStartDescriptors> started_with;  // the descriptors open before the door's own
 
   Door32Rig() {
+    machine.Install();
     // As the door's start-up does first thing: a handle must be one of these, not a
     // descriptor the door opens itself (a drive's root, the drop file).
     platform::fossil::NoteInheritedDescriptors();
     for (int fd = 0; fd < static_cast<int>(kStartDescriptors); ++fd)
       started_with[static_cast<std::size_t>(fd)] = platform::fossil::DescriptorFlags(fd) >= 0;
-    machine.Install();
     fuzz::fs::create_directories(drive / "drop");
     fuzz::EnterDrives(drive, "C=" + drive.string());
   }

@@ -32,6 +32,7 @@
 #include "platform/dos/dos.h"
 #include "platform/exit_chain.h"
 #include "platform/machine.h"
+#include "platform/process_state.h"
 #include "platform/speaker.h"
 #include "testing/temp_drive.h"
 
@@ -107,13 +108,13 @@ struct Machine {
   platform::RecordingSpeaker speaker;
 
   void Install(platform::Keyboard* keys = nullptr) {
+    // The whole process state as the program starts with it, then this machine in it.
+    platform::ResetProcessState();
     platform::Machine& m = platform::GetMachine();
     m.screen = &screen.Screen();
     m.keyboard = keys != nullptr ? keys : &keyboard;
     m.clock = &clock;
     m.speaker = &speaker;
-    m.params.clear();
-    platform::SetExitProcedure(nullptr);
     platform::ResetEndSignals();
     platform::SetTerminator([](int code) { throw platform::ProgramEnded{code}; });
   }
