@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -224,6 +225,21 @@ bool WaitForPath(const std::string& path, bool present, int timeout_ms = 3000) {
   return false;
 }
 
+// A node 1 session for Jane Caller on drive, the caller on a socket pair; env on
+// top of the drive map.
+e2e::Options NodeOptions(const e2e::TempDir& drive, std::map<std::string, std::string> env,
+                         std::vector<std::string> args = {"/D\\NODE1"}) {
+  drive.Write("DOORS/vorlask.cfg", e2e::CrLf({"Test BBS", "John Sysop", "DOOR.SYS", "38400"}));
+  drive.Write("NODE1/door.sys", e2e::DoorSys("Jane Caller", 30));
+  e2e::Options options;
+  options.working_directory = drive.path() + "/DOORS";
+  options.env = std::move(env);
+  options.env["VORLASK_DRIVES"] = "C=" + drive.path();
+  options.caller = e2e::Caller::kSocketPair;
+  options.args = std::move(args);
+  return options;
+}
+
 class Monitor : public e2e::RemoteSession {
  protected:
   void SetUp() override {
@@ -364,14 +380,8 @@ TEST_F(Monitor, AReaderThatNeverReadsDoesNotHoldUpADirListing) {
 // the console draws: the two screens, read through libvterm, hold the same rows.
 TEST(MonitorWithConsole, ShowsWhatTheConsoleDraws) {
   e2e::TempDir drive, sockets;
-  drive.Write("DOORS/vorlask.cfg", e2e::CrLf({"Test BBS", "John Sysop", "DOOR.SYS", "38400"}));
-  drive.Write("NODE1/door.sys", e2e::DoorSys("Jane Caller", 30));
   const std::string path = sockets.path() + "/node1.sock";
-  e2e::Options options;
-  options.working_directory = drive.path() + "/DOORS";
-  options.env = {{"VORLASK_DRIVES", "C=" + drive.path()}, {"VORLASK_MONITOR", path}};
-  options.caller = e2e::Caller::kSocketPair;
-  options.args = {"/D\\NODE1"};
+  const e2e::Options options = NodeOptions(drive, {{"VORLASK_MONITOR", path}});
   Door door;
   ASSERT_TRUE(door.Start(options));
   ASSERT_TRUE(door.WaitCaller(e2e::kDoorPrompt));
@@ -402,14 +412,8 @@ TEST(MonitorFolder, AnOpenFolderIsRefusedAndTheNodeRunsWithoutASocket) {
   e2e::TempDir runtime, drive;
   ASSERT_EQ(mkdir((runtime.path() + "/vorlask").c_str(), 0755), 0);
   ASSERT_EQ(chmod((runtime.path() + "/vorlask").c_str(), 0755), 0);
-  drive.Write("DOORS/vorlask.cfg", e2e::CrLf({"Test BBS", "John Sysop", "DOOR.SYS", "38400"}));
-  drive.Write("NODE1/door.sys", e2e::DoorSys("Jane Caller", 30));
-  e2e::Options options;
-  options.working_directory = drive.path() + "/DOORS";
-  options.env = {
-      {"VORLASK_DRIVES", "C=" + drive.path()}, {"VORLASK_CONSOLE", "none"}, {"XDG_RUNTIME_DIR", runtime.path()}};
-  options.caller = e2e::Caller::kSocketPair;
-  options.args = {"/D\\NODE1"};
+  const e2e::Options options =
+      NodeOptions(drive, {{"VORLASK_CONSOLE", "none"}, {"XDG_RUNTIME_DIR", runtime.path()}});
   Door door;
   ASSERT_TRUE(door.Start(options));
   ASSERT_TRUE(door.WaitCaller(e2e::kDoorPrompt));
@@ -427,14 +431,8 @@ TEST(MonitorList, ShowsTheRunningNodeAndSkipsAStaleSocket) {
   e2e::TempDir runtime;
   const std::string folder = runtime.path() + "/vorlask";
   e2e::TempDir drive;
-  drive.Write("DOORS/vorlask.cfg", e2e::CrLf({"Test BBS", "John Sysop", "DOOR.SYS", "38400"}));
-  drive.Write("NODE1/door.sys", e2e::DoorSys("Jane Caller", 30));
-  e2e::Options options;
-  options.working_directory = drive.path() + "/DOORS";
-  options.env = {
-      {"VORLASK_DRIVES", "C=" + drive.path()}, {"VORLASK_CONSOLE", "none"}, {"XDG_RUNTIME_DIR", runtime.path()}};
-  options.caller = e2e::Caller::kSocketPair;
-  options.args = {"/D\\NODE1", "/N3"};
+  const e2e::Options options =
+      NodeOptions(drive, {{"VORLASK_CONSOLE", "none"}, {"XDG_RUNTIME_DIR", runtime.path()}}, {"/D\\NODE1", "/N3"});
   Door door;
   ASSERT_TRUE(door.Start(options));
   ASSERT_TRUE(door.WaitCaller(e2e::kDoorPrompt));
