@@ -125,10 +125,7 @@ void BM_DirSubdirectories20000(benchmark::State& state) {
 
 BENCHMARK(BM_DirSubdirectories20000)
     ->ArgNames({"console", "watcher"})
-    ->Args({0, 0})
-    ->Args({0, 1})
-    ->Args({1, 0})
-    ->Args({1, 1})
+    ->ArgsProduct({{0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -121,10 +121,7 @@ void BM_EchoLatency(benchmark::State& state) {
 
 BENCHMARK(BM_EchoLatency)
     ->ArgNames({"console", "watcher"})
-    ->Args({0, 0})
-    ->Args({0, 1})
-    ->Args({1, 0})
-    ->Args({1, 1})
+    ->ArgsProduct({{0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
