@@ -35,7 +35,17 @@ class TelnetNode : public ::testing::Test {
   // systemd-socket-activate accepting connections on a free loopback port and
   // running telnet-node for each, with the built door named by a relative path
   // (the script runs the door from the node folder, so it must make it absolute).
+  // A port found free may be taken by someone else before the activator binds it:
+  // then the activator ends at once and the node starts again on another port.
   void StartNode(int node_count = 8) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      if (StartActivator(node_count)) return;
+    }
+    FAIL() << "systemd-socket-activate never listened" << Log();
+  }
+
+  // Starts the activator on a free port; true once it says it listens.
+  bool StartActivator(int node_count) {
     port_ = e2e::FreeLoopbackPort();
     const std::string script = std::string(VORLASK_SOURCE_DIR) + "/contrib/telnet-node";
     const std::string listen = "127.0.0.1:" + std::to_string(port_);
@@ -63,7 +73,17 @@ class TelnetNode : public ::testing::Test {
       execvp(argv[0], argv.data());
       _exit(127);
     }
-    ASSERT_GT(activator_, 0);
+    if (activator_ < 0) return false;
+    const std::string listening = "Listening on " + listen;
+    for (int waited_ms = 0; waited_ms < 5000; waited_ms += 10) {
+      if (logs.Read("activate.log").find(listening) != std::string::npos) return true;
+      if (waitpid(activator_, nullptr, WNOHANG) == activator_) {
+        activator_ = -1;
+        return false;
+      }
+      usleep(10 * 1000);
+    }
+    return true;  // slow to say so; the callers' connects will tell
   }
 
   // A caller connects and waits for the door's prompt.
