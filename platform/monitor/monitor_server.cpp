@@ -181,7 +181,7 @@ bool PeerAllowed(int fd, uid_t& peer) {
 }
 
 // Takes in every connection waiting; a stranger gets the reason and is closed.
-void AcceptAll(Server& s, std::uint64_t now) {
+void AcceptAll(Server& s) {
   for (;;) {
     const int fd = accept4(s.listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) {
@@ -206,7 +206,6 @@ void AcceptAll(Server& s, std::uint64_t now) {
     auto c = std::make_unique<Connection>();
     c->fd = fd;
     s.connections.push_back(std::move(c));
-    (void)now;
   }
 }
 
@@ -326,7 +325,7 @@ void Service() {
   if (!s) return;
   const std::uint64_t now = SystemTime().SteadyMs();
   s->last_service_ms = now;
-  AcceptAll(*s, now);
+  AcceptAll(*s);
   for (auto& c : s->connections) ReadFrom(*s, *c, now);
   SendFrames(*s, now);
   DropGone(*s, now);
