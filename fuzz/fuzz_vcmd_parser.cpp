@@ -26,11 +26,11 @@ namespace {
 
 using fuzz::Require;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool Has(std::string_view s, std::string_view chars) { return s.find_first_of(chars) != s.npos; }
+FUZZ_ORACLE bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+FUZZ_ORACLE bool Has(std::string_view s, std::string_view chars) { return s.find_first_of(chars) != s.npos; }
 
 // The text with every character in chars removed.
-std::string Without(std::string_view s, std::string_view chars) {
+FUZZ_ORACLE std::string Without(std::string_view s, std::string_view chars) {
   std::string out;
   for (char c : s) {
     if (chars.find(c) == chars.npos) out += c;
@@ -38,13 +38,13 @@ std::string Without(std::string_view s, std::string_view chars) {
   return out;
 }
 
-std::string_view TrimBlanks(std::string_view s) {
+FUZZ_ORACLE std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   return s;
 }
 
-void CheckWords(const std::vector<std::string>& words) {
+FUZZ_ORACLE void CheckWords(const std::vector<std::string>& words) {
   for (const std::string& w : words) Require(!w.empty(), "a splitter gave an empty word");
 }
 
@@ -130,7 +130,7 @@ vcmd::DirBlock Block(FuzzedDataProvider& in, bool first) {
 }
 
 // The listing's lines without their CR LF; every line must have one.
-std::vector<std::string> Lines(const std::string& text) {
+FUZZ_ORACLE std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -148,7 +148,7 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 // One entry line of the long style: the fixed columns, then the alias's host name.
-void CheckLongLine(const std::string& line, const vcmd::DirEntry& e) {
+FUZZ_ORACLE void CheckLongLine(const std::string& line, const vcmd::DirEntry& e) {
   constexpr std::size_t kFixedColumns = 43;
   const std::size_t expected = kFixedColumns + (vcmd::IsAlias(e) ? 1 + vcmd::SafeName(e.host_name).size() : 0);
   Require(line.size() == expected, "a long entry line is not as long as its layout");

@@ -83,10 +83,21 @@ void ForEachChar(std::string_view name, Emit emit) {
   }
 }
 
+// Whether every byte of name is ASCII: each character is then its own CP437 byte,
+// which is most names, taken without decoding them character by character.
+bool AllAscii(std::string_view name) {
+  for (char c : name) {
+    if (static_cast<std::uint8_t>(c) >= kFirstHigh) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string Cp437Name(std::string_view host_name) {
+  if (AllAscii(host_name)) return std::string(host_name);
   std::string out;
+  out.reserve(host_name.size());
   ForEachChar(host_name, [&out](std::string_view bytes, int kind) {
     if (kind >= 0) {
       out += static_cast<char>(kind);
@@ -98,7 +109,9 @@ std::string Cp437Name(std::string_view host_name) {
 }
 
 std::string ShortNameSource(std::string_view host_name) {
+  if (AllAscii(host_name)) return std::string(host_name);
   std::string out;
+  out.reserve(host_name.size());
   ForEachChar(host_name, [&out](std::string_view bytes, int kind) {
     if (kind >= 0) {
       out += static_cast<char>(kind);
@@ -118,6 +131,11 @@ char DosUpperByte(char c) {
 
 std::string DosFoldedName(std::string_view name) {
   std::string out;
+  out.reserve(name.size());
+  if (AllAscii(name)) {
+    for (char c : name) out += DosUpperByte(c);
+    return out;
+  }
   ForEachChar(name, [&out](std::string_view bytes, int kind) {
     if (kind >= 0) {
       out += DosUpperByte(static_cast<char>(kind));

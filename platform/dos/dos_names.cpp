@@ -125,9 +125,8 @@ struct AliasStem {
   std::string base, ext;
 };
 
-AliasStem MakeAliasStem(std::string_view host_name) {
-  const std::string source = ShortNameSource(host_name);
-  const std::string_view name = source;
+// The stem from a name's short-name source (ShortNameSource of its host name).
+AliasStem MakeAliasStem(std::string_view name) {
   // A dot at the very start (a hidden name) does not begin an extension.
   std::size_t dot = name.rfind('.');
   if (dot == 0) dot = std::string_view::npos;
@@ -142,6 +141,13 @@ std::string MakeAlias(const AliasStem& stem, unsigned n) {
   const std::string tail = "~" + std::to_string(n);
   const std::size_t room = tail.size() < kBaseLength ? kBaseLength - tail.size() : 1;
   return stem.base.substr(0, room) + tail + (stem.ext.empty() ? "" : "." + stem.ext);
+}
+
+// Whether a short-name source (ShortNameSource of a host name) fits 8.3.
+bool SourceFitsShortName(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return ShortPart(name, kBaseLength);
+  return ShortPart(name.substr(0, dot), kBaseLength) && ShortPart(name.substr(dot + 1), kExtensionLength);
 }
 
 }  // namespace
@@ -160,13 +166,7 @@ std::string LowerName(std::string_view name) {
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) { return DosFoldedName(a) == DosFoldedName(b); }
 
-bool FitsShortName(std::string_view host_name) {
-  const std::string source = ShortNameSource(host_name);
-  const std::string_view name = source;
-  const std::size_t dot = name.find('.');
-  if (dot == std::string_view::npos) return ShortPart(name, kBaseLength);
-  return ShortPart(name.substr(0, dot), kBaseLength) && ShortPart(name.substr(dot + 1), kExtensionLength);
-}
+bool FitsShortName(std::string_view host_name) { return SourceFitsShortName(ShortNameSource(host_name)); }
 
 bool CreatableName(std::string_view name) {
   if (name.empty() || name.front() == ' ' || name.back() == ' ' || name.back() == '.') return false;
@@ -210,6 +210,9 @@ std::vector<std::string> ShortNamesFor(const std::vector<std::string>& host_name
   std::vector<std::size_t> order(host_names.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return host_names[a] < host_names[b]; });
+  // Each name's short-name source, worked out once for both passes below.
+  std::vector<std::string> sources(host_names.size());
+  for (std::size_t i = 0; i < host_names.size(); ++i) sources[i] = ShortNameSource(host_names[i]);
 
   // Names that fit 8.3: one owner per upper-case form, chosen as a lookup chooses
   // (the exact upper-case name, then the lower-case one, then the first in order).
@@ -220,8 +223,8 @@ std::vector<std::string> ShortNamesFor(const std::vector<std::string>& host_name
     return 2;
   };
   for (std::size_t i : order) {
-    if (!FitsShortName(host_names[i])) continue;
-    const std::string upper = DosUpperName(ShortNameSource(host_names[i]));
+    if (!SourceFitsShortName(sources[i])) continue;
+    const std::string upper = DosUpperName(sources[i]);
     auto [it, fresh] = owner.emplace(upper, i);
     if (!fresh && rank(i, upper) < rank(it->second, upper)) it->second = i;
   }
@@ -235,7 +238,7 @@ std::vector<std::string> ShortNamesFor(const std::vector<std::string>& host_name
   std::unordered_map<std::string, unsigned> next_number;
   for (std::size_t i : order) {
     if (!dos[i].empty()) continue;
-    const AliasStem stem = MakeAliasStem(host_names[i]);
+    const AliasStem stem = MakeAliasStem(sources[i]);
     unsigned& n = next_number.try_emplace(stem.base + "." + stem.ext, 1u).first->second;
     for (;; ++n) {
       std::string alias = MakeAlias(stem, n);
