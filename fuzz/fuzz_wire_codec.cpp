@@ -42,29 +42,37 @@ constexpr std::size_t kOfferBytes = 6;        // WILL ECHO, WILL SUPPRESS-GO-AHE
 constexpr std::size_t kLongBodyUnit = 1024;   // a long subnegotiation: 1 to 32 of these
 constexpr std::size_t kMaxScriptWire = 96 * 1024;  // a script stops once its wire is this long
 
-// Collects what the codec hands on, and checks each chunk's share of it.
+// Collects what the codec hands on, and checks each chunk's share of it. The door's
+// bytes go into room grown by doubling and are cut to size by Door(): the codec
+// hands them on one at a time, and a string's push_back is instrumented code of its
+// own that would cost more than the codec.
 struct Collector : platform::fossil::WireSink {
   std::string door;
+  std::size_t door_size = 0;
   std::string answers;
   bool lost = false;
 
-  void ToDoor(std::uint8_t byte) override { door += static_cast<char>(byte); }
-  void ToWire(const std::uint8_t* data, std::size_t n) override { answers.append(reinterpret_cast<const char*>(data), n); }
+  FUZZ_ORACLE void ToDoor(std::uint8_t byte) override {
+    if (door_size == door.size()) door.resize(2 * door.size() + 256);
+    door.data()[door_size++] = static_cast<char>(byte);
+  }
+  FUZZ_ORACLE std::string_view Door() const { return std::string_view(door).substr(0, door_size); }
+  FUZZ_ORACLE void ToWire(const std::uint8_t* data, std::size_t n) override { answers.append(reinterpret_cast<const char*>(data), n); }
   void TelnetLost() override { lost = true; }
 };
 
 // Feeds wire to the codec in chunks, checking the door's bytes per chunk.
-void Feed(WireCodec& codec, Collector& sink, std::string_view wire, std::size_t chunk, bool utf8) {
+FUZZ_ORACLE void Feed(WireCodec& codec, Collector& sink, std::string_view wire, std::size_t chunk, bool utf8) {
   for (std::size_t at = 0; at < wire.size(); at += chunk) {
     const std::string_view piece = wire.substr(at, chunk);
-    const std::size_t before = sink.door.size();
+    const std::size_t before = sink.door_size;
     codec.FeedWire(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size());
-    Require(sink.door.size() - before <= piece.size() + (utf8 ? 1 : 0), "a chunk gave the door more bytes than it held");
+    Require(sink.door_size - before <= piece.size() + (utf8 ? 1 : 0), "a chunk gave the door more bytes than it held");
   }
 }
 
 // The answers are IAC, a negotiation command and an option, again and again.
-bool WellFormedNegotiations(std::string_view answers) {
+FUZZ_ORACLE bool WellFormedNegotiations(std::string_view answers) {
   if (answers.size() % 3 != 0) return false;
   for (std::size_t i = 0; i < answers.size(); i += 3) {
     const auto cmd = static_cast<std::uint8_t>(answers[i + 1]);
@@ -77,8 +85,8 @@ bool WellFormedNegotiations(std::string_view answers) {
 struct Reader {
   std::string_view bytes;
   std::size_t at = 0;
-  bool More() const { return at < bytes.size(); }
-  std::uint8_t Next() { return at < bytes.size() ? static_cast<std::uint8_t>(bytes[at++]) : 0; }
+  FUZZ_ORACLE bool More() const { return at < bytes.size(); }
+  FUZZ_ORACLE std::uint8_t Next() { return at < bytes.size() ? static_cast<std::uint8_t>(bytes[at++]) : 0; }
 };
 
 // A script's wire and what the door must get for it.
@@ -90,7 +98,7 @@ struct Script {
 
 // Data: door bytes as the codec puts them on the wire. A CR is left out here (the
 // Enter piece covers it), so no LF or NUL that follows one is mistaken for Enter.
-void AddData(Reader& in, const WireCodec& codec, Script& s) {
+FUZZ_ORACLE void AddData(Reader& in, const WireCodec& codec, Script& s) {
   const std::size_t length = in.Next() % 16 + 1;
   for (std::size_t i = 0; i < length; ++i) {
     std::uint8_t b = in.Next();
@@ -104,7 +112,7 @@ void AddData(Reader& in, const WireCodec& codec, Script& s) {
 }
 
 // The client's Enter: CR LF or CR NUL (one CR on a telnet wire), or a CR and a key.
-void AddEnter(Reader& in, bool telnet, Script& s) {
+FUZZ_ORACLE void AddEnter(Reader& in, bool telnet, Script& s) {
   const std::uint8_t form = in.Next() % 3;
   const std::uint8_t after = form == 0 ? kLF : form == 1 ? kNUL : static_cast<std::uint8_t>('a' + in.Next() % 26);
   s.wire += static_cast<char>(kCR);
@@ -114,7 +122,7 @@ void AddEnter(Reader& in, bool telnet, Script& s) {
 }
 
 // A negotiation: IAC WILL, WONT, DO or DONT and any option.
-void AddNegotiation(Reader& in, Script& s) {
+FUZZ_ORACLE void AddNegotiation(Reader& in, Script& s) {
   s.wire += static_cast<char>(kIAC);
   s.wire += static_cast<char>(kWILL + in.Next() % 4);
   s.wire += static_cast<char>(in.Next());
@@ -122,35 +130,40 @@ void AddNegotiation(Reader& in, Script& s) {
 }
 
 // A command without an option: IAC and any byte below SB (SE, NOP, ... GA, others).
-void AddCommand(Reader& in, Script& s) {
+FUZZ_ORACLE void AddCommand(Reader& in, Script& s) {
   s.wire += static_cast<char>(kIAC);
   s.wire += static_cast<char>(in.Next() % kSB);
 }
 
 // A subnegotiation of any option but COMPRESS2: IAC SB, the option, a body short or
 // far past the library's buffer (its FFh doubled), IAC SE.
-void AddSubnegotiation(Reader& in, Script& s) {
+FUZZ_ORACLE void AddSubnegotiation(Reader& in, Script& s) {
   std::uint8_t option = in.Next();
   if (option == kCompress2) ++option;
   const std::uint8_t size = in.Next();
   const std::size_t length = size < 128 ? size % 64 : ((size - 128u) % 32 + 1) * kLongBodyUnit;
   const std::uint8_t seed = in.Next();
-  s.wire += static_cast<char>(kIAC);
-  s.wire += static_cast<char>(kSB);
-  s.wire += static_cast<char>(option);
+  // Written in place into room for the longest form, then cut to size.
+  const std::size_t start = s.wire.size();
+  s.wire.resize(start + 3 + 2 * length + 2);
+  char* out = s.wire.data() + start;
+  *out++ = static_cast<char>(kIAC);
+  *out++ = static_cast<char>(kSB);
+  *out++ = static_cast<char>(option);
   for (std::size_t i = 0; i < length; ++i) {
     // Short bodies come from the input; long ones repeat a pattern from its seed.
     const std::uint8_t b = length < 64 ? in.Next() : static_cast<std::uint8_t>(seed + i * 7);
-    s.wire += static_cast<char>(b);
-    if (b == kIAC) s.wire += static_cast<char>(kIAC);
+    *out++ = static_cast<char>(b);
+    if (b == kIAC) *out++ = static_cast<char>(kIAC);
   }
-  s.wire += static_cast<char>(kIAC);
-  s.wire += static_cast<char>(kSE);
+  *out++ = static_cast<char>(kIAC);
+  *out++ = static_cast<char>(kSE);
+  s.wire.resize(static_cast<std::size_t>(out - s.wire.data()));
 }
 
 // Builds the script's wire and the door's bytes for it. A raw wire gets only data
 // and Enter pieces: everything else is a telnet wire's.
-Script BuildScript(std::string_view bytes, const WireCodec& codec, bool telnet) {
+FUZZ_ORACLE Script BuildScript(std::string_view bytes, const WireCodec& codec, bool telnet) {
   Reader in{bytes};
   Script s;
   while (in.More() && s.wire.size() < kMaxScriptWire) {
@@ -175,11 +188,11 @@ void CheckAnyWire(std::string_view wire, std::size_t chunk, bool telnet, bool ut
   Require(sink.answers.size() == (telnet ? kOfferBytes : 0), "the offer is not two negotiations, or comes on a raw line");
   Feed(codec, sink, wire, chunk, utf8);
   Require(!sink.lost, "the telnet state was lost");
-  Require(sink.door.size() <= wire.size(), "the door got more bytes than the wire held");
+  Require(sink.door_size <= wire.size(), "the door got more bytes than the wire held");
   // Every answer needs a negotiation of two bytes at least (an IAC may close a
   // subnegotiation and begin a negotiation at once).
   Require(sink.answers.size() <= kOfferBytes + 3 * (wire.size() / 2), "more answers than the wire could ask for");
-  if (!telnet && !utf8) Require(sink.door == wire, "a raw line changed the caller's bytes");
+  if (!telnet && !utf8) Require(sink.Door() == wire, "a raw line changed the caller's bytes");
   if (!telnet) Require(sink.answers.empty(), "a raw line was answered");
   Require(WellFormedNegotiations(sink.answers), "the codec answered with something other than negotiations");
 }
@@ -192,7 +205,7 @@ void CheckScript(std::string_view bytes, std::size_t chunk, bool telnet, bool ut
   const Script s = BuildScript(bytes, codec, telnet);
   Feed(codec, sink, s.wire, chunk, utf8);
   Require(!sink.lost, "the telnet state was lost");
-  Require(sink.door == s.door, "the door got other bytes than the pieces carry");
+  Require(sink.Door() == s.door, "the door got other bytes than the pieces carry");
   Require(sink.answers.size() <= (telnet ? kOfferBytes : 0) + 3 * s.negotiations, "more answers than negotiations");
   Require(WellFormedNegotiations(sink.answers), "the codec answered with something other than negotiations");
 }
