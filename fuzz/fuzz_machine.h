@@ -36,9 +36,10 @@
 #include "platform/speaker.h"
 #include "testing/temp_drive.h"
 
-// Marks a target's own model of the right answer, which runs for every byte or key:
-// not instrumented for coverage, so the fuzzer spends neither time on it nor
-// attention to its branches, only to those of the code under test.
+// Marks a target's own model of the right answer, and the rig's fakes and checks,
+// which run for every byte or key: not instrumented for coverage, so the fuzzer
+// spends neither time on them nor attention to their branches, only to those of
+// the code under test.
 #if defined(__clang__)
 #define FUZZ_ORACLE __attribute__((no_sanitize("coverage")))
 #else
