@@ -62,8 +62,8 @@ struct Key {
 struct KeyStream {
   std::vector<Key> keys;
   std::size_t next = 0;
-  bool Exhausted() const { return next >= keys.size(); }
-  bool NextIs(bool remote) const { return !Exhausted() && keys[next].remote == remote; }
+  FUZZ_ORACLE bool Exhausted() const { return next >= keys.size(); }
+  FUZZ_ORACLE bool NextIs(bool remote) const { return !Exhausted() && keys[next].remote == remote; }
 };
 
 // The local keyboard's view of the stream; once both sides have run out, asking
@@ -71,11 +71,11 @@ struct KeyStream {
 class StreamKeyboard final : public platform::Keyboard {
  public:
   StreamKeyboard(KeyStream& stream, platform::ManualClock& clock) : stream_(stream), clock_(clock) {}
-  bool KeyWaiting() override {
+  FUZZ_ORACLE bool KeyWaiting() override {
     if (stream_.Exhausted()) clock_.AdvanceSeconds(kPastInactivitySeconds);
     return stream_.NextIs(false);
   }
-  std::uint8_t ReadKey() override { return stream_.NextIs(false) ? stream_.keys[stream_.next++].byte : 0; }
+  FUZZ_ORACLE std::uint8_t ReadKey() override { return stream_.NextIs(false) ? stream_.keys[stream_.next++].byte : 0; }
 
  private:
   KeyStream& stream_;
@@ -114,7 +114,7 @@ struct EditorRig {
 
   // The caller behind interrupt 14h: takes every byte, hands out the stream's
   // remote keys, has carrier until DTR drops.
-  void Fossil(platform::Registers& r) {
+  FUZZ_ORACLE void Fossil(platform::Registers& r) {
     fuzz::Require(!local, "a local session called the FOSSIL");
     switch (r.ah()) {
       case 0x00: r.ax = 0x6000; break;
@@ -137,7 +137,7 @@ struct EditorRig {
   }
 
   // The mark's last byte has just been sent: the bytes before it are not the mark.
-  void CheckSentTail() const {
+  FUZZ_ORACLE void CheckSentTail() const {
     if (sent < kOutsideMark.size()) return;
     bool mark = true;
     for (std::size_t i = 0; i < kOutsideMark.size() && mark; ++i)
@@ -282,12 +282,12 @@ int LineStartColumn(const platform::TextScreen& screen) {
 // Whether cells show the line in a view of width cells scrolled by offset: its
 // characters, "<" in the first cell when the start is hidden, ">" in the last when
 // the end is.
-FUZZ_ORACLE bool ViewShows(const std::string& cells, const Text& line, std::size_t offset, std::size_t width) {
+FUZZ_ORACLE bool ViewShows(const std::uint8_t* cells, const Text& line, std::size_t offset, std::size_t width) {
   for (std::size_t i = 0; i < width; ++i) {
     std::uint8_t expected = offset + i < line.Length() ? line[offset + i] : ' ';
     if (i == 0 && offset > 0) expected = '<';
     if (i + 1 == width && offset + width < line.Length()) expected = '>';
-    if (static_cast<std::uint8_t>(cells[i]) != expected) return false;
+    if (cells[i] != expected) return false;
   }
   return true;
 }
@@ -298,15 +298,15 @@ FUZZ_ORACLE void CheckShownLine(const platform::TextScreen& screen, const Text& 
   if (screen.WhereY() < 2 || start_column >= screen.WindowWidth()) return;
   const std::size_t width = static_cast<std::size_t>(screen.WindowWidth() - start_column);
   const int row = screen.WindowTop() + screen.WhereY() - 2;
-  std::string cells;
+  std::array<std::uint8_t, platform::TextScreen::kColumns> cells{};
   for (std::size_t i = 0; i < width; ++i)
-    cells.push_back(static_cast<char>(screen.CharAt(screen.WindowLeft() + start_column - 1 + static_cast<int>(i), row)));
+    cells[i] = screen.CharAt(screen.WindowLeft() + start_column - 1 + static_cast<int>(i), row);
   bool shown = false;
   if (line.Length() <= width) {
-    shown = ViewShows(cells, line, 0, width);
+    shown = ViewShows(cells.data(), line, 0, width);
   } else {
     for (std::size_t offset = 0; offset + width <= line.Length() && !shown; ++offset)
-      shown = ViewShows(cells, line, offset, width);
+      shown = ViewShows(cells.data(), line, offset, width);
   }
   fuzz::Require(shown, "the row of a finished line does not show it");
 }

@@ -36,9 +36,10 @@
 #include "platform/speaker.h"
 #include "testing/temp_drive.h"
 
-// Marks a target's own model of the right answer, which runs for every byte or key:
-// not instrumented for coverage, so the fuzzer spends neither time on it nor
-// attention to its branches, only to those of the code under test.
+// Marks a target's own model of the right answer, and the rig's fakes and checks,
+// which run for every byte or key: not instrumented for coverage, so the fuzzer
+// spends neither time on them nor attention to their branches, only to those of
+// the code under test.
 #if defined(__clang__)
 #define FUZZ_ORACLE __attribute__((no_sanitize("coverage")))
 #else
@@ -58,7 +59,7 @@ namespace fs = std::filesystem;
   std::abort();
 }
 
-inline void Require(bool ok, const char* what) {
+FUZZ_ORACLE inline void Require(bool ok, const char* what) {
   if (!ok) Broken(what);
 }
 
@@ -80,7 +81,7 @@ class GuardedScreen {
   const platform::TextScreen& Screen() const { return *screen_; }
 
   // Guards intact, window on the screen, cursor inside the window.
-  void Check() const {
+  FUZZ_ORACLE void Check() const {
     for (std::size_t i = 0; i < kGuardBytes; ++i) {
       Require(storage_[i] == kGuardByte && storage_[sizeof storage_ - 1 - i] == kGuardByte,
               "a guard byte around the screen model changed");
@@ -478,19 +479,21 @@ inline std::string TreeSnapshot(const fs::path& dir) {
 
 // Puts the host working directory back at the end of an input: the targets work
 // inside their temporary drive, and libFuzzer resolves relative corpus paths
-// against the directory it was started in.
+// against the directory it was started in. Every input starts there, so that
+// directory is opened once a process and each input's end is one fchdir, with
+// no name read or resolved.
 class KeepWorkingDirectory {
  public:
-  KeepWorkingDirectory() : dir_(fs::current_path(ec_)) {}
+  KeepWorkingDirectory() = default;
   ~KeepWorkingDirectory() {
-    if (!ec_) fs::current_path(dir_, ec_);
+    if (start_ >= 0) (void)fchdir(start_);
   }
   KeepWorkingDirectory(const KeepWorkingDirectory&) = delete;
   KeepWorkingDirectory& operator=(const KeepWorkingDirectory&) = delete;
 
  private:
-  std::error_code ec_;
-  fs::path dir_;
+  static int Start() { return open(".", O_PATH | O_DIRECTORY | O_CLOEXEC); }
+  inline static const int start_ = Start();
 };
 
 }  // namespace fuzz
