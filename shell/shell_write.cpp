@@ -61,26 +61,18 @@ void ColumnCode(const Text& s, std::size_t i) {
 
 }  // namespace
 
-// Writes s to both sides, acting on the codes. The plain characters between codes
-// go out as one write: each side receives the same bytes in the same order as it
-// would one character at a time, with one call down the writers for the run.
+// Writes s to both sides, one character per write, acting on the codes.
 void ShellWrite(const Text& s) {
-  Text run;
   for (std::size_t i = 0; i < s.Length(); ++i) {
     const std::uint8_t c = s[i];
-    if (IsCodeStart(c)) {
-      if (!run.Empty()) door::DoorWrite(run);
-      run.Clear();
-      if (c == kTilde) {
-        TildeCode(s, i);
-      } else {
-        ColumnCode(s, i);
-      }
+    if (c == kTilde) {
+      TildeCode(s, i);
+    } else if (c == kColumnCode) {
+      ColumnCode(s, i);
     } else if (!Swallowed(s, i)) {
-      run.Append(c);
+      WriteOne(c);
     }
   }
-  if (!run.Empty()) door::DoorWrite(run);
 }
 
 // One ShellWrite when the joined text fits, three when it would be cut.
