@@ -49,6 +49,13 @@ bool ShortPart(std::string_view part, std::size_t max) {
   return std::all_of(part.begin(), part.end(), ShortNameChar);
 }
 
+// Whether a short-name source (see ShortNameSource) is an 8.3 name as it stands.
+bool SourceFitsShortName(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return ShortPart(name, kBaseLength);
+  return ShortPart(name.substr(0, dot), kBaseLength) && ShortPart(name.substr(dot + 1), kExtensionLength);
+}
+
 // The characters an alias takes from part (a short-name source): blanks and dots
 // dropped, characters DOS refuses replaced by "_", upper-cased, at most max of them.
 std::string AliasPart(std::string_view part, std::size_t max) {
@@ -160,13 +167,7 @@ std::string LowerName(std::string_view name) {
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) { return DosFoldedName(a) == DosFoldedName(b); }
 
-bool FitsShortName(std::string_view host_name) {
-  const std::string source = ShortNameSource(host_name);
-  const std::string_view name = source;
-  const std::size_t dot = name.find('.');
-  if (dot == std::string_view::npos) return ShortPart(name, kBaseLength);
-  return ShortPart(name.substr(0, dot), kBaseLength) && ShortPart(name.substr(dot + 1), kExtensionLength);
-}
+bool FitsShortName(std::string_view host_name) { return SourceFitsShortName(ShortNameSource(host_name)); }
 
 bool CreatableName(std::string_view name) {
   if (name.empty() || name.front() == ' ' || name.back() == ' ' || name.back() == '.') return false;
@@ -220,8 +221,10 @@ std::vector<std::string> ShortNamesFor(const std::vector<std::string>& host_name
     return 2;
   };
   for (std::size_t i : order) {
-    if (!FitsShortName(host_names[i])) continue;
-    const std::string upper = DosUpperName(ShortNameSource(host_names[i]));
+    // The source made once serves both the test and the upper-case form.
+    const std::string source = ShortNameSource(host_names[i]);
+    if (!SourceFitsShortName(source)) continue;
+    const std::string upper = DosUpperName(source);
     auto [it, fresh] = owner.emplace(upper, i);
     if (!fresh && rank(i, upper) < rank(it->second, upper)) it->second = i;
   }
