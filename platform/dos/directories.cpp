@@ -29,8 +29,7 @@ bool HoldsACurrentDirectory(const std::string& host_path) {
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const Drive* d = DriveOf(letter);
     char current[PATH_MAX];
-    if (d != nullptr && CanonicalPath(HostPath(d->root, d->dir), current) &&
-        IsInsideRoot(current, target)) {
+    if (d != nullptr && CanonicalPath(HostPath(d->root, d->dir), current) && IsInsideRoot(current, target)) {
       return true;
     }
   }

@@ -81,8 +81,9 @@ TEST(DosNames, Utf8NamesInTheirCp437Form) {
 // the name, for every kind of character: ASCII, CP437 from UTF-8, characters CP437
 // lacks, stray and cut-off bytes, and a folded name that is a prefix or runs on.
 TEST(DosNames, ANameFoldsToWhatFoldingItGives) {
-  const std::vector<std::string> names = {"",           "readme.txt",  "README.TXT", "caf\xc3\xa9.txt", "\xe6\x97\xa5.txt",
-                                          "caf\xe9",    "x\xc3",       "\xc3\xa4",   "a~1",              "\xf0\x9f\x98\x80"};
+  const std::vector<std::string> names = {
+      "",      "readme.txt", "README.TXT", "caf\xc3\xa9.txt", "\xe6\x97\xa5.txt", "caf\xe9",
+      "x\xc3", "\xc3\xa4",   "a~1",        "\xf0\x9f\x98\x80"};
   std::vector<std::string> folded = {"", "R", "README.TX", "README.TXTX", "CAFE.TXT", "CAF\x82.TXT", "\x8e"};
   for (const std::string& n : names) folded.push_back(dos::DosFoldedName(n));
   for (const std::string& n : names) {
