@@ -9,6 +9,8 @@
 //
 // Input: a sequence of operations, each an operation byte followed by a path up to
 // the next line feed (a rename takes two such paths).
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -29,6 +31,27 @@ using common::Text;
 constexpr std::string_view kSentinelContent = "sentinel: never to be read through a drive";
 constexpr std::size_t kMaxOperations = 12;
 
+// What an entry's status says about changes to it: which entry it is, its type and
+// permissions, size, and when it or its contents last changed.
+struct Stamp {
+  ino_t inode = 0;
+  mode_t mode = 0;
+  off_t size = 0;
+  timespec modified{}, changed{};
+  bool operator==(const Stamp& o) const {
+    return inode == o.inode && mode == o.mode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+           modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
+           changed.tv_nsec == o.changed.tv_nsec;
+  }
+};
+
+// The stamp of a host entry itself (a link not followed); all zero when it is missing.
+Stamp StampOf(const char* path) {
+  struct stat st {};
+  if (lstat(path, &st) != 0) return {};
+  return {st.st_ino, st.st_mode, st.st_size, st.st_mtim, st.st_ctim};
+}
+
 struct PathRig {
   fuzz::TempTree tree{"vorlask-fuzz-dos"};
   fs::path drive = tree.Root() / "drive";
@@ -38,7 +61,12 @@ struct PathRig {
   std::string top_before;
   bool changed = true;  // an operation may have changed the drive's tree
   bool built = false;
+  ino_t drive_inode = 0;  // the drive's directory the drive map was set up on
   fuzz::DriveFixture fixture = Fixture();
+  // The status of the sentinel's entries and of the tree's top, as they were when
+  // their listings last matched the ones taken at the start.
+  std::vector<Stamp> sentinel_stamps;
+  Stamp top_stamp;
 
   PathRig() {
     fs::create_directories(outside / "inner");
@@ -48,15 +76,41 @@ struct PathRig {
     Rebuild();
     sentinel_before = fuzz::TreeSnapshot(outside);
     top_before = TopNames();
+    sentinel_stamps = SentinelStamps();
+    top_stamp = StampOf(tree.Root().c_str());
   }
 
   // The fixed tree, put back when the last input may have changed it, and both
-  // drives back at their roots with C current.
+  // drives back at their roots with C current: a drive whose directory is its root
+  // already is left as it is, and selecting C enters its root on the host.
   void Fresh() {
     if (changed) Rebuild();
     changed = false;
-    fuzz::Require(dos::ChangeDirectory("D:\\") == dos::kOk && dos::ChangeDirectory("C:\\") == dos::kOk,
-                  "the drives' roots cannot be made current");
+    bool ok = true;
+    for (const char* root : {"D:\\", "C:\\"}) {
+      if (!(dos::CurrentDirectoryOf(root[0]) == root)) ok = ok && dos::SetCurrentDirectory(root) == dos::kOk;
+    }
+    fuzz::Require(ok && dos::SelectDrive('C') == dos::kOk, "the drives' roots cannot be made current");
+  }
+
+  // The sentinel and the tree's top are as they were at the start. Any change to
+  // either changes the status of an entry stamped here (a name added, removed or
+  // renamed in a directory changes the directory's modification and change times,
+  // and nothing can set a change time back), so only then are the two listings
+  // compared, and their verdict is final.
+  void CheckOutside() {
+    if (SentinelStamps() != sentinel_stamps) {
+      fuzz::Require(fuzz::TreeSnapshot(outside) == sentinel_before, "the sentinel directory changed");
+      sentinel_stamps = SentinelStamps();
+    }
+    if (StampOf(tree.Root().c_str()) != top_stamp) {
+      fuzz::Require(TopNames() == top_before, "an entry appeared next to the drive");
+      top_stamp = StampOf(tree.Root().c_str());
+    }
+  }
+
+  std::vector<Stamp> SentinelStamps() const {
+    return {StampOf(outside.c_str()), StampOf((outside / "inner").c_str()), StampOf((outside / "keep.txt").c_str())};
   }
 
   // The drive's fixed tree: files, a read-only one, two levels of directories and
@@ -84,6 +138,8 @@ struct PathRig {
 
   // The fixed tree made the first time and put back after a change, and the drive
   // map set up afresh with C's root as the working directory.
+  // The drive map holds the drives' roots open, so it is set up again only when the
+  // fixture had to make the whole tree again (a new directory in the drive's place).
   void Rebuild() {
     fs::current_path(tree.Root());
     if (!built) {
@@ -93,7 +149,9 @@ struct PathRig {
     } else {
       fixture.Restore(drive);
     }
-    fuzz::EnterDrives(drive, drives_setting);
+    const ino_t inode = StampOf(drive.c_str()).inode;
+    if (inode != drive_inode) fuzz::EnterDrives(drive, drives_setting);
+    drive_inode = inode;
   }
 
   // The names next to the drive and the sentinel.
@@ -227,7 +285,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rig.changed |= RunOperation(op, path, rest);
     CheckCurrentDirectory();
   }
-  fuzz::Require(fuzz::TreeSnapshot(rig.outside) == rig.sentinel_before, "the sentinel directory changed");
-  fuzz::Require(rig.TopNames() == rig.top_before, "an entry appeared next to the drive");
+  rig.CheckOutside();
   return 0;
 }

@@ -148,4 +148,27 @@ std::string DosFoldedName(std::string_view name) {
   return out;
 }
 
+bool FoldsTo(std::string_view name, std::string_view folded) {
+  std::size_t at = 0;  // how much of folded the characters so far matched
+  // One folded byte for a CP437 character or a stray byte, the character's own
+  // bytes for one that CP437 lacks, as DosFoldedName gives them.
+  auto matches = [&](std::string_view bytes) {
+    if (folded.size() - at < bytes.size() || folded.compare(at, bytes.size(), bytes) != 0) return false;
+    at += bytes.size();
+    return true;
+  };
+  for (std::size_t pos = 0; pos < name.size();) {
+    const auto b = static_cast<std::uint8_t>(name[pos]);
+    const NameChar c = b < kFirstHigh ? NameChar{1, b} : DecodeAt(name, pos);
+    if (c.cp437 >= 0 || c.cp437 == kNoUtf8) {
+      const char one = DosUpperByte(c.cp437 >= 0 ? static_cast<char>(c.cp437) : name[pos]);
+      if (!matches(std::string_view(&one, 1))) return false;
+    } else if (!matches(name.substr(pos, c.length))) {
+      return false;
+    }
+    pos += c.length;
+  }
+  return at == folded.size();
+}
+
 }  // namespace platform::dos

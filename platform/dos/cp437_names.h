@@ -25,5 +25,8 @@ char DosUpperByte(char c);
 // bytes of characters CP437 lacks as they are. A byte that forms no UTF-8
 // character counts as CP437 (a name typed on the DOS side).
 std::string DosFoldedName(std::string_view name);
+// Whether DosFoldedName(name) is folded, worked out character by character with no
+// string made: a directory scan compares every name it lists with one folded name.
+bool FoldsTo(std::string_view name, std::string_view folded);
 
 }  // namespace platform::dos

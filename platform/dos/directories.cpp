@@ -25,12 +25,11 @@ constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
 // Whether host_path is, or holds, the current directory of some drive.
 bool HoldsACurrentDirectory(const std::string& host_path) {
   char target[PATH_MAX];
-  if (realpath(host_path.c_str(), target) == nullptr) return false;
+  if (!CanonicalPath(host_path, target)) return false;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const Drive* d = DriveOf(letter);
     char current[PATH_MAX];
-    if (d != nullptr && realpath(HostPath(d->root, d->dir).c_str(), current) != nullptr &&
-        IsInsideRoot(current, target)) {
+    if (d != nullptr && CanonicalPath(HostPath(d->root, d->dir), current) && IsInsideRoot(current, target)) {
       return true;
     }
   }

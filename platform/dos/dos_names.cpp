@@ -49,6 +49,13 @@ bool ShortPart(std::string_view part, std::size_t max) {
   return std::all_of(part.begin(), part.end(), ShortNameChar);
 }
 
+// Whether a short-name source (see ShortNameSource) is an 8.3 name as it stands.
+bool SourceFitsShortName(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return ShortPart(name, kBaseLength);
+  return ShortPart(name.substr(0, dot), kBaseLength) && ShortPart(name.substr(dot + 1), kExtensionLength);
+}
+
 // The characters an alias takes from part (a short-name source): blanks and dots
 // dropped, characters DOS refuses replaced by "_", upper-cased, at most max of them.
 std::string AliasPart(std::string_view part, std::size_t max) {
@@ -141,13 +148,6 @@ std::string MakeAlias(const AliasStem& stem, unsigned n) {
   const std::string tail = "~" + std::to_string(n);
   const std::size_t room = tail.size() < kBaseLength ? kBaseLength - tail.size() : 1;
   return stem.base.substr(0, room) + tail + (stem.ext.empty() ? "" : "." + stem.ext);
-}
-
-// Whether a short-name source (ShortNameSource of a host name) fits 8.3.
-bool SourceFitsShortName(std::string_view name) {
-  const std::size_t dot = name.find('.');
-  if (dot == std::string_view::npos) return ShortPart(name, kBaseLength);
-  return ShortPart(name.substr(0, dot), kBaseLength) && ShortPart(name.substr(dot + 1), kExtensionLength);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -37,7 +38,7 @@ bool ScanForName(const HostFd& dir, const std::string& typed, std::string& host_
   bool found = false;
   const std::string folded = DosFoldedName(typed);  // once, not once a name
   for (const std::string& n : names) {
-    if (DosFoldedName(n) == folded && (!found || n < host_name)) {
+    if (FoldsTo(n, folded) && (!found || n < host_name)) {
       host_name = n;
       found = true;
     }
@@ -118,6 +119,19 @@ std::string HostPathOf(const Location& at) {
   return d ? HostPath(d->root, at.names) : std::string();
 }
 
+bool CanonicalPath(const std::string& path, char* out) {
+  const HostFd fd(open(path.c_str(), O_PATH | O_CLOEXEC));
+  if (!fd) return false;
+  char link[32];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd.Get());
+  const ssize_t n = readlink(link, out, PATH_MAX - 1);
+  if (n > 0 && n < PATH_MAX - 1 && out[0] == '/') {
+    out[n] = '\0';
+    return true;
+  }
+  return realpath(path.c_str(), out) != nullptr;
+}
+
 HostFd OpenReal(char drive, const std::vector<std::string>& real, int flags, unsigned mode) {
   const Drive* d = DriveOf(drive);
   if (d == nullptr) {
@@ -150,7 +164,7 @@ Lookup FollowStatedEntry(char drive, const HostFd& dir, const std::vector<std::s
   if (!ReadLinkAt(dir, name, target)) return Lookup::kBrokenLink;
   const std::string from = target.front() == '/' ? target : JoinHost(HostPath(root, dir_real), target);
   char canonical[PATH_MAX];
-  if (realpath(from.c_str(), canonical) == nullptr) return Lookup::kBrokenLink;
+  if (!CanonicalPath(from, canonical)) return Lookup::kBrokenLink;
   if (!IsInsideRoot(canonical, root)) return Lookup::kEscapes;
   real = NamesBelow(root, canonical);
   return Lookup::kFound;

@@ -92,6 +92,12 @@ std::uint16_t LocateDirectory(const common::Text& path, Location& at);
 // Resolves the directory part of a search pattern and hands back its last name.
 std::uint16_t LocatePattern(const common::Text& pattern, Location& dir, std::string& last);
 
+// The canonical form of an absolute host path into out (PATH_MAX bytes), as realpath
+// gives it; false when the path leads nowhere (missing, a link that dangles or
+// loops). The kernel resolves the path in one open and names what it opened, where
+// realpath asks about every name on the way; realpath is the fallback without /proc.
+bool CanonicalPath(const std::string& path, char* out);
+
 // Opens real names on a drive beneath its root (see OpenBeneath).
 HostFd OpenReal(char drive, const std::vector<std::string>& real, int flags, unsigned mode = 0);
 

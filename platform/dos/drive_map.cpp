@@ -151,7 +151,8 @@ void FollowCurrentDirectory() {
   if (d == nullptr) return;
   Location at;
   HostFd dir;
-  if (CurrentLocation(map.current, at) == kOk) dir = OpenLocation(at);
+  // The check opens the directory itself when no link is on the way: entered as it is.
+  if (CurrentLocation(map.current, at, &dir) == kOk && !dir) dir = OpenLocation(at);
   if (!dir || fchdir(dir.Get()) != 0) {
     d->dir.clear();
     dir = OpenReal(map.current, {}, O_PATH | O_DIRECTORY);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/cp437_names.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
 #include "tests/platform_dos/temp_drives.h"
@@ -74,6 +75,22 @@ TEST(DosNames, Utf8NamesInTheirCp437Form) {
   EXPECT_TRUE(dos::WildcardMatches("CAF\x82*", "CAFE.TXT", cafe));
   EXPECT_TRUE(dos::WildcardMatches("*\x82.t?t", "CAFE~1.TXT", cafe));
   EXPECT_FALSE(dos::WildcardMatches("*\x84*", "CAFE.TXT", cafe));
+}
+
+// The comparison a directory scan makes with no string built agrees with folding
+// the name, for every kind of character: ASCII, CP437 from UTF-8, characters CP437
+// lacks, stray and cut-off bytes, and a folded name that is a prefix or runs on.
+TEST(DosNames, ANameFoldsToWhatFoldingItGives) {
+  const std::vector<std::string> names = {
+      "",      "readme.txt", "README.TXT", "caf\xc3\xa9.txt", "\xe6\x97\xa5.txt", "caf\xe9",
+      "x\xc3", "\xc3\xa4",   "a~1",        "\xf0\x9f\x98\x80"};
+  std::vector<std::string> folded = {"", "R", "README.TX", "README.TXTX", "CAFE.TXT", "CAF\x82.TXT", "\x8e"};
+  for (const std::string& n : names) folded.push_back(dos::DosFoldedName(n));
+  for (const std::string& n : names) {
+    for (const std::string& f : folded) {
+      EXPECT_EQ(dos::FoldsTo(n, f), dos::DosFoldedName(n) == f) << n << " / " << f;
+    }
+  }
 }
 
 // A DOS name is an alias unless the host name is it in another ASCII case; the
