@@ -120,11 +120,15 @@ FUZZ_ORACLE std::string AsTheDoorGetsIt(std::string_view data, bool utf8) {
   return out;
 }
 
-// Lets the port read what waits on its channel, then takes every received byte.
-void Drain(platform::fossil::Port& port, std::string& received) {
+// Lets the port read the chunk the rig has just sent, then takes every received
+// byte. A socket pair holds what was sent as soon as the send returns, so the rig
+// hands the port the readiness a wait would find (input) without making the wait;
+// the rig's own loop carries no coverage instrumentation.
+FUZZ_ORACLE void Drain(platform::fossil::Port& port, std::string& received) {
   pollfd entries[2];
   const std::size_t n = port.AddPollEntries(entries);
-  if (n > 0 && poll(entries, n, 0) > 0) port.OnPollResult(entries, n);
+  for (std::size_t i = 0; i < n; ++i) entries[i].revents = static_cast<short>(entries[i].events & POLLIN);
+  port.OnPollResult(entries, n);
   while (port.InputWaiting()) received += static_cast<char>(port.Receive());
   port.PushNow();
 }
