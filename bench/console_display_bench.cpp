@@ -4,7 +4,10 @@
 // the Enter to the next prompt (the interpreter's own run, timed alone, taken off),
 // beside libvterm's time to parse the same bytes; the door's system calls of every
 // kind per MB the caller received, counted by strace attached to the door; and the
-// door's peak resident memory after the listing. watcher:1 runs it again with a raw
+// door's peak resident memory after the listing. door_cpu_per_vterm is the door's
+// own processor time over the listing (its children's not counted) against
+// libvterm's processor time on the same bytes: the same question asked of processor
+// time, which the machine's load moves far less. watcher:1 runs it again with a raw
 // watcher on the node's monitor socket that reads every frame.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
@@ -93,16 +96,24 @@ void BM_DirSubdirectories20000(benchmark::State& state) {
       return;
     }
     std::string listing;
-    double best = 1e9;
-    for (int run = 0; run < 3; ++run) best = std::min(best, RunListing(door, listing));
+    double best = 1e9, door_cpu = 1e9;
+    for (int run = 0; run < 3; ++run) {
+      const double cpu0 = door.CpuSeconds();
+      best = std::min(best, RunListing(door, listing));
+      door_cpu = std::min(door_cpu, door.CpuSeconds() - cpu0);
+    }
     if (best < 0) {
       state.SkipWithError("no prompt after the listing");
       return;
     }
     double interpreter = 1e9;
     for (int run = 0; run < 3; ++run) interpreter = std::min(interpreter, InterpreterSeconds(drive));
-    double vterm = 1e9;
-    for (int run = 0; run < 3; ++run) vterm = std::min(vterm, bench_support::VtermParse(listing));
+    double vterm = 1e9, vterm_cpu = 1e9;
+    for (int run = 0; run < 3; ++run) {
+      double cpu = 0;
+      vterm = std::min(vterm, bench_support::VtermParse(listing, &cpu));
+      vterm_cpu = std::min(vterm_cpu, cpu);
+    }
     const std::string out = "/tmp/vorlask-console-bench-" + std::to_string(getpid()) + ".txt";
     const pid_t tracer = idle_runner::StartTracer(door.pid(), out);
     std::string traced;
@@ -115,6 +126,8 @@ void BM_DirSubdirectories20000(benchmark::State& state) {
     state.counters["door_share_ms"] = door_share * 1000.0;
     state.counters["vterm_ms"] = vterm * 1000.0;
     state.counters["door_per_vterm"] = door_share / vterm;
+    state.counters["door_cpu_ms"] = door_cpu * 1000.0;
+    state.counters["door_cpu_per_vterm"] = door_cpu / vterm_cpu;
     state.counters["syscalls_per_MB"] = calls >= 0 ? static_cast<double>(calls) / mb : -1;
     state.counters["peak_rss_KiB"] = static_cast<double>(door.StatusKiB("VmHWM"));
     state.counters["watcher_frames"] = static_cast<double>(watcher.frames);

@@ -3,7 +3,10 @@
 // beside libvterm's own speed parsing the same bytes onto an 80 x 25 screen (what
 // the caller's terminal has to do with them), and the door's system calls per MB
 // during the display, counted by strace attached to this process (the caller's
-// reader runs in a child process, so only the door's calls are counted). Headless
+// reader runs in a child process, so only the door's calls are counted). The
+// cpu figures are the same speeds by processor time (the door's thread from the
+// display's start until its last byte is handed on, libvterm's thread while it
+// parses), which a loaded machine moves far less than the wall clock. Headless
 // (console:0) and with the sysop's console on a pty (console:1), side by side: the
 // console draws the screen model with the real clock and tests the pty's keyboard
 // before every byte, as in the real door; a thread of this process reads the pty.
@@ -116,8 +119,9 @@ struct DisplayDoor {
   ~DisplayDoor() { std::filesystem::current_path(std::filesystem::temp_directory_path()); }
 
   // Shows the file to a reader process on the other end; seconds taken until the
-  // reader has every byte, and the bytes it got.
-  double Show(std::size_t& received, bool trace, long& system_calls) {
+  // reader has every byte, the bytes it got, and the processor seconds this thread
+  // spent on the display.
+  double Show(std::size_t& received, bool trace, long& system_calls, double& cpu_seconds) {
     int fds[2];
     socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
     int counts[2];
@@ -144,8 +148,10 @@ struct DisplayDoor {
 
     pid_t tracer = trace ? StartTracer() : -1;
     const double t0 = idle_runner::NowSeconds();
+    const double cpu0 = bench_support::ThreadCpuSeconds();
     door::ShowTextFile("ART.ANS", false);
     host::FossilFlushOutput(door::session.ComPort);
+    cpu_seconds = bench_support::ThreadCpuSeconds() - cpu0;
     if (tracer > 0) system_calls = StopTracer(tracer);
     host::FossilDeinit(door::session.ComPort);
     platform::fossil::ShutdownDriver();
@@ -206,22 +212,29 @@ void BM_ShowAnsiFileToSocketCaller(benchmark::State& state) {
   const double mib = static_cast<double>(door.art.size()) / kMiB;
   for (auto _ : state) {
     // The best of a few runs each, since other work on the machine only slows them.
-    double seconds = 1e9;
-    double vterm_seconds = 1e9;
+    double seconds = 1e9, cpu = 1e9;
+    double vterm_seconds = 1e9, vterm_cpu = 1e9;
     long calls = -1;
     for (int run = 0; run < kRuns; ++run) {
       std::size_t received = 0;
-      seconds = std::min(seconds, door.Show(received, false, calls));
+      double run_cpu = 0;
+      seconds = std::min(seconds, door.Show(received, false, calls, run_cpu));
+      cpu = std::min(cpu, run_cpu);
       if (received < door.art.size()) {  // the colours set again at the end come on top
         state.SkipWithError("the caller did not get every byte");
         return;
       }
-      vterm_seconds = std::min(vterm_seconds, bench_support::VtermParse(door.art));
+      double parse_cpu = 0;
+      vterm_seconds = std::min(vterm_seconds, bench_support::VtermParse(door.art, &parse_cpu));
+      vterm_cpu = std::min(vterm_cpu, parse_cpu);
     }
     std::size_t traced_received = 0;
-    door.Show(traced_received, true, calls);
+    double traced_cpu = 0;
+    door.Show(traced_received, true, calls, traced_cpu);
     state.counters["door_MiB_per_s"] = mib / seconds;
     state.counters["vterm_MiB_per_s"] = mib / vterm_seconds;
+    state.counters["door_cpu_MiB_per_s"] = mib / cpu;
+    state.counters["vterm_cpu_MiB_per_s"] = mib / vterm_cpu;
     state.counters["syscalls_per_MiB"] = calls >= 0 ? static_cast<double>(calls) / mib : -1;
   }
 }

@@ -263,6 +263,10 @@ void PlainChar(std::uint8_t c) {
   }
 }
 
+// Whether c, in the normal state, is only written: neither an escape nor a
+// character that acts (tab, form feed). Most bytes of any text are.
+bool WrittenAsItIs(std::uint8_t c) { return c != kEscape && c != kTab && c != kFormFeed; }
+
 // Back to the normal state with an empty parameter text.
 void LeaveSequence() {
   session.AnsiEscSeen = false;
@@ -275,14 +279,11 @@ void LeaveSequence() {
 // ---------------------------------------------------------------------------
 // Grammar: the state machine.
 
-// Feeds every character of s in order.
-void AnsiFeed(const common::Text& s) {
-  for (std::size_t i = 0; i < s.Length(); ++i) AnsiFeedChar(s.At(i));
-}
+namespace {
 
-// Advances the state machine by one character. In a control sequence every
-// character joins the parameter text (a full text drops it) until a final arrives.
-void AnsiFeedChar(std::uint8_t c) {
+// The grammar's own step. In a control sequence every character joins the parameter
+// text (a full text drops it) until a final arrives.
+[[gnu::noinline]] void FeedSequenceChar(std::uint8_t c) {
   if (!session.AnsiEscSeen) {
     if (c == kEscape) {
       session.AnsiEscSeen = true;
@@ -301,6 +302,24 @@ void AnsiFeedChar(std::uint8_t c) {
     session.AnsiParams.Append(c);
     if (IsFinal(c)) AnsiDispatch(c);
   }
+}
+
+}  // namespace
+
+// Feeds every character of s in order.
+void AnsiFeed(const common::Text& s) {
+  for (const char c : s.View()) AnsiFeedChar(static_cast<std::uint8_t>(c));
+}
+
+// Advances the state machine by one character. A character written as it is in the
+// normal state goes straight to the screen (a display's bytes nearly all take this
+// way, one byte a call); the rest go through the grammar.
+void AnsiFeedChar(std::uint8_t c) {
+  if (!session.AnsiEscSeen && WrittenAsItIs(c)) {
+    WriteLocal(c);
+    return;
+  }
+  FeedSequenceChar(c);
 }
 
 // Acts on a complete control sequence: the last collected character (the final, or

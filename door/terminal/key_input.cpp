@@ -124,16 +124,33 @@ void TakeLocalKey(PollResult& r) {
 
 // Moves the caller's received bytes into the key decoder until it has a key, and
 // ends a wait that has lasted its time; true when a caller's key is ready. The
-// clock is read only for a byte that needs it.
-bool CallerKeyReady(int most_bytes) {
+// clock is read only for a byte that needs it. byte_waiting: the status has just
+// shown a received byte, so the first byte is read without asking again (a key
+// read costs the same three driver calls as through RemoteKey).
+[[gnu::noinline]] bool TakeCallerBytes(int most_bytes, bool byte_waiting) {
   common::KeyDecoder& keys = session.CallerKeys;
   if (keys.Pending()) keys.Tick(platform::SystemTime().SteadyMs());
   for (int n = 0; !keys.HasKey() && n < most_bytes; ++n) {
     std::uint8_t b = 0;
-    if (!host::RemoteKey(session.ComPort, b)) break;
+    if (byte_waiting) {
+      host::FossilReadChar(session.ComPort, b);
+      byte_waiting = false;
+    } else if (!host::RemoteKey(session.ComPort, b)) {
+      break;
+    }
     keys.Feed(&b, 1, keys.WantsTime(b) ? platform::SystemTime().SteadyMs() : 0);
   }
   return keys.HasKey();
+}
+
+// Whether a caller's key is ready, taking received bytes into the decoder. The
+// common answer, nothing received and nothing held, costs one status call and
+// nothing more: it comes before every byte of a display.
+bool CallerKeyReady(int most_bytes) {
+  const common::KeyDecoder& keys = session.CallerKeys;
+  if (keys.Pending() || keys.HasKey()) return TakeCallerBytes(most_bytes, false);
+  if (!host::FossilInputReady(session.ComPort)) return false;
+  return TakeCallerBytes(most_bytes, true);
 }
 
 // The caller's next key; an extended key's 0 leaves its scan code for the next

@@ -47,6 +47,14 @@ void TextScreen::SetTextBackground(std::uint8_t colour) {
   attr_ = static_cast<std::uint8_t>((attr_ & 0x8F) | ((colour & 0x07) << 4));
 }
 
+void TextScreen::Blank(std::uint8_t* cell, int count) const {
+  const std::uint8_t attr = attr_;  // held apart from the cells, which could alias it
+  for (int i = 0; i < count; ++i) {
+    cell[2 * i] = ' ';
+    cell[2 * i + 1] = attr;
+  }
+}
+
 void TextScreen::ScrollWindowUp() {
   const int width_bytes = WindowWidth() * 2;
   if (WindowWidth() == kColumns) {
@@ -57,10 +65,7 @@ void TextScreen::ScrollWindowUp() {
       std::memmove(&video_[Offset(left_, row)], &video_[Offset(left_, row + 1)], width_bytes);
     }
   }
-  for (int col = left_; col <= right_; ++col) {
-    video_[Offset(col, bottom_)] = ' ';
-    video_[Offset(col, bottom_) + 1] = attr_;
-  }
+  Blank(&video_[Offset(left_, bottom_)], WindowWidth());
 }
 
 void TextScreen::LineFeed() {
@@ -71,33 +76,33 @@ void TextScreen::LineFeed() {
   }
 }
 
-void TextScreen::WriteChar(std::uint8_t c) {
-  Touch();
+void TextScreen::WriteControl(std::uint8_t c) {
   switch (c) {
     case 7:
+      Touch();
       if (on_bell) on_bell();
       return;
     case 8:
+      Touch();
       if (x_ > 1) --x_;
       return;
     case 10:
+      Touch();
       LineFeed();
       return;
     case 13:
+      Touch();
       x_ = 1;
       return;
     default:
-      break;
+      PutGlyph(c);
+      return;
   }
-  const int offset = Offset(ScreenCursorColumn(), ScreenCursorRow());
-  video_[offset] = c;
-  video_[offset + 1] = attr_;
-  if (x_ < WindowWidth()) {
-    ++x_;
-  } else {
-    x_ = 1;
-    LineFeed();
-  }
+}
+
+void TextScreen::WrapLine() {
+  x_ = 1;
+  LineFeed();
 }
 
 void TextScreen::Write(std::string_view s) {
@@ -115,22 +120,13 @@ void TextScreen::NewLine() {
 }
 
 void TextScreen::ClearWindow() {
-  for (int row = top_; row <= bottom_; ++row) {
-    for (int col = left_; col <= right_; ++col) {
-      video_[Offset(col, row)] = ' ';
-      video_[Offset(col, row) + 1] = attr_;
-    }
-  }
+  for (int row = top_; row <= bottom_; ++row) Blank(&video_[Offset(left_, row)], WindowWidth());
   x_ = 1, y_ = 1;
   Touch();
 }
 
 void TextScreen::ClearToEndOfLine() {
-  const int row = ScreenCursorRow();
-  for (int col = ScreenCursorColumn(); col <= right_; ++col) {
-    video_[Offset(col, row)] = ' ';
-    video_[Offset(col, row) + 1] = attr_;
-  }
+  Blank(&video_[Offset(ScreenCursorColumn(), ScreenCursorRow())], right_ - ScreenCursorColumn() + 1);
   Touch();
 }
 

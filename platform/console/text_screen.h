@@ -56,7 +56,13 @@ class TextScreen {
   // window's left edge, line feed moves down (scrolling at the bottom), carriage
   // return goes to the left edge; any other byte is stored and the cursor advances,
   // wrapping at the right edge.
-  void WriteChar(std::uint8_t c);
+  void WriteChar(std::uint8_t c) {
+    if (c > kLastControl) {
+      PutGlyph(c);
+    } else {
+      WriteControl(c);
+    }
+  }
   void Write(std::string_view s);
   // Writes s and the console's line end, CR LF.
   void WriteLine(std::string_view s);
@@ -80,10 +86,33 @@ class TextScreen {
   void Reset();
 
  private:
+  // The highest byte that may act (bell, backspace, line feed, carriage return);
+  // every byte above it is only stored.
+  static constexpr std::uint8_t kLastControl = 13;
+
   static int Offset(int column, int row) { return ((row - 1) * kColumns + (column - 1)) * 2; }
   void Touch() { ++changes_; }
+  // Stores c at the cursor in the current attribute and advances the cursor: the
+  // way of nearly every byte written, kept inline.
+  void PutGlyph(std::uint8_t c) {
+    Touch();
+    std::uint8_t* cell = &video_[Offset(ScreenCursorColumn(), ScreenCursorRow())];
+    cell[0] = c;
+    cell[1] = attr_;
+    if (x_ < WindowWidth()) {
+      ++x_;
+    } else {
+      WrapLine();
+    }
+  }
+  // The bytes up to kLastControl: the four that act, the others stored.
+  void WriteControl(std::uint8_t c);
+  // Past the window's right edge: the start of the next line, scrolling at the bottom.
+  void WrapLine();
   void LineFeed();
   void ScrollWindowUp();
+  // count cells from cell on as blanks in the current attribute.
+  void Blank(std::uint8_t* cell, int count) const;
 
   std::array<std::uint8_t, kVideoBytes> video_{};
   int left_ = 1, top_ = 1, right_ = kColumns, bottom_ = kRows;

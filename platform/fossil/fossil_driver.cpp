@@ -61,7 +61,12 @@ class Driver {
   // After an echo or a prompt went out to a door polling for a key: waits briefly
   // for the caller's answer or a local key, and returns the status word then.
   [[gnu::noinline]] std::uint16_t WaitForAnswer(Port& port);
-  Port* FindOpen(std::uint32_t number);
+  // The open port with that number, or none; the one the door talks to answers at
+  // once, inline (it is asked twice for every byte of a display).
+  Port* FindOpen(std::uint32_t number) {
+    return last_port_ && last_number_ == number ? last_port_ : SearchOpen(number);
+  }
+  [[gnu::noinline]] Port* SearchOpen(std::uint32_t number);
   bool Init(std::uint32_t number);
   int IdleWaitMs() const;
   // Notes the descriptors and files the map names as the caller's.
@@ -155,9 +160,7 @@ void Driver::Shutdown() {
   port_numbers_.clear();
 }
 
-Port* Driver::FindOpen(std::uint32_t number) {
-  // The door talks to one port: the last one found answers at once.
-  if (last_port_ && last_number_ == number) return last_port_;
+Port* Driver::SearchOpen(std::uint32_t number) {
   for (std::size_t i = 0; i < ports_.size(); ++i) {
     if (port_numbers_[i] == number) {
       last_number_ = number;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "common/key_decoder.h"
 #include "door/session/door_session.h"
@@ -103,6 +104,34 @@ TEST_F(KeyInput, CursorPositionReportIsNoKey) {
   fossil.Type("k");
   EXPECT_TRUE(KeyAvailable());
   EXPECT_EQ(Key(), 'k');
+}
+
+// A key test comes before every byte of a display: with nothing received it costs
+// one status call and nothing else, and a received byte is read with the same three
+// calls as through RemoteKey (status, status, receive), whatever the decoder holds.
+TEST_F(KeyInput, KeyTestCostsOneStatusCallAndAReadTheCallsOfRemoteKey) {
+  auto functions = [this] {
+    std::vector<std::uint8_t> f;
+    for (const auto& call : fossil.calls) f.push_back(call.function);
+    fossil.calls.clear();
+    return f;
+  };
+  functions();
+  EXPECT_FALSE(KeyAvailable());
+  EXPECT_EQ(functions(), (std::vector<std::uint8_t>{0x03})) << "nothing received";
+  fossil.Type("k");
+  EXPECT_TRUE(KeyAvailable());
+  EXPECT_EQ(functions(), (std::vector<std::uint8_t>{0x03, 0x03, 0x02})) << "a received key";
+  EXPECT_TRUE(KeyAvailable());
+  EXPECT_TRUE(functions().empty()) << "the decoder holds the key: the driver is not asked";
+  EXPECT_EQ(Key(), 'k');
+  functions();  // GetKey's own look at the carrier
+  fossil.Type("\x1b[");
+  EXPECT_FALSE(KeyAvailable()) << "a sequence's start is no key yet";
+  EXPECT_EQ(functions(), (std::vector<std::uint8_t>{0x03, 0x03, 0x02, 0x03, 0x03, 0x02, 0x03}));
+  fossil.Type("A");
+  EXPECT_TRUE(KeyAvailable()) << "its rest, while the decoder waits for it";
+  EXPECT_EQ(functions(), (std::vector<std::uint8_t>{0x03, 0x03, 0x02}));
 }
 
 // Regression (found by fuzzing the line editor): a run of bytes that make no key
