@@ -11,6 +11,9 @@ namespace platform::os {
 
 struct SpawnRequest {
   std::string program;                     // host path of the program
+  // The starter has just found program, an absolute path, to be an existing entry
+  // that is no directory: the start does not ask the host again.
+  bool program_checked = false;
   std::vector<std::string> args;           // argv[1..]
   std::vector<std::string> env_overrides;  // "NAME=value" set on top of the environment; "NAME" removes it
   std::string working_directory;           // empty: the door's own
