@@ -11,6 +11,8 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/os/process.h"
+
 namespace platform::console::terminal {
 
 namespace {
@@ -164,7 +166,9 @@ bool SignalInput(int fd) {
   if (fd < 0) return false;
   if (!InstallInputHandler()) return false;
   const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || fcntl(fd, F_SETOWN, getpid()) != 0 || fcntl(fd, F_SETFL, flags | O_ASYNC) != 0) return false;
+  if (flags < 0 || fcntl(fd, F_SETOWN, os::OwnProcessId()) != 0 || fcntl(fd, F_SETFL, flags | O_ASYNC) != 0) {
+    return false;
+  }
   g_input_signalled = 1;  // what came before the switch is looked at once
   g_signalling_fd = fd;
   return true;
@@ -175,8 +179,10 @@ void StopInputSignal() { StopSignalling(); }
 bool SignalSocketInput(int fd) {
   if (fd < 0 || !InstallInputHandler()) return false;
   const int flags = fcntl(fd, F_GETFL);
-  return flags >= 0 && fcntl(fd, F_SETOWN, getpid()) == 0 && fcntl(fd, F_SETFL, flags | O_ASYNC) == 0;
+  return flags >= 0 && fcntl(fd, F_SETOWN, os::OwnProcessId()) == 0 && fcntl(fd, F_SETFL, flags | O_ASYNC) == 0;
 }
+
+bool CatchInputSignal() { return InstallInputHandler(); }
 
 bool TakeSocketSignalled() {
   if (!g_socket_signalled) return false;

@@ -5,6 +5,7 @@
 #include "platform/os/process.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -177,7 +178,7 @@ int SpawnChild(const SpawnRequest& original, int terminal, int& error) {
     plan.highest = std::max(plan.highest, number);
   }
   plan.lifted.resize(plan.moves.size());
-  plan.parent = getpid();
+  plan.parent = OwnProcessId();
   plan.own_group = request.own_group;
   plan.terminal = request.own_group ? terminal : -1;
   std::vector<std::string> args{original.program};  // argv[0] as the caller named it
@@ -231,6 +232,15 @@ int SpawnGroupAndWait(const SpawnRequest& request, int& exit_code) {
 }
 
 }  // namespace
+
+int OwnProcessId() {
+  // The process's identity, not state a test sets: it stays out of the process state.
+  // fork's child drops it, since the child is another process.
+  static pid_t own = 0;
+  static const bool dropped_in_children = pthread_atfork(nullptr, nullptr, [] { own = 0; }) == 0;
+  if (own == 0 || !dropped_in_children) own = getpid();
+  return own;
+}
 
 int Spawn(const SpawnRequest& request, int& error) { return SpawnChild(request, -1, error); }
 

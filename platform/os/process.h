@@ -47,6 +47,9 @@ struct SpawnRequest {
 // short grace.
 int SpawnAndWait(const SpawnRequest& request, int& exit_code);
 
+// This process's id, asked of the host once: a child that fork makes asks again.
+int OwnProcessId();
+
 // Starts the program without waiting, in the caller's process group (or a group of
 // its own, without the terminal's foreground, with own_group); the child's id, or
 // -1 with error set to the host's errno.
