@@ -140,9 +140,11 @@ void Port::TakeChannel() {
   // The writing side first: when both are one open file, the reading side's signal
   // flag is the one that stays.
   if (write_fd_ != read_fd_) SetDescriptorFlags(write_fd_, NonBlocking(saved_write_flags_));
+  SetDescriptorFlags(read_fd_, NonBlocking(saved_read_flags_));
+  // The signal goes to the door; the flag that raises it is set only while output
+  // runs (a wait for a key must not be broken by it).
   input_signalled_ = saved_signalling_.saved && SignalChannelInput(read_fd_);
-  SetDescriptorFlags(read_fd_, NonBlocking(saved_read_flags_) | (input_signalled_ ? O_ASYNC : 0));
-  look_due_ = true;  // what came before the signal was asked for is looked at once
+  signalling_ = false;
   if (is_line_ && !console_terminal_) {
     // Only a device the driver opened gets a rate; an inherited line keeps the BBS's.
     SetRaw8N1(read_fd_, choice_.kind == ChannelKind::kDevice ? choice_.locked_rate : 0);
@@ -156,7 +158,7 @@ void Port::GiveChannel() {
   SetDescriptorFlags(read_fd_, saved_read_flags_);
   if (write_fd_ != read_fd_) SetDescriptorFlags(write_fd_, saved_write_flags_);
   if (input_signalled_) RestoreSignalling(read_fd_, saved_signalling_);
-  input_signalled_ = false;
+  input_signalled_ = signalling_ = false;
 }
 
 void Port::Retake() {
@@ -241,8 +243,22 @@ void Port::StatusWork(bool polling) {
   }
 }
 
-bool Port::InputMayWait() const {
-  return !input_signalled_ || look_due_ || ChannelInputSignals() != seen_signals_;
+bool Port::InputMayWait() {
+  if (!input_signalled_) return true;
+  if (!signalling_) {
+    // Output has run a look's time: from now on the channel says when input comes.
+    // What came before is looked at this once.
+    SetDescriptorFlags(read_fd_, NonBlocking(saved_read_flags_) | O_ASYNC);
+    signalling_ = true;
+    return true;
+  }
+  return look_due_ || ChannelInputSignals() != seen_signals_;
+}
+
+void Port::QuietInputSignal() {
+  if (!signalling_) return;
+  SetDescriptorFlags(read_fd_, NonBlocking(saved_read_flags_));
+  signalling_ = false;
 }
 
 std::uint16_t Port::Transmit(std::uint8_t byte) {

@@ -54,6 +54,9 @@ class Port final : private WireSink {
   std::uint16_t CurrentStatus() const { return StatusWord(); }
   // Writes what the kernel takes now, without waiting.
   void PushNow();
+  // Before the door waits on the channel: its input signal, asked for while output
+  // ran, is switched off, so it cannot break the wait.
+  void QuietInputSignal();
   // The descriptors to wait on (at most 2 entries): input with room, output pending.
   std::size_t AddPollEntries(pollfd* entries);
   // Acts on what the wait found.
@@ -87,7 +90,7 @@ class Port final : private WireSink {
   bool ReadInput();
   // Whether a look between bytes of output may find input: always, unless the
   // channel signals its input and no signal came since the last look.
-  bool InputMayWait() const;
+  bool InputMayWait();
   void PutReceived(std::uint8_t byte);
   void QueueWire(const std::uint8_t* data, std::size_t n);
   bool PushUntilSent(int bound_ms, bool hang_up_at_bound);
@@ -117,7 +120,8 @@ class Port final : private WireSink {
   bool dcd_ = true;
   bool is_socket_ = false;
   SavedSignalling saved_signalling_;  // the reading socket's signal settings before the door's
-  bool input_signalled_ = false;      // the channel raises the input signal while the door has it
+  bool input_signalled_ = false;      // the channel's input signal is the door's while it has it
+  bool signalling_ = false;           // the channel raises it (only while output runs)
   bool look_due_ = true;              // the next look reads whatever the signals say
   std::uint32_t seen_signals_ = 0;    // the input signals counted at the last look
   bool console_terminal_ = false;
