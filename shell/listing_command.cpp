@@ -85,12 +85,14 @@ class ListingFileSink final : public ListingSink {
   platform::dos::File& listing_;
 };
 
-// Copies the capture into the listing file without the capture file's own line,
-// every line cut to 255 characters; false when a file step fails. The capture is
-// read through file, which is left closed; listing is left open to be read back.
-bool WriteFilteredListing(platform::dos::File& file, platform::dos::File& listing) {
-  if (file.OpenRead(kCaptureFile) != platform::dos::kOk) return false;
-  if (listing.Create(kListingFile, true) != platform::dos::kOk) return false;
+// Copies the capture in the locked directory dir into the listing file without
+// the capture file's own line, every line cut to 255 characters; false when a file
+// step fails. The capture is read through file, which is left closed; listing is
+// left open to be read back.
+bool WriteFilteredListing(const platform::dos::HeldDirectory& dir, platform::dos::File& file,
+                          platform::dos::File& listing) {
+  if (file.OpenReadIn(dir, kCaptureFile) != platform::dos::kOk) return false;
+  if (listing.CreateIn(dir, kListingFile, true) != platform::dos::kOk) return false;
   ListingFileSink sink(file, listing);
   ListingFilter filter(sink);
   std::uint64_t offset = 0;
@@ -102,10 +104,10 @@ bool WriteFilteredListing(platform::dos::File& file, platform::dos::File& listin
   return written;
 }
 
-// Deletes both files while the lock is held; true when both are gone.
-bool DeleteCaptureFilesChecked() {
-  const bool capture_deleted = platform::dos::DeleteFile(kCaptureFile) == platform::dos::kOk;
-  const bool listing_deleted = platform::dos::DeleteFile(kListingFile) == platform::dos::kOk;
+// Deletes both files from the locked directory dir; true when both are gone.
+bool DeleteCaptureFilesChecked(const platform::dos::HeldDirectory& dir) {
+  const bool capture_deleted = platform::dos::DeleteFileIn(dir, kCaptureFile) == platform::dos::kOk;
+  const bool listing_deleted = platform::dos::DeleteFileIn(dir, kListingFile) == platform::dos::kOk;
   return capture_deleted && listing_deleted;
 }
 
@@ -135,21 +137,24 @@ void DirCommand(const Text& line) {
     return;
   }
   GuardCaptureFiles();
+  // The capture's file steps are done in the directory the lock holds open, each
+  // name looked up there by the DOS rules, not resolved from the root again.
+  const platform::dos::HeldDirectory& dir = lock.Directory();
   // A capture left from before must not pass for this run's.
-  platform::dos::DeleteFile(kCaptureFile);
+  platform::dos::DeleteFileIn(dir, kCaptureFile);
   RunExternal(CommandInterpreter(), kTailStart + command + kRedirection);
   // One file object reads the capture and then the listing, which it takes over
   // from its writer: one large buffer is filled twice, rather than two once each.
   platform::dos::File shown;
   platform::dos::File listing;
-  if (!WriteFilteredListing(shown, listing) || shown.ReadBack(listing) != platform::dos::kOk) {
+  if (!WriteFilteredListing(dir, shown, listing) || shown.ReadBack(listing) != platform::dos::kOk) {
     ReportListingFailed();
     UnguardCaptureFiles();
     return;
   }
   // The open listing stays readable once its name is gone; the files go while the
   // lock is held, so they are never another node's.
-  const bool deleted = DeleteCaptureFilesChecked();
+  const bool deleted = DeleteCaptureFilesChecked(dir);
   UnguardCaptureFiles();
   lock.Release();
 

@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstddef>
 #include <csignal>
 #include <cstring>
+
+#include "platform/os/process.h"
 
 namespace platform::console::terminal {
 
@@ -41,6 +44,38 @@ std::array<struct sigaction, kRestoringSignals.size()> g_previous{};
 std::array<bool, kRestoringSignals.size()> g_inherited_ignore{};
 bool g_installed = false;
 
+// The layout the kernel's TCSETS takes where it is the generic one: the C
+// library's record begins the same way and has room for more control characters.
+#if defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || defined(__arm__) || defined(__riscv)
+struct KernelModes {
+  tcflag_t c_iflag, c_oflag, c_cflag, c_lflag;
+  cc_t c_line;
+  cc_t c_cc[19];
+};
+// The C library's own mark for an input speed of 0, which the kernel must not see.
+constexpr tcflag_t kLibraryInputSpeedZero = 020000000000;
+static_assert(offsetof(termios, c_line) == offsetof(KernelModes, c_line) &&
+              offsetof(termios, c_cc) == offsetof(KernelModes, c_cc) && sizeof(termios::c_cc) >= 19);
+#endif
+
+// Sets a terminal's modes at once, async-signal-safe. The C library's set asks for
+// the modes before and after it as well; where the kernel's layout is known this is
+// the one call that sets them.
+bool SetModes(int fd, const termios& modes) {
+#if defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || defined(__arm__) || defined(__riscv)
+  KernelModes k{};
+  k.c_iflag = modes.c_iflag & ~kLibraryInputSpeedZero;
+  k.c_oflag = modes.c_oflag;
+  k.c_cflag = modes.c_cflag;
+  k.c_lflag = modes.c_lflag;
+  k.c_line = modes.c_line;
+  std::memcpy(k.c_cc, modes.c_cc, sizeof k.c_cc);
+  return ioctl(fd, TCSETS, &k) == 0;
+#else
+  return tcsetattr(fd, TCSANOW, &modes) == 0;
+#endif
+}
+
 // The restoring part of a crash, async-signal-safe: modes back, crash text out.
 // The terminal's open file may be shared with the BBS or the shell that started the
 // door: its input signal is switched off again before the process goes.
@@ -54,7 +89,7 @@ void StopSignalling() {
 
 void RestoreForCrash() {
   StopSignalling();
-  if (g_modes_saved) tcsetattr(g_modes_fd, TCSANOW, &g_saved_modes);
+  if (g_modes_saved) SetModes(g_modes_fd, g_saved_modes);
   const auto length = static_cast<std::size_t>(g_crash_length);
   if (length > 0 && g_crash_fd >= 0) (void)!write(g_crash_fd, g_crash_text.data(), length);
 }
@@ -103,23 +138,27 @@ void InstallRestoringHandler(std::size_t i) {
 bool IsTerminal(int fd) { return fd >= 0 && isatty(fd) == 1; }
 
 bool EnterRawMode(int fd) {
-  termios modes{};
-  if (tcgetattr(fd, &modes) != 0) return false;
-  if (!g_modes_saved) {
-    g_saved_modes = modes;
-    g_modes_fd = fd;
-    g_modes_saved = 1;
+  // The modes are read once, the first time, to be restored at the end; raw mode
+  // is made from them, so after a launched program it is set without reading.
+  if (!g_modes_saved || g_modes_fd != fd) {
+    termios modes{};
+    if (tcgetattr(fd, &modes) != 0) return false;
+    if (!g_modes_saved) {
+      g_saved_modes = modes;
+      g_modes_fd = fd;
+      g_modes_saved = 1;
+    }
   }
   termios raw = g_saved_modes;
   cfmakeraw(&raw);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  return tcsetattr(fd, TCSANOW, &raw) == 0;
+  return SetModes(fd, raw);
 }
 
 void RestoreModes() {
   StopSignalling();
-  if (g_modes_saved) tcsetattr(g_modes_fd, TCSANOW, &g_saved_modes);
+  if (g_modes_saved) SetModes(g_modes_fd, g_saved_modes);
 }
 
 bool SignalInput(int fd) {
@@ -127,7 +166,9 @@ bool SignalInput(int fd) {
   if (fd < 0) return false;
   if (!InstallInputHandler()) return false;
   const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || fcntl(fd, F_SETOWN, getpid()) != 0 || fcntl(fd, F_SETFL, flags | O_ASYNC) != 0) return false;
+  if (flags < 0 || fcntl(fd, F_SETOWN, os::OwnProcessId()) != 0 || fcntl(fd, F_SETFL, flags | O_ASYNC) != 0) {
+    return false;
+  }
   g_input_signalled = 1;  // what came before the switch is looked at once
   g_signalling_fd = fd;
   return true;
@@ -138,8 +179,10 @@ void StopInputSignal() { StopSignalling(); }
 bool SignalSocketInput(int fd) {
   if (fd < 0 || !InstallInputHandler()) return false;
   const int flags = fcntl(fd, F_GETFL);
-  return flags >= 0 && fcntl(fd, F_SETOWN, getpid()) == 0 && fcntl(fd, F_SETFL, flags | O_ASYNC) == 0;
+  return flags >= 0 && fcntl(fd, F_SETOWN, os::OwnProcessId()) == 0 && fcntl(fd, F_SETFL, flags | O_ASYNC) == 0;
 }
+
+bool CatchInputSignal() { return InstallInputHandler(); }
 
 bool TakeSocketSignalled() {
   if (!g_socket_signalled) return false;

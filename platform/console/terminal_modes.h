@@ -29,6 +29,9 @@ bool TakeInputSignalled();
 // terminal's; a signal for either side sets both notes. False when fd cannot signal.
 bool SignalSocketInput(int fd);
 bool TakeSocketSignalled();
+// Catches SIGIO (as SignalInput and SignalSocketInput do) without asking any
+// descriptor for it: a signal asked for elsewhere falls back on SIGIO.
+bool CatchInputSignal();
 
 // The terminal's size in columns and rows; false when it cannot be told.
 bool WindowSize(int fd, int& columns, int& rows);

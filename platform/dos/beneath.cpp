@@ -86,9 +86,15 @@ HostFd OpenBeneathRoot(const HostFd& start, const std::vector<std::string>& name
   return HostFd(Openat2(start.Get(), RelativePath(names).c_str(), flags, mode, kBeneathOnly));
 }
 
-bool ListNames(const HostFd& dir, std::vector<std::string>& names) {
-  HostFd readable(openat(dir.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!readable) return false;
+bool ListNames(const HostFd& dir, std::vector<std::string>& names, bool listable) {
+  HostFd own;
+  if (listable) {
+    if (lseek(dir.Get(), 0, SEEK_SET) != 0) return false;
+  } else {
+    own = HostFd(openat(dir.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!own) return false;
+  }
+  const HostFd& readable = listable ? dir : own;
   // The entries straight from the kernel: a directory stream would ask about the
   // descriptor three more times before its first read.
   alignas(dirent64) char entries[32768];

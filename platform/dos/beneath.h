@@ -42,7 +42,8 @@ HostFd OpenBeneath(const std::string& root, const std::vector<std::string>& name
 HostFd OpenBeneathRoot(const HostFd& root, const std::vector<std::string>& names, int flags, unsigned mode = 0);
 
 // The entries of an open directory, "." and ".." left out; false when it cannot
-// be read.
-bool ListNames(const HostFd& dir, std::vector<std::string>& names);
+// be read. A directory opened for reading (listable) is read again from its start
+// through its own descriptor; any other gets a readable descriptor of its own.
+bool ListNames(const HostFd& dir, std::vector<std::string>& names, bool listable = false);
 
 }  // namespace platform::dos

@@ -10,6 +10,7 @@
 
 #include "common/text.h"
 #include "common/text_file.h"
+#include "platform/dos/beneath.h"
 
 namespace platform::dos {
 
@@ -120,8 +121,39 @@ std::uint64_t FreeBytes(char drive);
 std::uint32_t VolumeSerial(char drive);
 Text VolumeLabel(char drive);
 
+// A directory of a drive held open for reading, in which single DOS names (no
+// drive, no separator) are deleted, opened and created by the same rules as a
+// whole path: the name looked up with DOS's case rules (exact, lower case, a scan
+// of the names, a short alias) in the held descriptor itself, what it leads to
+// opened beneath the drive's root with no link on the way. The directory is not
+// resolved from the root again for each name.
+class HeldDirectory {
+ public:
+  // Opens the current directory of the current drive, checked beneath its root;
+  // kInvalidDrive or a DOS error when it cannot.
+  std::uint16_t OpenCurrent();
+  void Close() { fd_ = HostFd(); }
+  bool IsOpen() const { return static_cast<bool>(fd_); }
+  const HostFd& Descriptor() const { return fd_; }
+  char Drive() const { return drive_; }
+  // The directory's names below its drive's root as the path named them, and
+  // with every link followed.
+  const std::vector<std::string>& Names() const { return names_; }
+  const std::vector<std::string>& Real() const { return real_; }
+
+ private:
+  HostFd fd_;
+  char drive_ = 0;
+  std::vector<std::string> names_;
+  std::vector<std::string> real_;
+};
+
+// DeleteFile (41h) of one name in a held directory, with the same refusals.
+std::uint16_t DeleteFileIn(const HeldDirectory& dir, const Text& name);
+
 // An advisory lock that makes DIR's capture in one directory exclusive between
 // nodes; the caller decides how long to wait for it and what to watch meanwhile.
+// The locked directory stays open while the lock is held, for the capture's files.
 class CaptureLock {
  public:
   CaptureLock() = default;
@@ -132,9 +164,11 @@ class CaptureLock {
   // waiting: kOk, kLockViolation while another process holds it, or a DOS error.
   std::uint16_t TryAcquire();
   void Release();
+  // The locked directory (open once a try got that far).
+  const HeldDirectory& Directory() const { return dir_; }
 
  private:
-  int fd_ = -1;
+  HeldDirectory dir_;
 };
 
 // The host path a DOS path names. For a path that does not exist yet (create), the
@@ -162,6 +196,9 @@ class File {
   File& operator=(const File&) = delete;
 
   std::uint16_t OpenRead(const Text& path);
+  // OpenRead and Create of one name in a held directory.
+  std::uint16_t OpenReadIn(const HeldDirectory& dir, const Text& name);
+  std::uint16_t CreateIn(const HeldDirectory& dir, const Text& name, bool read_back = false);
   // Creates or truncates (an existing file is overwritten). With read_back the
   // file can be read again through ReadBack once it is written.
   std::uint16_t Create(const Text& path, bool read_back = false);

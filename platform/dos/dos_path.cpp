@@ -32,9 +32,10 @@ bool Exists(const HostFd& dir, const std::string& name, struct stat& st) {
 }
 
 // The host name for typed found by a case-insensitive scan, else by alias.
-bool ScanForName(const HostFd& dir, const std::string& typed, std::string& host_name) {
+// listable as for ListNames.
+bool ScanForName(const HostFd& dir, const std::string& typed, std::string& host_name, bool listable) {
   std::vector<std::string> names;
-  if (!ListNames(dir, names)) return false;
+  if (!ListNames(dir, names, listable)) return false;
   bool found = false;
   const std::string folded = DosFoldedName(typed);  // once, not once a name
   for (const std::string& n : names) {
@@ -179,6 +180,26 @@ Lookup FollowEntry(char drive, const HostFd& dir, const std::vector<std::string>
   return FollowStatedEntry(drive, dir, dir_real, name, st, real);
 }
 
+namespace {
+
+// The lookup in an open directory: the exact name, its lower case form, then a
+// scan; st gets the found entry's own status. listable as for ListNames.
+Lookup LookUpIn(const Location& at, const HostFd& dir, bool listable, const std::string& typed,
+                std::string& host_name, std::vector<std::string>& real, struct stat& st) {
+  if (!dir) return Lookup::kMissing;
+  // The status that finds the name is the one followed: one look per name.
+  if (Exists(dir, typed, st)) {
+    host_name = typed;
+  } else if (const std::string lower = LowerName(typed); lower != typed && Exists(dir, lower, st)) {
+    host_name = lower;
+  } else if (!ScanForName(dir, typed, host_name, listable) || !Exists(dir, host_name, st)) {
+    return Lookup::kMissing;
+  }
+  return FollowStatedEntry(at.drive, dir, at.real, host_name, st, real);
+}
+
+}  // namespace
+
 Lookup LookUpEntry(const Location& at, const std::string& typed, std::string& host_name, std::vector<std::string>& real,
                    const HostFd* opened) {
   HostFd own;
@@ -187,20 +208,13 @@ Lookup LookUpEntry(const Location& at, const std::string& typed, std::string& ho
     own = OpenLocation(at);
     open_dir = &own;
   }
-  const HostFd& dir = *open_dir;
-  if (!dir) return Lookup::kMissing;
-  // The status that finds the name is the one followed: one look per name.
   struct stat st {};
-  if (Exists(dir, typed, st)) {
-    host_name = typed;
-  } else if (const std::string lower = LowerName(typed); lower != typed && Exists(dir, lower, st)) {
-    host_name = lower;
-  } else if (!ScanForName(dir, typed, host_name)) {
-    return Lookup::kMissing;
-  } else {
-    return FollowEntry(at.drive, dir, at.real, host_name, real);
-  }
-  return FollowStatedEntry(at.drive, dir, at.real, host_name, st, real);
+  return LookUpIn(at, *open_dir, false, typed, host_name, real, st);
+}
+
+Lookup LookUpHeldEntry(const Location& at, const HostFd& dir, const std::string& typed, std::string& host_name,
+                       std::vector<std::string>& real, struct stat& st) {
+  return LookUpIn(at, dir, true, typed, host_name, real, st);
 }
 
 std::uint16_t Realise(Location& at, HostFd* opened, int open_flags) {

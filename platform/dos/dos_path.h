@@ -5,6 +5,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <string>
@@ -67,6 +68,12 @@ Lookup FollowEntry(char drive, const HostFd& dir, const std::vector<std::string>
 // of opening dir again.
 Lookup LookUpEntry(const Location& dir, const std::string& typed, std::string& host_name,
                    std::vector<std::string>& real, const HostFd* opened = nullptr);
+
+// LookUpEntry in dir, a directory at held open for reading (O_RDONLY): a name
+// scan reads dir itself again from its start instead of opening it anew, and st
+// gets the status of the entry found (a symlink's own, not its target's).
+Lookup LookUpHeldEntry(const Location& at, const HostFd& dir, const std::string& typed, std::string& host_name,
+                       std::vector<std::string>& real, struct stat& st);
 
 // Moves one name down (or ".." up) from at; kPathNotFound when there is no such
 // directory, kAccessDenied when it would leave the drive.

@@ -41,13 +41,15 @@ std::vector<std::string> TailWords(const Text& tail) {
   return words;
 }
 
-// The host program a 4B00h path names: an existing host absolute path as it is,
-// otherwise the path through the drive map.
-std::uint16_t ProgramPath(const Text& path, std::string& program) {
+// The host program a 4B00h path names: an existing host absolute path as it is
+// (checked tells the start that it exists and is no directory), otherwise the path
+// through the drive map.
+std::uint16_t ProgramPath(const Text& path, std::string& program, bool& checked) {
   if (path.Empty()) return kFileNotFound;
   struct stat st {};
   if (path[0] == '/' && stat(path.Str().c_str(), &st) == 0) {
     program = path.Str();
+    checked = !S_ISDIR(st.st_mode);
     return kOk;
   }
   return ResolvePath(path, program, false);
@@ -58,7 +60,7 @@ std::uint16_t ProgramPath(const Text& path, std::string& program) {
 std::uint16_t RunProgram(const Text& path, const Text& tail, int& exit_code) {
   exit_code = 0;
   os::SpawnRequest request;
-  if (std::uint16_t e = ProgramPath(path, request.program)) return e;
+  if (std::uint16_t e = ProgramPath(path, request.program, request.program_checked)) return e;
   request.args = TailWords(tail);
   request.env_overrides = DirectoryEnvironment();
   request.jail_ruleset = ProgramJail();

@@ -66,13 +66,10 @@ CaptureLock::~CaptureLock() { Release(); }
 
 // The directory stays open between tries, so each try is one flock call.
 std::uint16_t CaptureLock::TryAcquire() {
-  if (fd_ < 0) {
-    if (!DriveMapped(CurrentDrive())) return kInvalidDrive;
-    HostFd dir = CurrentDirectoryDescriptor(CurrentDrive(), O_RDONLY);
-    if (!dir) return DosErrorFromErrno(errno);
-    fd_ = dir.Release();
+  if (!dir_.IsOpen()) {
+    if (std::uint16_t e = dir_.OpenCurrent()) return e;
   }
-  if (flock(fd_, LOCK_EX | LOCK_NB) == 0) return kOk;
+  if (flock(dir_.Descriptor().Get(), LOCK_EX | LOCK_NB) == 0) return kOk;
   if (errno == EWOULDBLOCK || errno == EINTR) return kLockViolation;
   const std::uint16_t error = DosErrorFromErrno(errno);
   Release();
@@ -80,8 +77,7 @@ std::uint16_t CaptureLock::TryAcquire() {
 }
 
 void CaptureLock::Release() {
-  if (fd_ >= 0) close(fd_);  // closing the only descriptor drops the lock
-  fd_ = -1;
+  dir_.Close();  // closing the only descriptor drops the lock
 }
 
 }  // namespace platform::dos

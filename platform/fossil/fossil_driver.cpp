@@ -223,6 +223,7 @@ void Driver::Handle(Registers& r) {
 std::uint16_t Driver::WaitForAnswer(Port& port) {
   Keyboard* keys = GetMachine().keyboard;
   if (port.InputWaiting() || (keys && keys->KeyWaiting())) return port.CurrentStatus();
+  port.QuietInputSignal();
   pollfd entries[3];
   const std::size_t port_entries = port.AddPollEntries(entries);
   std::size_t n = port_entries;
@@ -272,6 +273,7 @@ void Driver::IdleRelease() {
   bool busy = HangupSignalled();
   for (auto& p : ports_) {
     if (p->Released()) continue;
+    p->QuietInputSignal();
     p->PushNow();
     // Anything since the last release (or a key already waiting): no wait at all.
     if (p->TakeActivity() || p->InputWaiting() || !p->Carrier()) busy = true;

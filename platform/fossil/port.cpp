@@ -14,6 +14,7 @@
 #include "platform/exit_chain.h"
 #include "platform/fossil/descriptors.h"
 #include "platform/fossil/fossil_driver.h"
+#include "platform/fossil/input_signal.h"
 
 namespace platform::fossil {
 
@@ -108,7 +109,12 @@ bool Port::Open(std::string& reason) {
   // The console keeps its own terminal's modes; any other line is ours to set.
   if (is_line_ && !console_terminal_) SaveLine(read_fd_, saved_line_);
   modem_lines_ = is_line_ && ReadCarrierDetect(read_fd_, dcd_);
-  is_socket_ = IsSocket(read_fd_) || IsSocket(write_fd_);
+  const bool reads_socket = IsSocket(read_fd_);
+  is_socket_ = reads_socket || IsSocket(write_fd_);
+  // A socket's input can raise a signal: output then needs no read between its
+  // bytes while nothing comes. Its settings are put back whenever it is given away.
+  saved_signalling_ = SavedSignalling{};
+  if (reads_socket) SaveSignalling(read_fd_, saved_signalling_);
   bool telnet = choice_.protocol == Protocol::kTelnet || (choice_.protocol == Protocol::kAuto && is_socket_ && !PeerIsLocal(read_fd_));
   if (is_socket_) {
     ConfigureSocket(read_fd_, Timings().send_timeout_ms);
@@ -125,13 +131,20 @@ void Port::CheckLine(std::uint64_t now) {
   calls_since_check_ = 0;
   last_input_check_us_ = now;
   if (hung_up_) return;
-  ReadInput();
+  seen_signals_ = ChannelInputSignals();  // a signal from here on means another look
+  look_due_ = !ReadInput();
   if (modem_lines_) ReadCarrierDetect(read_fd_, dcd_);
 }
 
 void Port::TakeChannel() {
-  SetDescriptorFlags(read_fd_, NonBlocking(saved_read_flags_));
+  // The writing side first: when both are one open file, the reading side's signal
+  // flag is the one that stays.
   if (write_fd_ != read_fd_) SetDescriptorFlags(write_fd_, NonBlocking(saved_write_flags_));
+  SetDescriptorFlags(read_fd_, NonBlocking(saved_read_flags_));
+  // The signal goes to the door; the flag that raises it is set only while output
+  // runs (a wait for a key must not be broken by it).
+  input_signalled_ = saved_signalling_.saved && SignalChannelInput(read_fd_);
+  signalling_ = false;
   if (is_line_ && !console_terminal_) {
     // Only a device the driver opened gets a rate; an inherited line keeps the BBS's.
     SetRaw8N1(read_fd_, choice_.kind == ChannelKind::kDevice ? choice_.locked_rate : 0);
@@ -144,6 +157,8 @@ void Port::GiveChannel() {
   if (is_line_ && !console_terminal_) RestoreLine(read_fd_, saved_line_);
   SetDescriptorFlags(read_fd_, saved_read_flags_);
   if (write_fd_ != read_fd_) SetDescriptorFlags(write_fd_, saved_write_flags_);
+  if (input_signalled_) RestoreSignalling(read_fd_, saved_signalling_);
+  input_signalled_ = signalling_ = false;
 }
 
 void Port::Retake() {
@@ -224,8 +239,26 @@ void Port::StatusWork(bool polling) {
     calls_since_check_ = 0;
     std::uint64_t now = NowUs();
     if (!TxEmpty() && now - pending_since_us_ >= kPushDelayUs) PushNow();
-    if (now - last_input_check_us_ >= kInputCheckUs) CheckLine(now);
+    if (now - last_input_check_us_ >= kInputCheckUs && InputMayWait()) CheckLine(now);
   }
+}
+
+bool Port::InputMayWait() {
+  if (!input_signalled_) return true;
+  if (!signalling_) {
+    // Output has run a look's time: from now on the channel says when input comes.
+    // What came before is looked at this once.
+    SetDescriptorFlags(read_fd_, NonBlocking(saved_read_flags_) | O_ASYNC);
+    signalling_ = true;
+    return true;
+  }
+  return look_due_ || ChannelInputSignals() != seen_signals_;
+}
+
+void Port::QuietInputSignal() {
+  if (!signalling_) return;
+  SetDescriptorFlags(read_fd_, NonBlocking(saved_read_flags_));
+  signalling_ = false;
 }
 
 std::uint16_t Port::Transmit(std::uint8_t byte) {
@@ -401,16 +434,18 @@ void Port::OnPollResult(const pollfd* entries, std::size_t count) {
   }
 }
 
-void Port::ReadInput() {
+bool Port::ReadInput() {
   std::size_t room = std::min(kRxSize - rx_count_, scratch_.size());
-  if (room == 0 || hung_up_) return;
+  if (hung_up_) return true;
+  if (room == 0) return false;
   ssize_t n = read(read_fd_, scratch_.data(), room);
   if (n > 0) {
     activity_ = true;
     codec_.FeedWire(scratch_.data(), static_cast<std::size_t>(n));
-  } else if (n == 0 || !TransientError(errno)) {
-    HangUp();  // end of file, EIO from a hung-up line, ECONNRESET
+    return static_cast<std::size_t>(n) < room;
   }
+  if (n == 0 || !TransientError(errno)) HangUp();  // end of file, EIO from a hung-up line, ECONNRESET
+  return true;
 }
 
 void Port::PutReceived(std::uint8_t byte) {

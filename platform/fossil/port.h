@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/fossil/input_signal.h"
 #include "platform/fossil/port_map.h"
 #include "platform/fossil/serial_line.h"
 #include "platform/fossil/wire_codec.h"
@@ -53,6 +54,9 @@ class Port final : private WireSink {
   std::uint16_t CurrentStatus() const { return StatusWord(); }
   // Writes what the kernel takes now, without waiting.
   void PushNow();
+  // Before the door waits on the channel: its input signal, asked for while output
+  // ran, is switched off, so it cannot break the wait.
+  void QuietInputSignal();
   // The descriptors to wait on (at most 2 entries): input with room, output pending.
   std::size_t AddPollEntries(pollfd* entries);
   // Acts on what the wait found.
@@ -81,7 +85,12 @@ class Port final : private WireSink {
   void GiveChannel();
   // Reads what has arrived and the modem lines: the status call's look at the line.
   void CheckLine(std::uint64_t now);
-  void ReadInput();
+  // Reads what the channel holds, as much as the ring has room for; false when
+  // more may be left (the read filled all the room, or there was none).
+  bool ReadInput();
+  // Whether a look between bytes of output may find input: always, unless the
+  // channel signals its input and no signal came since the last look.
+  bool InputMayWait();
   void PutReceived(std::uint8_t byte);
   void QueueWire(const std::uint8_t* data, std::size_t n);
   bool PushUntilSent(int bound_ms, bool hang_up_at_bound);
@@ -110,6 +119,11 @@ class Port final : private WireSink {
   bool modem_lines_ = false;   // a serial line with DCD and DTR
   bool dcd_ = true;
   bool is_socket_ = false;
+  SavedSignalling saved_signalling_;  // the reading socket's signal settings before the door's
+  bool input_signalled_ = false;      // the channel's input signal is the door's while it has it
+  bool signalling_ = false;           // the channel raises it (only while output runs)
+  bool look_due_ = true;              // the next look reads whatever the signals say
+  std::uint32_t seen_signals_ = 0;    // the input signals counted at the last look
   bool console_terminal_ = false;
   bool hung_up_ = false;
   bool activity_ = false;

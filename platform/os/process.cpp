@@ -5,6 +5,7 @@
 #include "platform/os/process.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -155,15 +156,17 @@ int SpawnChild(const SpawnRequest& original, int terminal, int& error) {
   SpawnRequest request = original;
   request.program = AbsoluteProgram(original.program);
   struct stat st {};
-  if (stat(request.program.c_str(), &st) != 0) {
+  if (!request.program_checked && stat(request.program.c_str(), &st) != 0) {
     error = errno;
     return -1;
   }
-  if (S_ISDIR(st.st_mode)) {
+  if (!request.program_checked && S_ISDIR(st.st_mode)) {
     error = EISDIR;
     return -1;
   }
-  const int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+  // /dev/null only for a standard stream the request leaves without a descriptor.
+  const bool needs_null = request.stdin_fd < 0 || request.stdout_fd < 0 || request.stderr_fd < 0;
+  const int null_fd = needs_null ? open("/dev/null", O_RDWR | O_CLOEXEC) : -1;
   DescriptorPlan plan;
   plan.moves = {{request.stdin_fd >= 0 ? request.stdin_fd : null_fd, 0},
                 {request.stdout_fd >= 0 ? request.stdout_fd : null_fd, 1},
@@ -175,7 +178,7 @@ int SpawnChild(const SpawnRequest& original, int terminal, int& error) {
     plan.highest = std::max(plan.highest, number);
   }
   plan.lifted.resize(plan.moves.size());
-  plan.parent = getpid();
+  plan.parent = OwnProcessId();
   plan.own_group = request.own_group;
   plan.terminal = request.own_group ? terminal : -1;
   std::vector<std::string> args{original.program};  // argv[0] as the caller named it
@@ -185,7 +188,7 @@ int SpawnChild(const SpawnRequest& original, int terminal, int& error) {
   std::vector<char*> envp = PointersTo(env);
 
   int status[2];
-  if (null_fd < 0 || pipe2(status, O_CLOEXEC) != 0) {
+  if ((needs_null && null_fd < 0) || pipe2(status, O_CLOEXEC) != 0) {
     error = errno;
     if (null_fd >= 0) close(null_fd);
     return -1;
@@ -194,7 +197,7 @@ int SpawnChild(const SpawnRequest& original, int terminal, int& error) {
   if (pid == 0) StartChild(request, plan, status[1], argv.data(), envp.data());
   const int fork_errno = errno;
   close(status[1]);
-  close(null_fd);
+  if (null_fd >= 0) close(null_fd);
   if (pid < 0) {
     close(status[0]);
     error = fork_errno;
@@ -229,6 +232,15 @@ int SpawnGroupAndWait(const SpawnRequest& request, int& exit_code) {
 }
 
 }  // namespace
+
+int OwnProcessId() {
+  // The process's identity, not state a test sets: it stays out of the process state.
+  // fork's child drops it, since the child is another process.
+  static pid_t own = 0;
+  static const bool dropped_in_children = pthread_atfork(nullptr, nullptr, [] { own = 0; }) == 0;
+  if (own == 0 || !dropped_in_children) own = getpid();
+  return own;
+}
 
 int Spawn(const SpawnRequest& request, int& error) { return SpawnChild(request, -1, error); }
 

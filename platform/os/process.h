@@ -11,6 +11,9 @@ namespace platform::os {
 
 struct SpawnRequest {
   std::string program;                     // host path of the program
+  // The starter has just found program, an absolute path, to be an existing entry
+  // that is no directory: the start does not ask the host again.
+  bool program_checked = false;
   std::vector<std::string> args;           // argv[1..]
   std::vector<std::string> env_overrides;  // "NAME=value" set on top of the environment; "NAME" removes it
   std::string working_directory;           // empty: the door's own
@@ -43,6 +46,9 @@ struct SpawnRequest {
 // child, or, with own_group, end its whole group: SIGHUP, then SIGKILL after a
 // short grace.
 int SpawnAndWait(const SpawnRequest& request, int& exit_code);
+
+// This process's id, asked of the host once: a child that fork makes asks again.
+int OwnProcessId();
 
 // Starts the program without waiting, in the caller's process group (or a group of
 // its own, without the terminal's foreground, with own_group); the child's id, or

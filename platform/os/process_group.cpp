@@ -142,8 +142,9 @@ void LeadNewGroup(int terminal) {
 int ForegroundTerminal(const std::vector<int>& descriptors) {
   const pid_t own = getpgrp();
   for (int fd : descriptors) {
-    // tcgetpgrp answers only for the controlling terminal.
-    if (fd >= 0 && isatty(fd) == 1 && tcgetpgrp(fd) == own) return fd;
+    // tcgetpgrp answers only for the controlling terminal: any other descriptor,
+    // a terminal or not, gets ENOTTY, so it is the one question asked.
+    if (fd >= 0 && tcgetpgrp(fd) == own) return fd;
   }
   return -1;
 }

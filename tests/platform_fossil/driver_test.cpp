@@ -11,6 +11,8 @@
 #include "platform/exit_chain.h"
 #include "platform/fossil/child_channels.h"
 #include "platform/fossil/handed_over_channel.h"
+#include "platform/fossil/idle_release.h"
+#include "platform/fossil/input_signal.h"
 #include "tests/platform_fossil/driver_harness.h"
 
 namespace {
@@ -134,6 +136,60 @@ TEST_F(DriverTest, ReleaseHandsTheChannelOverAndInitTakesItBack) {
   EXPECT_NE(fcntl(door_fd, F_GETFL) & O_NONBLOCK, 0);
   CallerSend("m");
   EXPECT_EQ(DoorReceive(1), "m");
+}
+
+// A socket's input raises the door's signal while output runs, so output reads the
+// channel only once something came; a key typed during output is still seen within
+// a few looks, the wait for a key is never broken by the signal, and the channel's
+// signal number, owner and flags are given back as they were at every release.
+TEST_F(DriverTest, ASocketSignalsItsInputWhileHeldAndIsGivenBackAsItWas) {
+  MapCom1();
+  const f_owner_ex theirs{F_OWNER_PID, getppid()};
+  ASSERT_EQ(fcntl(door_fd, F_SETOWN_EX, &theirs), 0);
+  ASSERT_EQ(fcntl(door_fd, F_SETSIG, SIGUSR2), 0);
+  const int their_flags = fcntl(door_fd, F_GETFL);
+  const auto given_back = [&](const char* when) {
+    f_owner_ex owner{};
+    ASSERT_EQ(fcntl(door_fd, F_GETOWN_EX, &owner), 0);
+    EXPECT_EQ(owner.pid, theirs.pid) << when;
+    EXPECT_EQ(fcntl(door_fd, F_GETSIG), SIGUSR2) << when;
+    EXPECT_EQ(fcntl(door_fd, F_GETFL), their_flags) << when;
+  };
+
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(Init());
+    f_owner_ex owner{};
+    ASSERT_EQ(fcntl(door_fd, F_GETOWN_EX, &owner), 0);
+    EXPECT_EQ(owner.pid, getpid());
+    EXPECT_NE(fcntl(door_fd, F_GETSIG), SIGUSR2);
+    EXPECT_EQ(fcntl(door_fd, F_GETFL) & O_ASYNC, 0) << "not before output runs";
+
+    // Output long enough for its first looks at the channel to find nothing.
+    for (const std::int64_t quiet = NowMs(); NowMs() - quiet < 30;) {
+      Fossil(0x01, 'x');
+      ASSERT_EQ(Status() & kDataReady, 0);
+      CallerReceiveNow();  // the caller keeps up, as a terminal does
+    }
+    EXPECT_NE(fcntl(door_fd, F_GETFL) & O_ASYNC, 0) << "while output runs";
+    const std::uint32_t signals = platform::fossil::ChannelInputSignals();
+    CallerSend("k");
+    // Output as a display makes it: a byte, then the key test.
+    bool seen = false;
+    const std::int64_t start = NowMs();
+    while (!seen && NowMs() - start < 1000) {
+      Fossil(0x01, 'x');
+      seen = (Status() & kDataReady) != 0;
+      CallerReceiveNow();
+    }
+    EXPECT_TRUE(seen) << "round " << round;
+    EXPECT_NE(platform::fossil::ChannelInputSignals(), signals);
+    EXPECT_EQ(DoorReceive(1), "k");
+    platform::fossil::IdleRelease();
+    EXPECT_EQ(fcntl(door_fd, F_GETFL) & O_ASYNC, 0) << "in the wait for a key";
+    Fossil(0x05);
+    CallerReceiveNow();
+    given_back(round == 0 ? "after the first release" : "after the second release");
+  }
 }
 
 // While a program runs on a released port, the door looks for the caller's hang-up
