@@ -54,6 +54,9 @@ struct KernelModes {
 };
 // The C library's own mark for an input speed of 0, which the kernel must not see.
 constexpr tcflag_t kLibraryInputSpeedZero = 020000000000;
+// The kernel's mark for a speed given as a number outside the speed bits, which this
+// layout cannot carry: such modes go through the C library.
+constexpr tcflag_t kSpeedGivenApart = 0010000;
 static_assert(offsetof(termios, c_line) == offsetof(KernelModes, c_line) &&
               offsetof(termios, c_cc) == offsetof(KernelModes, c_cc) && sizeof(termios::c_cc) >= 19);
 #endif
@@ -63,6 +66,7 @@ static_assert(offsetof(termios, c_line) == offsetof(KernelModes, c_line) &&
 // the one call that sets them.
 bool SetModes(int fd, const termios& modes) {
 #if defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || defined(__arm__) || defined(__riscv)
+  if ((modes.c_cflag & CBAUD) == kSpeedGivenApart) return tcsetattr(fd, TCSANOW, &modes) == 0;
   KernelModes k{};
   k.c_iflag = modes.c_iflag & ~kLibraryInputSpeedZero;
   k.c_oflag = modes.c_oflag;
