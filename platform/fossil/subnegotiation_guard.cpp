@@ -22,7 +22,8 @@ void SubnegotiationGuard::Command(std::uint8_t b) {
 // Follows the telnet framing as the library reads it: commands, negotiations with
 // their option byte, subnegotiations with theirs (any byte, FFh included) and their
 // bodies, in which IAC IAC is one data byte, IAC SE ends the body, and IAC with
-// anything else ends it too and is read as that command.
+// anything else ends it too and is read as that command (the library is handed an
+// IAC SE before it).
 SubnegotiationGuard::Verdict SubnegotiationGuard::Take(std::uint8_t b) {
   switch (state_) {
     case State::kData:
@@ -55,13 +56,14 @@ SubnegotiationGuard::Verdict SubnegotiationGuard::Take(std::uint8_t b) {
         ++body_;
         return Verdict::kPass;
       }
-      // SE ends the body; any other byte ends it as the command it names.
+      // SE ends the body; any other byte ends it as the command it names, after the
+      // IAC SE the library is handed first.
       if (b == kSE) {
         state_ = State::kData;
-      } else {
-        Command(b);
+        return held ? Verdict::kPassAfterHeldIac : Verdict::kPass;
       }
-      return held ? Verdict::kPassAfterHeldIac : Verdict::kPass;
+      Command(b);
+      return held ? Verdict::kCloseBodyAfterHeldIac : Verdict::kCloseBody;
     }
   }
   return Verdict::kPass;

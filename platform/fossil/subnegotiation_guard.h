@@ -5,7 +5,11 @@
 // an option it gives no meaning to: after a COMPRESS2 one the library unpacks all
 // that follows, and the door asks no caller to compress (a server takes no
 // compressed stream), while a few dozen compressed bytes unpack into thousands of
-// negotiations for the door to answer.
+// negotiations for the door to answer. A body the caller ends with IAC and a byte
+// other than SE reaches the library closed by IAC SE first, then as IAC and that
+// command: the library's own reading of such an end, after some options' contents
+// (an environment), takes the byte after the command for the command, so a caller
+// could open a COMPRESS2 subnegotiation this guard did not see.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +36,14 @@ class SubnegotiationGuard {
       if (v == Verdict::kPassAfterHeldIac) {
         sink(&kHeldIac, 1);
         run = i;
+      } else if (v == Verdict::kCloseBody || v == Verdict::kCloseBodyAfterHeldIac) {
+        // IAC SE (its IAC already passed unless held), then the IAC of this command.
+        if (v == Verdict::kCloseBody) {
+          sink(kCloseBody + 1, sizeof kCloseBody - 1);
+        } else {
+          sink(kCloseBody, sizeof kCloseBody);
+        }
+        run = i;
       } else {
         if (v == Verdict::kInertOption) sink(&kInertOption, 1);
         run = i + 1;
@@ -42,8 +54,17 @@ class SubnegotiationGuard {
 
  private:
   enum class State : std::uint8_t { kData, kCommand, kOption, kSubnegotiationOption, kBody, kBodyIac };
-  enum class Verdict : std::uint8_t { kPass, kDrop, kPassAfterHeldIac, kInertOption };
+  enum class Verdict : std::uint8_t {
+    kPass,
+    kDrop,
+    kPassAfterHeldIac,
+    kInertOption,
+    kCloseBody,
+    kCloseBodyAfterHeldIac,
+  };
   static constexpr std::uint8_t kHeldIac = 0xFF;
+  // IAC SE IAC: what closes a body its caller ended with another command.
+  static constexpr std::uint8_t kCloseBody[3] = {0xFF, 0xF0, 0xFF};
   static constexpr std::uint8_t kCompress2 = 86;
   // What a COMPRESS2 subnegotiation's option byte becomes: EXOPL, which the door
   // does not know and the library hands on as an ordinary subnegotiation.

@@ -132,4 +132,39 @@ TEST(WireCodecTest, ACallersCompressedStreamIsNotUnpacked) {
   }
 }
 
+// A subnegotiation the caller ends with IAC and another command: the command is read
+// as that command whatever the option, and the bytes after it are what they are. An
+// environment option's body once made the library take the next byte for the
+// command, so "SB COMPRESS2" written as data after it opened a compressed stream.
+TEST(WireCodecTest, ASubnegotiationEndedByAnotherCommandLeavesThatCommand) {
+  struct Case {
+    const char* name;
+    std::string wire, door, answers;
+  };
+  const Case cases[] = {
+      {"environment, then data that reads as SB COMPRESS2",
+       std::string("\xFF\xFA\x27\x01\xFF\x34\xFA\x56\xFF\x00\x00\x00", 12), std::string("\xFA\x56\x00\x00", 4), ""},
+      {"environment, then WILL ECHO", std::string("\xFF\xFA\x27\x01\x00\xFF\xFB\x01" "A", 9), "A",
+       std::string("\xFF\xFE\x01", 3)},
+      {"old environment, then a command", std::string("\xFF\xFA\x24\x02\xFF\xF1" "AB", 8), "AB", ""},
+      {"terminal type, then a command", std::string("\xFF\xFA\x18\x01\xFF\xF1" "AB", 8), "AB", ""},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t chunk : {c.wire.size(), std::size_t{1}}) {
+      SCOPED_TRACE(std::string(c.name) + ", chunks of " + std::to_string(chunk));
+      Collector sink;
+      WireCodec codec;
+      codec.Start(true, false, sink);
+      sink.answers.clear();
+      for (std::size_t at = 0; at < c.wire.size(); at += chunk) {
+        const std::string piece = c.wire.substr(at, chunk);
+        codec.FeedWire(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size());
+      }
+      EXPECT_EQ(sink.door, c.door);
+      EXPECT_EQ(sink.answers, c.answers);
+      EXPECT_FALSE(sink.lost);
+    }
+  }
+}
+
 }  // namespace
