@@ -23,6 +23,14 @@ struct Collector : platform::fossil::WireSink {
   void TelnetLost() override { lost = true; }
 };
 
+// Hands the codec the caller's wire in pieces of chunk bytes.
+void FeedInChunks(WireCodec& codec, const std::string& wire, std::size_t chunk) {
+  for (std::size_t at = 0; at < wire.size(); at += chunk) {
+    const std::string piece = wire.substr(at, chunk);
+    codec.FeedWire(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size());
+  }
+}
+
 struct LineKind {
   const char* name;
   bool telnet, utf8;
@@ -95,10 +103,7 @@ TEST(WireCodecTest, LongSubnegotiationsAreFollowedAsTheLibraryReadsThem) {
       Collector sink;
       WireCodec codec;
       codec.Start(true, false, sink);
-      for (std::size_t at = 0; at < c.wire.size(); at += chunk) {
-        const std::string piece = c.wire.substr(at, chunk);
-        codec.FeedWire(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size());
-      }
+      FeedInChunks(codec, c.wire, chunk);
       EXPECT_EQ(sink.door, c.door);
       EXPECT_FALSE(sink.lost);
     }
@@ -122,10 +127,7 @@ TEST(WireCodecTest, ACallersCompressedStreamIsNotUnpacked) {
     codec.Start(true, false, sink);
     sink.answers.clear();
     const std::string wire = start + deflated;
-    for (std::size_t at = 0; at < wire.size(); at += chunk) {
-      const std::string piece = wire.substr(at, chunk);
-      codec.FeedWire(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size());
-    }
+    FeedInChunks(codec, wire, chunk);
     EXPECT_EQ(sink.door, data);
     EXPECT_EQ(sink.answers, "");
     EXPECT_FALSE(sink.lost);
@@ -156,10 +158,7 @@ TEST(WireCodecTest, ASubnegotiationEndedByAnotherCommandLeavesThatCommand) {
       WireCodec codec;
       codec.Start(true, false, sink);
       sink.answers.clear();
-      for (std::size_t at = 0; at < c.wire.size(); at += chunk) {
-        const std::string piece = c.wire.substr(at, chunk);
-        codec.FeedWire(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size());
-      }
+      FeedInChunks(codec, c.wire, chunk);
       EXPECT_EQ(sink.door, c.door);
       EXPECT_EQ(sink.answers, c.answers);
       EXPECT_FALSE(sink.lost);
