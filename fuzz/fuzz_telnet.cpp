@@ -39,12 +39,10 @@ constexpr std::size_t kOfferBytes = 6;               // WILL ECHO, WILL SUPPRESS
 
 // The telnet reading of the caller's bytes: the data they carry. A COMPRESS2
 // subnegotiation is one like any other (the driver takes no compressed stream from
-// a caller). It notes a subnegotiation ended by a byte other than SE: the library
-// then parses some options' contents and, for some of them, loses the command byte
-// that ended it, which this reading does not model.
+// a caller), and one ended by IAC and a byte other than SE leaves that byte as a
+// command (the guard closes the body before the library sees it).
 struct TelnetReading {
   enum State { kData, kCommand, kOption, kSbOption, kSbData, kSbIac } state = kData;
-  bool malformed = false;
   int negotiations = 0;
   std::string data;
 
@@ -73,10 +71,7 @@ struct TelnetReading {
         } else {
           // SE ends the subnegotiation; any other byte ends it too and is a command.
           state = kData;
-          if (b != kSE) {
-            malformed = true;
-            Command(b);
-          }
+          if (b != kSE) Command(b);
         }
         break;
     }
@@ -189,14 +184,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ReadAnswers(pair[1], answers);
     Require(port.Carrier(), "the caller's bytes hung the line up");
     Require(received.size() <= bytes.size(), "the door got more bytes than the caller sent");
-    if (reading.malformed) {
-      // The reading may miss negotiations here; each takes two bytes at least.
-      Require(answers.size() <= kOfferBytes + 3 * (bytes.size() / 2), "more answers than negotiations");
-    } else {
-      Require(answers.size() <= kOfferBytes + 3 * static_cast<std::size_t>(reading.negotiations),
-              "more answers than negotiations");
-      Require(received == AsTheDoorGetsIt(reading.data, utf8), "the door got other bytes than the telnet data");
-    }
+    Require(answers.size() <= kOfferBytes + 3 * static_cast<std::size_t>(reading.negotiations),
+            "more answers than negotiations");
+    Require(received == AsTheDoorGetsIt(reading.data, utf8), "the door got other bytes than the telnet data");
     Require(WellFormedNegotiations(answers), "the driver sent the caller something other than negotiations");
   }
   close(pair[0]);
