@@ -53,6 +53,7 @@ struct Server {
   dev_t device = 0;
   ino_t inode = 0;
   NodeInfo info;
+  std::uint64_t described_ms = 0;  // when info's idle seconds were counted
   std::vector<std::unique_ptr<Connection>> connections;
   std::deque<std::uint8_t> keys;
   std::uint64_t last_frame_ms = 0;
@@ -91,6 +92,11 @@ void Push(Connection& c, std::uint64_t now) {
 void SendInfo(Server& s, Connection& c, std::uint64_t now) {
   NodeInfo info = s.info;
   info.role = c.role;
+  // An idle node describes itself only when it wakes, once a minute: its idle
+  // seconds run on from then.
+  if (s.described_ms != 0 && now > s.described_ms) {
+    info.idle_seconds += static_cast<std::uint32_t>((now - s.described_ms) / 1000);
+  }
   AppendInfo(c.out, info);
   Push(c, now);
 }
@@ -305,6 +311,7 @@ void DescribeSession(std::string_view caller, int minutes_left, std::uint32_t id
   s->info.caller.assign(caller.substr(0, kNameBytes));
   s->info.minutes_left = static_cast<std::int16_t>(std::clamp(minutes_left, -32768, 32767));
   s->info.idle_seconds = idle_seconds;
+  s->described_ms = SystemTime().SteadyMs();
 }
 
 void Tend() {

@@ -35,7 +35,8 @@ void AllowServing();
 // node's number is known); a refused folder or socket is written as a notice and the
 // node runs without one. Removal joins the platform's cleanups.
 void ServeNode(unsigned node);
-// The session's facts an info request is answered with.
+// The session's facts an info request is answered with; the idle seconds count on
+// from this call until the next.
 void DescribeSession(std::string_view caller, int minutes_left, std::uint32_t idle_seconds);
 
 // The upkeep between key tests: a counter and a signal flag, and only every

@@ -156,4 +156,35 @@ TEST_F(MonitorServer, AConnectingReaderIsTakenInAtTheNextKeyTest) {
   close(reader);
 }
 
+// An idle node describes itself only when it wakes, a minute apart: the idle seconds
+// an info request gets count on from the last description.
+TEST_F(MonitorServer, TheIdleSecondsCountOnBetweenDescriptions) {
+  monitor::DescribeSession("Jane Caller", 42, 7);
+  const auto info_asked = [this] {
+    const int reader = monitor::ConnectTo(path);
+    Send(reader, monitor::MessageType::kInfoRequest);
+    monitor::Service();
+    pollfd p{reader, POLLIN, 0};
+    monitor::Decoder decoder;
+    std::vector<std::pair<monitor::MessageType, std::string>> got;
+    monitor::NodeInfo info;
+    if (poll(&p, 1, 1000) != 1 || !ReadMessages(reader, decoder, got) || got.size() != 1 ||
+        !monitor::ParseInfo(got[0].second, info)) {
+      info.idle_seconds = ~0u;
+    }
+    close(reader);
+    return info;
+  };
+  EXPECT_EQ(info_asked().idle_seconds, 7u);
+  clock.AdvanceMs(999);
+  EXPECT_EQ(info_asked().idle_seconds, 7u);
+  clock.AdvanceMs(44001);
+  const monitor::NodeInfo later = info_asked();
+  EXPECT_EQ(later.idle_seconds, 52u);
+  EXPECT_EQ(later.minutes_left, 42);
+  EXPECT_EQ(later.caller, "Jane Caller");
+  monitor::DescribeSession("Jane Caller", 41, 0);  // a key came
+  EXPECT_EQ(info_asked().idle_seconds, 0u);
+}
+
 }  // namespace
