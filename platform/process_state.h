@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <bitset>
 #include <memory>
 #include <string>
@@ -105,6 +106,10 @@ struct ProcessState {
 
   // Owner: multitasker/host_services.cpp (InstallHostServices runs once). Reset: not installed.
   bool host_services_installed = false;
+  // Owner: multitasker/host_services.cpp (SetNextDue, once the session runs): whole
+  // seconds from the clock's current second to the program's next timed event.
+  // Reset: none, so an idle release wakes at the next second.
+  std::function<std::int32_t()> next_due;
   // Owner: fossil/fossil_driver.cpp (the driver's shutdown joins the exit chain once).
   // Reset: not yet added.
   bool fossil_cleanup_added = false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstdint>
 
 #include "common/key_decoder.h"
@@ -12,6 +13,9 @@
 namespace door {
 
 using common::Text;
+
+// StatusMinutesLeft before the first UpdateStatusLine: no real count of minutes.
+constexpr std::int16_t kStatusNotShown = INT16_MIN;
 
 struct DoorSession {
   Text ConfigFileName;                 // configuration file, relative to the current directory
@@ -39,6 +43,7 @@ struct DoorSession {
   std::int16_t TimeLimitMinutes = 0;   // minutes the caller may stay
   platform::ExitProc SavedExitProc = nullptr;  // exit procedure installed before DoorExitHandler
   bool StatusRedrawNeeded = false;     // the next UpdateStatusLine draws the whole line
+  std::int16_t StatusMinutesLeft = kStatusNotShown;  // minutes left as UpdateStatusLine last saw them
   std::uint16_t StartHour = 0;         // local clock at session start
   std::uint16_t StartMinute = 0;
   std::uint16_t StartSecond = 0;
@@ -62,6 +67,10 @@ struct DoorSession {
   std::int32_t LastActivitySeconds = 0;
   // Passes through GetKey's polling loop, program-wide, 0 to 999.
   std::int16_t PollCounter = 0;
+  // A timed wait of the door's own (RetryWhileWatching) runs: it keeps its pace.
+  bool InTimedWait = false;
+  // The pass that gives the time slice back has found a key: the release must not wait.
+  bool KeyInHand = false;
   // The caller's key sequences on their way to GetKey: the bytes taken from the
   // FOSSIL driver and not yet returned as keys, and a sequence waiting for its rest.
   common::KeyDecoder CallerKeys;

@@ -7,6 +7,7 @@
 #include "door/session/drop_file.h"
 #include "door/terminal/colours.h"
 #include "door/terminal/key_input.h"
+#include "door/watch/next_due.h"
 #include "door/watch/status_line.h"
 #include "host/fossil.h"
 #include "host/multitasker.h"
@@ -14,6 +15,7 @@
 #include "platform/exit_chain.h"
 #include "platform/machine.h"
 #include "platform/monitor/monitor_server.h"
+#include "platform/multitasker/host_services.h"
 
 namespace door {
 
@@ -114,6 +116,8 @@ void StartDoorSession() {
   platform::monitor::DescribeSession(session.UserFullName.View(), session.TimeLimitMinutes, 0);
   if (session.StatusLineEnabled) UpdateStatusLine();
   MarkActivity();
+  // From here an idle release sleeps until the door next has something to do.
+  platform::multitasker::SetNextDue(SecondsUntilDue);
 }
 
 }  // namespace door

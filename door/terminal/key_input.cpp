@@ -13,6 +13,7 @@
 #include "door/terminal/key_input.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "common/key_decoder.h"
 #include "common/text.h"
@@ -182,8 +183,10 @@ void Poll(PollResult& r) {
     platform::SystemTime().Delay(kSequenceWaitStepMs);
   }
   if (++session.PollCounter >= kPollsPerRelease) {
+    session.KeyInHand = r.found;
     host::ReleaseTimeSlice(session.DesqviewPresent, session.HostIdleAvailable);
     if (session.StatusLineEnabled) UpdateStatusLine();
+    session.KeyInHand = false;
     session.PollCounter = 0;
   }
   if (!r.found) CheckInactivity();
@@ -235,6 +238,11 @@ std::int32_t SecondsSinceActivity() {
 // Tries, looks at the session, pauses in short slices, and tries again, until the
 // attempt succeeds or the time is up by the steady clock.
 bool RetryWhileWatching(std::uint32_t ms, std::uint32_t retry_ms, const std::function<bool()>& attempt) {
+  struct TimedWait {
+    TimedWait() : outer(std::exchange(session.InTimedWait, true)) {}
+    ~TimedWait() { session.InTimedWait = outer; }
+    bool outer;
+  } timed_wait;
   platform::Clock& clock = platform::SystemTime();
   const std::uint64_t started = clock.SteadyMs();
   std::uint64_t next_try = 0;

@@ -93,7 +93,8 @@ void UpdateStatusLine() {
     DrawStatusFrame();
     session.StatusRedrawNeeded = false;
   }
-  DrawMinutesField(MinutesLeft());
+  session.StatusMinutesLeft = MinutesLeft();
+  DrawMinutesField(session.StatusMinutesLeft);
   platform::monitor::DescribeSession(session.UserFullName.View(), MinutesLeft(),
                                      static_cast<std::uint32_t>(SecondsSinceActivity()));
   if (MinutesLeft() < session.MinimumTimeLeft && session.TimeLimitEnforced) EndForTimeUp();

@@ -46,6 +46,18 @@ std::uint16_t MinutesUsed() {
   return static_cast<std::uint16_t>(kMinutesPerHour * hours + minutes);
 }
 
+// The session's seconds run on one a second, so its minute turns when they reach 60.
+// A clock behind the start (a negative difference) keeps the minutes at 0 for longer
+// than any answer given here: answering early only wakes an idle node once more.
+std::int32_t SecondsToNextMinute() {
+  const platform::TimeOfDay now = platform::SystemTime().Now();
+  std::int16_t hours = 0, minutes = 0, seconds = 0;
+  TimeDifference(now.hour, now.minute, now.second, session.StartHour, session.StartMinute, session.StartSecond, hours,
+                 minutes, seconds);
+  if (seconds < 0) return 1;
+  return kSecondsPerMinute - seconds;
+}
+
 // The allowance minus the minutes used; negative once the allowance is exceeded.
 std::int16_t MinutesLeft() { return static_cast<std::int16_t>(session.TimeLimitMinutes - MinutesUsed()); }
 

@@ -10,5 +10,8 @@ void TimeDifference(std::int32_t later_hour, std::int32_t later_minute, std::int
                     std::int16_t& hours, std::int16_t& minutes, std::int16_t& seconds);
 std::uint16_t MinutesUsed();
 std::int16_t MinutesLeft();
+// Seconds from the clock's current second to the one in which MinutesUsed next
+// changes, or fewer (1) when the clock stands behind the session's start.
+std::int32_t SecondsToNextMinute();
 
 }  // namespace door

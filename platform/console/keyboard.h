@@ -17,6 +17,9 @@ class Keyboard {
   virtual bool KeyWaiting() = 0;
   // The next key byte; waits for one when none is waiting.
   virtual std::uint8_t ReadKey() = 0;
+  // Milliseconds until a key sequence held for its rest becomes a key of its own
+  // (a lone Esc); -1 when nothing is held.
+  virtual int MsUntilDue() { return -1; }
 };
 
 // A keyboard fed by the test: bytes typed go into a queue.

@@ -73,6 +73,8 @@ bool TerminalKeyboard::KeyWaiting() {
   return true;
 }
 
+int TerminalKeyboard::MsUntilDue() { return decoder_.MsUntilDue(clock_.SteadyMs()); }
+
 // A key byte from the monitor's typist; after its 0 the scan code comes from there too.
 std::uint8_t TerminalKeyboard::TakeMonitorKey() {
   const std::uint8_t k = monitor::TakeKey();

@@ -33,6 +33,7 @@ class TerminalKeyboard final : public Keyboard {
   // terminal going away, while it waits ends the program (exit code 0): no key can
   // come any more.
   std::uint8_t ReadKey() override;
+  int MsUntilDue() override;
 
  private:
   void Pump();

@@ -3,6 +3,7 @@
 #include "platform/fossil/fossil_driver.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -40,7 +41,7 @@ class Driver {
   // Interrupt 14h: AH the function, DX the port.
   void Handle(Registers& r);
   // The 1680h release.
-  void IdleRelease();
+  void IdleRelease(std::int32_t due_seconds);
   // Takes the port map; ports open later.
   void Install(PortMap map);
   // A channel the BBS handed over for a port, unless the setting covers the port.
@@ -68,7 +69,7 @@ class Driver {
   }
   [[gnu::noinline]] Port* SearchOpen(std::uint32_t number);
   bool Init(std::uint32_t number);
-  int IdleWaitMs() const;
+  int IdleWaitMs(std::int32_t due_seconds) const;
   // Notes the descriptors and files the map names as the caller's.
   void NoteCallerChannels();
 
@@ -269,8 +270,39 @@ void Driver::HandleOther(Registers& r) {
   }
 }
 
-void Driver::IdleRelease() {
-  bool busy = HangupSignalled();
+// The asynchronous signals held off for a release: one that comes while it looks
+// at everything waits and is let in by the wait itself, which it ends at once,
+// instead of landing after its flag was looked at and sleeping out a long wait.
+// The signals a fault raises stay open.
+class SignalsHeldOff {
+ public:
+  SignalsHeldOff() {
+    sigset_t all;
+    sigfillset(&all);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS}) sigdelset(&all, sig);
+    held_ = sigprocmask(SIG_BLOCK, &all, &outside_) == 0;
+  }
+  ~SignalsHeldOff() { LetIn(); }
+  SignalsHeldOff(const SignalsHeldOff&) = delete;
+  SignalsHeldOff& operator=(const SignalsHeldOff&) = delete;
+  // A poll that lets the held signals in while it waits; a negative ms waits on.
+  int Poll(pollfd* entries, std::size_t n, int ms) {
+    const timespec bound{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+    return ppoll(entries, n, ms >= 0 ? &bound : nullptr, held_ ? &outside_ : nullptr);
+  }
+  void LetIn() {
+    if (held_) sigprocmask(SIG_SETMASK, &outside_, nullptr);
+    held_ = false;
+  }
+
+ private:
+  sigset_t outside_{};
+  bool held_ = false;
+};
+
+void Driver::IdleRelease(std::int32_t due_seconds) {
+  SignalsHeldOff signals;
+  bool busy = HangupSignalled() || TerminateSignalled() || due_seconds <= 0;
   for (auto& p : ports_) {
     if (p->Released()) continue;
     p->QuietInputSignal();
@@ -298,22 +330,34 @@ void Driver::IdleRelease() {
     if (keyboard_fd >= 0) entries[n++] = {keyboard_fd, POLLIN, 0};
     const std::size_t monitor_first = n;  // a connecting watcher and a watcher's key wake the wait
     n += monitor::AddPollEntries(entries + n, monitor::kMostPollEntries);
-    if (poll(entries, n, monitor::WaitMs(IdleWaitMs())) > 0) {
+    int wait_ms = IdleWaitMs(due_seconds);
+    if (keys) {
+      // A lone Esc the local keyboard holds becomes a key once its wait is over.
+      const int held_ms = keys->MsUntilDue();
+      if (held_ms >= 0) wait_ms = std::min(wait_ms, held_ms);
+    }
+    if (signals.Poll(entries, n, monitor::WaitMs(wait_ms)) > 0) {
       for (std::size_t i = 0; i < watched; ++i) ports_[i]->OnPollResult(entries + first[i], counts[i]);
       if (keyboard_fd >= 0 && entries[keyboard_entry].revents != 0) console::NoteInput();
     }
     monitor::OnPollResult(entries + monitor_first, n - monitor_first);
   }
+  signals.LetIn();
   ActOnEndSignals();
 }
 
-// An idle node sleeps until something is due: with nothing to read, the next thing
-// that can change is the clock's next second (the door counts in seconds).
-int Driver::IdleWaitMs() const {
-  if (timings.idle_wait_ms != DriverTimings::kUntilNextSecond) return timings.idle_wait_ms;
+// An idle node sleeps until something is due: with nothing to read, the program's
+// next timed event, in whole seconds of the clock (the door counts in seconds). The
+// wait ends a millisecond into that second, so the second is never seen early. The
+// kernel lets a long poll end late by a thousandth of its length (60 ms after a
+// minute), so a wait of more than a second stops a second short, and the release
+// after it waits for the last second on its own, late by a millisecond at most.
+int Driver::IdleWaitMs(std::int32_t due_seconds) const {
+  if (timings.idle_wait_ms != DriverTimings::kUntilDue) return timings.idle_wait_ms;
   using namespace std::chrono;
   const auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-  return static_cast<int>(1000 - ms % 1000) + 1;
+  const std::int32_t whole_seconds = due_seconds > 1 ? due_seconds - 2 : 0;
+  return static_cast<int>(1000 - ms % 1000) + 1 + whole_seconds * 1000;
 }
 
 std::vector<ChildChannel> Driver::Released() const {
@@ -359,7 +403,7 @@ void SetDriverTimings(const DriverTimings& timings) { TheDriver().timings = timi
 
 const DriverTimings& Timings() { return TheDriver().timings; }
 
-void IdleRelease() { TheDriver().IdleRelease(); }
+void IdleRelease(std::int32_t due_seconds) { TheDriver().IdleRelease(due_seconds); }
 
 std::vector<ChildChannel> ReleasedChannels() { return TheDriver().Released(); }
 

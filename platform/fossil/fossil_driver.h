@@ -15,11 +15,11 @@ void ShutdownDriver();
 
 // The driver's time bounds. The defaults serve a real node; tests shorten them.
 struct DriverTimings {
-  // Longest wait of an idle release; kUntilNextSecond: until the clock's next whole
-  // second, the moment the minutes left, the inactivity limit or the time limit can
-  // next fall due.
-  static constexpr int kUntilNextSecond = -1;
-  int idle_wait_ms = kUntilNextSecond;
+  // Longest wait of an idle release; kUntilDue: until the start of the second the
+  // program's next timed event (the minutes left, the inactivity limit, the time
+  // limit) is due in.
+  static constexpr int kUntilDue = -1;
+  int idle_wait_ms = kUntilDue;
   int answer_wait_us = 1000;    // after output that ends in a key wait: longest wait for the caller's answer
   int send_timeout_ms = 30000;  // a transmit that makes no progress this long: the carrier is gone
   int flush_bound_ms = 3000;    // function 08h, 05h and the exit flush give up after this long without progress

@@ -1,8 +1,10 @@
 // The multitasker services behind interrupts 15h, 21h and 2Fh. Linux is a
 // multitasking host that takes a voluntary release: no DESQview, Windows enhanced
-// mode present, DOS version 7, and the 1680h release waits briefly for input.
+// mode present, DOS version 7, and the 1680h release waits for input until the
+// program's next timed event.
 #include "platform/multitasker/host_services.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/fossil/idle_release.h"
@@ -49,6 +51,14 @@ bool Dos(Registers& r) {
   return false;
 }
 
+// The seconds an idle release may sleep into: until the program's next timed event,
+// or the next second when it has not said.
+std::int32_t SecondsUntilDue() {
+  const auto& next_due = State().next_due;
+  if (!next_due) return 1;
+  return std::clamp(next_due(), std::int32_t{0}, kLongestIdleSeconds);
+}
+
 // 2Fh: Windows enhanced mode is present, and its release is the idle wait.
 bool Multiplex(Registers& r) {
   if (r.ax == kWindowsTest) {
@@ -56,7 +66,7 @@ bool Multiplex(Registers& r) {
     return true;
   }
   if (r.ax == kHostRelease) {
-    fossil::IdleRelease();
+    fossil::IdleRelease(SecondsUntilDue());
     r.ax = kReleased;
     return true;
   }
@@ -73,5 +83,7 @@ void InstallHostServices() {
   Install(kDosInterrupt, Dos);
   Install(kMultiplexInterrupt, Multiplex);
 }
+
+void SetNextDue(std::function<std::int32_t()> seconds_until_due) { State().next_due = std::move(seconds_until_due); }
 
 }  // namespace platform::multitasker

@@ -90,9 +90,9 @@ TEST_F(PathRace, SwappedDirectoryNeverTakesACommandOutsideTheDrive) {
   StartSwapping();
   int inside_hits = 0;  // commands that acted inside the drive: the race was really run
   for (int i = 0; i < kRounds; ++i) {
-    ASSERT_TRUE(CallerCommand("DEL C:\\SUB\\X.TXT")) << "round " << i;
-    ASSERT_TRUE(CallerCommand("MD C:\\SUB\\NEW")) << "round " << i;
-    ASSERT_TRUE(CallerCommand("DELTREE C:\\SUB\\EMPTY")) << "round " << i;
+    ASSERT_TRUE(CallerCommand("DEL C:\\SUB\\X.TXT")) << "round " << i << door.CallerOutput();
+    ASSERT_TRUE(CallerCommand("MD C:\\SUB\\NEW")) << "round " << i << door.CallerOutput();
+    ASSERT_TRUE(CallerCommand("DELTREE C:\\SUB\\EMPTY")) << "round " << i << door.CallerOutput();
     // Put back inside what the commands consumed, in whichever name holds the real
     // folder now: through its descriptor, so that this never touches the sentinel.
     for (const char* name : {"/SUB", "/LINK"}) {

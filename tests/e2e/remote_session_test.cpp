@@ -153,11 +153,20 @@ TEST_F(RemoteSessionTest, ExDelAllAsksBeforeDeletingTheDoorsFiles) {
   EXPECT_EQ(door.WaitExit(), 0);
 }
 
-// A minute's allowance ends by itself; this test waits for the real minute.
+// A minute's allowance ends by itself, in the second it runs out although the idle
+// node sleeps until then; this test waits for the real minute.
 TEST_F(RemoteSessionTest, OneMinuteSessionEndsWhenTheTimeIsUp) {
   drive.Write("NODE1/door.sys", e2e::DoorSys("Jane Caller", 1));
+  using Clock = std::chrono::system_clock;
+  const auto whole_second = [](Clock::time_point t) { return std::chrono::floor<std::chrono::seconds>(t); };
+  const Clock::time_point launched = Clock::now();
   LogOn();
-  EXPECT_TRUE(door.WaitSysop("You ran out of time!", Door::Duration(65000)));
+  const Clock::time_point prompted = Clock::now();  // the session started in between
+  ASSERT_TRUE(door.WaitSysop("You ran out of time!", Door::Duration(65000)));
+  const Clock::time_point ended = Clock::now();
+  EXPECT_GE(ended, whole_second(launched) + std::chrono::seconds(60)) << "not before the minute is up";
+  EXPECT_LT(ended, whole_second(prompted) + std::chrono::seconds(60) + std::chrono::milliseconds(500))
+      << "within the second the minute is up in";
   const int code = door.WaitExit(Door::Duration(3000));
   EXPECT_EQ(code, 0);
   EXPECT_EQ(door.CallerOutput().find("You ran out of time!"), std::string::npos);

@@ -1,8 +1,10 @@
 // Long runs with the real binary, left out of the default test run (label soak):
-// 50 MB of hostile bytes from the caller, and a caller whose terminal never reads,
-// which only the driver's send timeout (30 seconds) can end.
+// 50 MB of hostile bytes from the caller, a caller whose terminal never reads,
+// which only the driver's send timeout (30 seconds) can end, and a caller who never
+// types, whom the five-minute inactivity limit ends.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -63,6 +65,23 @@ TEST_F(NeverReadingCaller, SendTimeoutEndsTheSession) {
   const int code = door.WaitExit(kSendTimeoutEnds);
   std::printf("peak memory of the door: %ld KiB\n", door.PeakMemoryKiB());
   ExpectCleanEnd(code, 0, true);
+}
+
+class SilentCaller : public e2e::RemoteSession {};
+
+// The idle node sleeps between the minutes of its status line, and still ends the
+// session in the very second the limit falls due: five minutes after the prompt.
+TEST_F(SilentCaller, TheInactivityLimitEndsTheSessionInItsSecond) {
+  using Clock = std::chrono::system_clock;
+  const auto whole_second = [](Clock::time_point t) { return std::chrono::floor<std::chrono::seconds>(t); };
+  const Clock::time_point launched = Clock::now();
+  LogOn();
+  const Clock::time_point prompted = Clock::now();  // the prompt's key wait began in between
+  ASSERT_TRUE(door.WaitCaller("minutes - quitting!", Door::Duration(320000))) << door.CallerOutput();
+  const Clock::time_point ended = Clock::now();
+  EXPECT_GE(ended, whole_second(launched) + std::chrono::minutes(5));
+  EXPECT_LT(ended, whole_second(prompted) + std::chrono::minutes(5) + std::chrono::milliseconds(500));
+  EXPECT_EQ(door.WaitExit(Door::Duration(5000)), 0);
 }
 
 }  // namespace

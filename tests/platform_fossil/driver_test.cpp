@@ -184,7 +184,7 @@ TEST_F(DriverTest, ASocketSignalsItsInputWhileHeldAndIsGivenBackAsItWas) {
     EXPECT_TRUE(seen) << "round " << round;
     EXPECT_NE(platform::fossil::ChannelInputSignals(), signals);
     EXPECT_EQ(DoorReceive(1), "k");
-    platform::fossil::IdleRelease();
+    platform::fossil::IdleRelease(1);
     EXPECT_EQ(fcntl(door_fd, F_GETFL) & O_ASYNC, 0) << "in the wait for a key";
     Fossil(0x05);
     CallerReceiveNow();

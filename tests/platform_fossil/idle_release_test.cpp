@@ -1,11 +1,16 @@
 // The multitasker services and the idle release: the answers the door's detection
 // gets, a release that returns at once after activity, and one that waits, bounded,
-// when the node is idle, ending early when a byte arrives. Also the short wait for
-// the caller's answer after an echo reaches a door polling for a key.
+// when the node is idle, ending early when a byte arrives, a signal comes or a held
+// key falls due, and otherwise at the second the program's next event is due in.
+// Also the short wait for the caller's answer after an echo reaches a door polling
+// for a key.
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <thread>
+#include <utility>
 
 #include "door/session/door_session.h"
 #include "host/multitasker.h"
@@ -110,6 +115,73 @@ TEST_F(IdleReleaseTest, CarrierLossEndsTheWaitAtOnce) {
   hangup.join();
   EXPECT_LT(took, 200);
   EXPECT_FALSE(Carrier());
+}
+
+// The time of day in milliseconds, the clock whose seconds the door counts.
+std::int64_t WallMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// Due now: no wait. Due in a later second: the wait ends just after that second
+// starts, a second short when it is more than one away (the release after it waits
+// the last one), so a long sleep never runs late into the second.
+TEST_F(IdleReleaseTest, AnIdleWaitEndsAsTheSecondOfTheNextEventStarts) {
+  timings.idle_wait_ms = platform::fossil::DriverTimings::kUntilDue;
+  MapCom1();
+  ASSERT_TRUE(Init());
+  platform::multitasker::SetNextDue([] { return 0; });
+  EXPECT_LT(Release(), 15) << "due now";
+  for (const int due : {1, 3}) {
+    platform::multitasker::SetNextDue([due] { return due; });
+    const std::int64_t before = WallMs();
+    Release();
+    const std::int64_t after = WallMs();
+    EXPECT_EQ(after / 1000 - before / 1000, due == 1 ? 1 : 2) << "due in " << due;
+    EXPECT_LT(after % 1000, 40) << "due in " << due << ": ended " << after % 1000 << " ms into its second";
+  }
+  platform::multitasker::SetNextDue(nullptr);
+  const std::int64_t before = WallMs();
+  Release();
+  EXPECT_EQ(WallMs() / 1000 - before / 1000, 1) << "nobody said: the next second";
+}
+
+// A keyboard that holds a lone Esc for ms_until_due and, once, raises a signal when
+// the release asks it for a key: after the release has looked at the signal flags.
+class HoldingKeyboard final : public platform::Keyboard {
+ public:
+  bool KeyWaiting() override {
+    if (signal_to_raise != 0) std::raise(std::exchange(signal_to_raise, 0));
+    return false;
+  }
+  std::uint8_t ReadKey() override { return 0; }
+  int MsUntilDue() override { return ms_until_due; }
+  int ms_until_due = -1;
+  int signal_to_raise = 0;
+};
+
+volatile std::sig_atomic_t g_resized = 0;
+
+TEST_F(IdleReleaseTest, ASignalOrAHeldKeyEndsALongWaitAtOnce) {
+  timings.idle_wait_ms = 3000;
+  MapCom1();
+  ASSERT_TRUE(Init());
+  HoldingKeyboard keys;
+  platform::GetMachine().keyboard = &keys;
+
+  struct sigaction on_resize {}, before {};
+  on_resize.sa_handler = [](int) { g_resized = 1; };
+  sigemptyset(&on_resize.sa_mask);
+  ASSERT_EQ(sigaction(SIGWINCH, &on_resize, &before), 0);
+  keys.signal_to_raise = SIGWINCH;
+  EXPECT_LT(Release(), 200) << "a signal that came during the look ends the wait";
+  EXPECT_EQ(g_resized, 1) << "and was let in by it";
+  sigaction(SIGWINCH, &before, nullptr);
+
+  keys.ms_until_due = 50;
+  const std::int64_t took = Release();
+  EXPECT_GE(took, 40);
+  EXPECT_LT(took, 300) << "a lone Esc held by the local keyboard becomes a key on time";
 }
 
 // A status call that sends out the door's echo while it polls for a key (the second
