@@ -1,7 +1,9 @@
 // CPU used by remote sessions idle at the prompt: the real door with its caller on
-// a Unix socket pair, left alone for 10 s, as a share of one core. Each figure comes
-// headless (console:0) and with the sysop's console on a pty (console:1), side by
-// side; one node, then 200 nodes at once.
+// a Unix socket pair, left alone for a minute, as a share of one core. An idle node
+// sleeps until its next timed event (the status line's minute, the inactivity
+// limit), so the window is a whole minute: it holds one turn of each node's minute.
+// Each figure comes headless (console:0) and with the sysop's console on a pty
+// (console:1), side by side; one node, then 200 nodes at once.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -10,8 +12,7 @@
 
 namespace {
 
-constexpr int kIdleSeconds = 10;
-constexpr int kTracedSeconds = 5;
+constexpr int kIdleSeconds = 60;
 
 idle_runner::Console ConsoleOf(const benchmark::State& state) {
   return state.range(0) != 0 ? idle_runner::Console::kPty : idle_runner::Console::kNone;
@@ -26,19 +27,17 @@ void BM_IdleAtPrompt(benchmark::State& state) {
       return;
     }
     door.Drain(200);  // start-up is over
+    // The system calls of every kind, counted over the same minute: an idle node
+    // makes a handful, so the tracer's own cost does not move the CPU figure.
+    const std::string out = "/tmp/vorlask-idle-bench-" + std::to_string(getpid()) + ".txt";
+    const pid_t tracer = idle_runner::StartTracer(door.pid(), out);
     const double cpu0 = door.CpuSeconds();
     const double t0 = idle_runner::NowSeconds();
     sleep(kIdleSeconds);
     const double cpu = door.CpuSeconds() - cpu0;
     const double wall = idle_runner::NowSeconds() - t0;
-    // Then the system calls of every kind an idle second costs.
-    const std::string out = "/tmp/vorlask-idle-bench-" + std::to_string(getpid()) + ".txt";
-    const pid_t tracer = idle_runner::StartTracer(door.pid(), out);
-    const double traced0 = idle_runner::NowSeconds();
-    sleep(kTracedSeconds);
     const long calls = idle_runner::StopTracer(tracer, out);
-    const double traced = idle_runner::NowSeconds() - traced0;
-    state.counters["syscalls_per_s"] = calls >= 0 ? static_cast<double>(calls) / traced : -1;
+    state.counters["syscalls_per_s"] = calls >= 0 ? static_cast<double>(calls) / wall : -1;
     door.Send("exit\r");
     door.Wait(2000);
     state.counters["idle_cpu_percent"] = 100.0 * cpu / wall;

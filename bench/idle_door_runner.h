@@ -236,7 +236,8 @@ inline long StopTracer(pid_t tracer, const std::string& out) {
     std::istringstream words(line);
     std::vector<std::string> w;
     for (std::string x; words >> x;) w.push_back(x);
-    if (!w.empty() && w.back() == "total" && w.size() >= 4) total = std::stol(w[3]);
+    // strace's total line; with no call at all it has no count column.
+    if (!w.empty() && w.back() == "total") total = w.size() >= 4 ? std::stol(w[3]) : 0;
   }
   std::remove(out.c_str());
   return total;
