@@ -309,6 +309,8 @@ void Driver::IdleRelease(std::int32_t due_seconds) {
     p->PushNow();
     // Anything since the last release (or a key already waiting): no wait at all.
     if (p->TakeActivity() || p->InputWaiting() || !p->Carrier()) busy = true;
+    // A modem's carrier is looked at by GetKey's passes, at least once a second.
+    if (p->CarrierNeedsLooks()) due_seconds = std::min(due_seconds, std::int32_t{1});
   }
   console::Refresh();
   monitor::ServeWatchers();

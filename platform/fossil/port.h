@@ -44,6 +44,9 @@ class Port final : private WireSink {
   // The idle release's view of the port.
   bool Released() const { return released_; }
   bool Carrier() const;
+  // The carrier is DCD on a serial line, which only a look at the modem lines shows
+  // (CLOCAL: a drop raises no hang-up the wait would see).
+  bool CarrierNeedsLooks() const { return open_ && !released_ && !hung_up_ && modem_lines_; }
   bool InputWaiting() const { return rx_count_ > 0; }
   // Whether anything was written or read since the last call.
   bool TakeActivity();
