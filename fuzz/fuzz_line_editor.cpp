@@ -213,8 +213,7 @@ struct EditorRig {
     s.MinimumTimeLeft = 1;
     s.StartHour = 12;
     for (Text& slot : shell::state.CommandHistory) slot.Clear();
-    shell::state.CaptureFilesActive = false;
-    shell::state.RunProgram = nullptr;
+      shell::state.RunProgram = nullptr;
   }
 };
 
@@ -342,7 +341,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       quit = shell::DispatchCommand(common::Trim(common::UpperText(line)));
       rig.machine.screen.Check();
       fuzz::Require(fuzz::WorkingDirectoryInside(rig.drive), "the working directory left the drive");
-      fuzz::Require(!shell::state.CaptureFilesActive, "a command ended with its capture files still guarded");
     }
   } catch (const platform::ProgramEnded& end) {
     exit_code = end.exit_code;

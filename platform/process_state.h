@@ -51,6 +51,7 @@ struct ExitChainState {
 // descriptor, and whether the notice that programs run unconfined is still due.
 struct ProgramRules {
   bool ex_allowed = true;
+  bool ex_hands_over = false;
   int jail = -1;
   bool unconfined_notice_due = false;
 };
@@ -64,6 +65,21 @@ struct MonitorState {
   bool keys_waiting = false;  // the typist's keys wait for the local keyboard
   bool signalled = false;     // the listening socket raises SIGIO for a connecting reader
   std::uint32_t tends = 0;    // key tests since the start, for the pace
+};
+
+// The program the door relays while it runs (EX on a terminal of its own, DIR's
+// interpreter on a pipe): its leader, the descriptors an idle release wakes on, and
+// how far its end has come.
+struct RunningProgram {
+  int pid = -1;              // the leader; -1: none runs
+  int ended_fd = -1;         // the leader's process descriptor, readable once it ends; -1 when done
+  int output_fd = -1;        // the terminal's master end or the pipe's read end; -1 once closed
+  bool terminal = false;     // output_fd is a terminal's master, which also takes the keys
+  bool leader_done = false;  // the leader has ended and is reaped
+  bool finished = false;     // ... and what it started, and its output is all taken
+  int exit_code = 0;
+  std::string rest;          // output taken in after the end, handed out in pieces
+  std::size_t rest_taken = 0;
 };
 
 // Descriptors looked at for the inherited ones; a BBS hands its door a low one.
@@ -118,6 +134,14 @@ struct ProcessState {
   // any descriptor of its own). Reset: nothing noted, so every open descriptor counts.
   std::bitset<kNotedDescriptors> inherited_descriptors;
   bool inherited_noted = false;
+
+  // Owner: dos/program_session.cpp (StartProgram, EndProgram). Reset: none runs
+  // (a test's program is ended by the test). Read by the idle release, which wakes
+  // on its descriptors.
+  RunningProgram running_program;
+  // Owner: dos/program_session.cpp (the end of every descendant joins the exit
+  // chain at the first start). Reset: not yet added.
+  bool descendants_cleanup_added = false;
 
   // Owner: dos/file.cpp (the hidden names of replacement files). Reset: back to 0,
   // which is safe: each name also holds the process id and the attempt, and lives

@@ -53,6 +53,18 @@ bool ParseSwitch(const char* name, std::string_view value, bool& on, std::string
   return true;
 }
 
+// VORLASK_EX: on, off, or handover (EX hands the caller's channel itself to the
+// program, for door programs written to talk to it).
+bool ParseExSetting(std::string_view value, ProgramRules& rules, std::string& error) {
+  std::string lower;
+  for (char c : value) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  rules.ex_hands_over = lower == "handover";
+  if (rules.ex_hands_over) return true;
+  if (ParseSwitch("VORLASK_EX", value, rules.ex_allowed, error)) return true;
+  error = "VORLASK_EX=" + std::string(value) + ": expected on, off or handover";
+  return false;
+}
+
 // The folder of a host path ("/" for a file at the root); empty for a DOS path.
 std::string FolderOf(const std::string& path) {
   if (path.empty() || path.front() != '/') return {};
@@ -85,7 +97,7 @@ bool SetUpProgramRules(std::string_view ex_setting, std::string_view jail_settin
   if (rules.jail >= 0) close(rules.jail);
   rules = ProgramRules();
   bool jail_on = true;
-  if (!ParseSwitch("VORLASK_EX", ex_setting, rules.ex_allowed, error) ||
+  if (!ParseExSetting(ex_setting, rules, error) ||
       !ParseSwitch("VORLASK_JAIL", jail_setting, jail_on, error)) {
     return false;
   }
@@ -104,6 +116,8 @@ bool SetUpProgramRules(std::string_view ex_setting, std::string_view jail_settin
 }
 
 bool ExAllowed() { return Rules().ex_allowed; }
+
+bool ExHandsOver() { return Rules().ex_hands_over; }
 
 int ProgramJail() { return Rules().jail; }
 

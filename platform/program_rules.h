@@ -9,7 +9,8 @@
 
 namespace platform {
 
-// Reads both settings ("on" or "off", in any case; unset means on) and, with the
+// Reads both settings ("on" or "off", in any case; unset means on; VORLASK_EX also
+// takes "handover") and, with the
 // jail on where the kernel offers Landlock (landlock_abi above 0), builds the
 // jail once from the drive map, the program folder (the folder of the door's own
 // binary, where the interpreter lies) and COMSPEC's folder. False with a message
@@ -19,6 +20,9 @@ bool SetUpProgramRules(std::string_view ex_setting, std::string_view jail_settin
 
 // Whether EX may run programs.
 bool ExAllowed();
+// Whether EX hands the caller's channel to its program (VORLASK_EX=handover) instead
+// of running it on a terminal of its own that the door relays.
+bool ExHandsOver();
 
 // The Landlock ruleset every program the door starts enters; -1: they run unconfined.
 int ProgramJail();

@@ -1,16 +1,25 @@
-// Running a program while the door steps aside: the local screen is saved, the
-// port and the terminal are handed to the child, and both are taken back after.
+// EX and running a program. The program runs on a terminal of its own, which the
+// door relays as it relays its own output: what the program writes goes to the
+// caller and through the local ANSI interpreter onto the local screen (and so to
+// the console and every watcher), and what the caller or the sysop types goes to
+// the program, while the door watches the carrier, the hot keys and the limits as
+// it does at the prompt. When the program ends, the screens keep what it drew.
+// With VORLASK_EX=handover the door steps aside instead: the local screen is saved,
+// the port released and its channel handed to the program, and both taken back.
 #include <cstring>
 
 #include "door/session/door_session.h"
 #include "door/session/local_notice.h"
+#include "door/terminal/colours.h"
+#include "door/terminal/key_input.h"
+#include "door/terminal/writers.h"
 #include "host/fossil.h"
 #include "platform/console/vectors.h"
 #include "platform/dos/dos.h"
 #include "platform/machine.h"
 #include "platform/program_rules.h"
-#include "platform/console/vectors.h"
 #include "shell/command_handlers.h"
+#include "shell/program_keys.h"
 #include "shell/shell.h"
 
 namespace shell {
@@ -19,11 +28,93 @@ namespace {
 
 constexpr std::size_t kExWord = 3;  // "EX "
 constexpr std::string_view kUnconfinedNotice = "VORLASK_JAIL: the kernel offers no Landlock, programs run unconfined";
+// The terminal a program gets: the caller's screen less nothing, as a PC's was.
+constexpr int kProgramColumns = 80;
+constexpr int kProgramRows = 24;
+// The most output relayed in one piece: one text.
+constexpr std::size_t kRelayPiece = Text::kMaxLength;
 
 // Once, when the jail is on but the kernel cannot confine: the sysop learns that
 // programs run unconfined.
 void TellIfUnconfined() {
   if (platform::TakeUnconfinedNotice()) door::WriteLocalNotice(kUnconfinedNotice);
+}
+
+// A key the door read, given to the program: a character as its byte, an extended
+// key (0, then its scan code) as its sequence.
+void GiveKey(std::uint8_t key) {
+  if (key != common::kExtendedKey) {
+    platform::dos::GiveProgramInput(BytesForCharacter(key));
+    return;
+  }
+  std::uint8_t scan = 0;
+  if (door::PollKey(scan)) platform::dos::GiveProgramInput(BytesForScanCode(scan));
+}
+
+// Relays the running program until it and everything it started are done. The
+// output is looked at while it comes, after a key went to the program, and after
+// every release of the time slice (which the program's output and end wake); in
+// between, the passes cost what the prompt's do.
+void RelayProgram() {
+  door::MarkActivity();
+  char piece[kRelayPiece];
+  bool look = true;
+  while (true) {
+    if (look) {
+      const std::size_t n = platform::dos::TakeProgramOutput(piece, sizeof piece);
+      if (n > 0) {
+        door::DoorWrite(Text(std::string_view(piece, n)));
+      } else if (platform::dos::ProgramFinished()) {
+        return;
+      }
+      look = n > 0;
+    }
+    std::uint8_t key = 0;
+    if (door::PollKey(key)) {
+      GiveKey(key);
+      look = true;
+    }
+    if (door::session.PollCounter == 0) look = true;
+  }
+}
+
+// After the program: the prompt starts a line of its own, in the door's colours.
+void TakeBackTheScreen() {
+  if (platform::Screen().WhereX() != 1) door::DoorNewLine();
+  door::SetColours(door::session.CurrentForeground, door::session.CurrentBackground);
+}
+
+// The program could not start: a DOS message to the caller, the reason to the sysop.
+void ReportNotStarted(const Text& path, std::uint16_t error) {
+  door::WriteLocalNotice("EX: cannot start " + path.Str() + ": DOS error " + std::to_string(error));
+  ShellWrite(error == platform::dos::kAccessDenied ? "~07Access denied~CR~CR" : "~07Bad command or filename~CR~CR");
+}
+
+// Runs the program on a terminal of its own, relayed to both sides.
+void RunRelayed(const Text& path, const Text& command_line) {
+  const std::uint16_t e = platform::dos::StartProgram(path, command_line.Copy(0, kMaxCommandTail),
+                                                      platform::dos::ProgramOutput::kOwnTerminal, kProgramColumns,
+                                                      kProgramRows);
+  if (e != platform::dos::kOk) {
+    ReportNotStarted(path, e);
+    return;
+  }
+  RelayProgram();
+  platform::dos::EndProgram();
+  TakeBackTheScreen();
+}
+
+// Runs the program with the caller's channel handed over, the door stepping aside.
+void RunHandedOver(const Text& path, const Text& command_line) {
+  SaveScreen();
+  if (!door::session.LocalMode) host::FossilDeinit(door::session.ComPort);
+  platform::console::HandBackVectors();
+  int exit_code = 0;
+  const ProgramRunner run = state.RunProgram != nullptr ? state.RunProgram : platform::dos::RunProgram;
+  run(path, command_line.Copy(0, kMaxCommandTail), exit_code);
+  platform::console::TakeOverVectors();
+  if (!door::session.LocalMode) host::FossilInit(door::session.ComPort, door::session.BaudRate);
+  RestoreScreen();
 }
 
 }  // namespace
@@ -47,15 +138,11 @@ void ExecuteCommand(const Text& line) {
 // Runs path with the command tail and waits; its outcome is not looked at.
 void RunExternal(const Text& path, const Text& command_line) {
   TellIfUnconfined();
-  SaveScreen();
-  if (!door::session.LocalMode) host::FossilDeinit(door::session.ComPort);
-  platform::console::HandBackVectors();
-  int exit_code = 0;
-  const ProgramRunner run = state.RunProgram != nullptr ? state.RunProgram : platform::dos::RunProgram;
-  run(path, command_line.Copy(0, kMaxCommandTail), exit_code);
-  platform::console::TakeOverVectors();
-  if (!door::session.LocalMode) host::FossilInit(door::session.ComPort, door::session.BaudRate);
-  RestoreScreen();
+  if (platform::ExHandsOver() || state.RunProgram != nullptr) {
+    RunHandedOver(path, command_line);
+  } else {
+    RunRelayed(path, command_line);
+  }
 }
 
 // Keeps the local screen's cells, attribute and cursor in the session record.

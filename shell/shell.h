@@ -19,10 +19,6 @@ using ProgramRunner = std::uint16_t (*)(const Text& path, const Text& tail, int&
 struct ShellState {
   static constexpr int kHistorySlots = 15;
   std::array<Text, kHistorySlots + 1> CommandHistory;  // slots 1..15; index 0 unused
-  // While DIR holds its capture files: the exit procedure to hand on to, so an end
-  // of the program in the middle of the listing still deletes them.
-  bool CaptureFilesActive = false;
-  platform::ExitProc CaptureSavedExitProc = nullptr;
   // The program runner RunExternal uses; nullptr means the platform's own. Tests put
   // in one that records the command line or acts as the child.
   ProgramRunner RunProgram = nullptr;

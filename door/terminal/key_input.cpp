@@ -225,6 +225,21 @@ void GetKey(std::uint8_t& key) {
   key = r.key;
 }
 
+// One pass of the wait GetKey makes, for a caller that has more to do than wait.
+bool PollKey(std::uint8_t& key) {
+  if (session.PendingKeyValid) {
+    key = session.PendingKey;
+    session.PendingKeyValid = false;
+    return true;
+  }
+  PollResult r;
+  Poll(r);
+  if (!r.found) return false;
+  key = r.key;
+  MarkActivity();
+  return true;
+}
+
 // Stamps the last activity with the clock's seconds since midnight.
 void MarkActivity() { session.LastActivitySeconds = SecondsSinceMidnight(); }
 
@@ -256,6 +271,12 @@ bool RetryWhileWatching(std::uint32_t ms, std::uint32_t retry_ms, const std::fun
     WatchOnce();
     clock.Delay(static_cast<std::uint32_t>(std::min<std::uint64_t>({kWatchSliceMs, next_try - elapsed, ms - elapsed})));
   }
+}
+
+// A watched wait that sleeps as the key wait's release does.
+void IdleWhileWatching() {
+  WatchOnce();
+  host::ReleaseTimeSlice(session.DesqviewPresent, session.HostIdleAvailable);
 }
 
 // Ends the session, with a message to both sides, once the limit has passed.

@@ -11,10 +11,18 @@ namespace door {
 bool KeyAvailable();
 // Waits for one key from either side.
 void GetKey(std::uint8_t& key);
+// One pass of GetKey's wait, with the same watch (carrier, hot keys, inactivity, and
+// the time slice and status line every 1000th pass); true with the key when one came,
+// which counts as activity. A held-back scan code comes at once.
+bool PollKey(std::uint8_t& key);
 // Stamps LastActivitySeconds with the clock's seconds since midnight.
 void MarkActivity();
 // Seconds since the last stamp, with one midnight wrap.
 std::int32_t SecondsSinceActivity();
+// One look at what ends a session (as RetryWhileWatching looks), then the time
+// slice given back: an idle node sleeps until a key, the running program's output
+// or end, or its next timed event. No key is taken.
+void IdleWhileWatching();
 // Ends the program when no key has come for InactivityMinutes minutes.
 void CheckInactivity();
 // Calls attempt until it gives true or about ms milliseconds have passed, trying again

@@ -46,15 +46,30 @@ bool BreakOffPressed() {
   return k == ' ' || k == 'S';
 }
 
-// The file's bytes until its end, a Ctrl-Z, N at the prompt or a break-off key. A
-// read error ends the display as the end of the file would.
-void ShowBytes(platform::dos::File& file, bool paging, std::uint8_t saved_foreground,
-               std::uint8_t saved_background) {
+// An open file's bytes up to its end or a Ctrl-Z; a read error ends it as the end would.
+class FileSource {
+ public:
+  explicit FileSource(platform::dos::File& file) : file_(file) {}
+  int NextByte() {
+    if (file_.AtTextEnd()) return TextSource::kEnd;
+    const int read = file_.ReadByte();
+    return read < 0 ? TextSource::kEnd : read;
+  }
+
+ private:
+  platform::dos::File& file_;
+};
+
+// The source's bytes until their end, N at the prompt or a break-off key. A source
+// with nothing yet has waited, watching the session, and is asked again; keys typed
+// meanwhile are left for whoever reads next.
+template <typename Source>
+void ShowBytes(Source& source, bool paging, std::uint8_t saved_foreground, std::uint8_t saved_background) {
   std::int16_t line = 1;
   bool stop = false;
   while (!stop) {
-    if (file.AtTextEnd()) break;
-    const int read = file.ReadByte();
+    const int read = source.NextByte();
+    if (read == TextSource::kNotYet) continue;
     if (read < 0) break;
     std::uint8_t b = static_cast<std::uint8_t>(read);
     if (b == kLineFeed) ++line;
@@ -87,16 +102,25 @@ void ShowTextFile(const common::Text& name, bool paging) {
   session.AnsiEnabled = saved_ansi;
 }
 
-// Shows an open file on both sides with ANSI on for the time of the display.
-void ShowOpenTextFile(platform::dos::File& file, bool paging) {
+// Shows a source's bytes on both sides with ANSI on for the time of the display.
+template <typename Source>
+void ShowWithAnsi(Source& source, bool paging) {
   const bool saved_ansi = session.AnsiEnabled;
   session.AnsiEnabled = true;
   const std::uint8_t saved_foreground = session.CurrentForeground;
   const std::uint8_t saved_background = session.CurrentBackground;
-  ShowBytes(file, paging, saved_foreground, saved_background);
+  ShowBytes(source, paging, saved_foreground, saved_background);
   SetColours(saved_foreground, saved_background);
   session.AnsiEnabled = saved_ansi;
 }
+
+// Shows an open file on both sides with ANSI on for the time of the display.
+void ShowOpenTextFile(platform::dos::File& file, bool paging) {
+  FileSource source(file);
+  ShowWithAnsi(source, paging);
+}
+
+void ShowTextSource(TextSource& source, bool paging) { ShowWithAnsi(source, paging); }
 
 // The characters a pipe-code text shows: 3 fewer for every bar, never below 0.
 std::uint8_t VisibleLength(const common::Text& s) {

@@ -9,7 +9,20 @@
 
 namespace door {
 
+// Where a display's bytes come from: a file, or a program's output as it comes.
+class TextSource {
+ public:
+  static constexpr int kEnd = -1;     // nothing more
+  static constexpr int kNotYet = -2;  // nothing now: the display looks at the keys and asks again
+  virtual ~TextSource() = default;
+  // The next byte, kEnd or kNotYet.
+  virtual int NextByte() = 0;
+};
+
 void ShowTextFile(const common::Text& name, bool paging);
+// The same display of bytes as a source gives them (DIR's listing as the
+// interpreter writes it).
+void ShowTextSource(TextSource& source, bool paging);
 // The same display of a file already open for reading, from where it stands; the
 // file stays open (DIR shows its listing this way after removing the file's name).
 void ShowOpenTextFile(platform::dos::File& file, bool paging);

@@ -121,56 +121,6 @@ std::uint64_t FreeBytes(char drive);
 std::uint32_t VolumeSerial(char drive);
 Text VolumeLabel(char drive);
 
-// A directory of a drive held open for reading, in which single DOS names (no
-// drive, no separator) are deleted, opened and created by the same rules as a
-// whole path: the name looked up with DOS's case rules (exact, lower case, a scan
-// of the names, a short alias) in the held descriptor itself, what it leads to
-// opened beneath the drive's root with no link on the way. The directory is not
-// resolved from the root again for each name.
-class HeldDirectory {
- public:
-  // Opens the current directory of the current drive, checked beneath its root;
-  // kInvalidDrive or a DOS error when it cannot.
-  std::uint16_t OpenCurrent();
-  void Close() { fd_ = HostFd(); }
-  bool IsOpen() const { return static_cast<bool>(fd_); }
-  const HostFd& Descriptor() const { return fd_; }
-  char Drive() const { return drive_; }
-  // The directory's names below its drive's root as the path named them, and
-  // with every link followed.
-  const std::vector<std::string>& Names() const { return names_; }
-  const std::vector<std::string>& Real() const { return real_; }
-
- private:
-  HostFd fd_;
-  char drive_ = 0;
-  std::vector<std::string> names_;
-  std::vector<std::string> real_;
-};
-
-// DeleteFile (41h) of one name in a held directory, with the same refusals.
-std::uint16_t DeleteFileIn(const HeldDirectory& dir, const Text& name);
-
-// An advisory lock that makes DIR's capture in one directory exclusive between
-// nodes; the caller decides how long to wait for it and what to watch meanwhile.
-// The locked directory stays open while the lock is held, for the capture's files.
-class CaptureLock {
- public:
-  CaptureLock() = default;
-  ~CaptureLock();
-  CaptureLock(const CaptureLock&) = delete;
-  CaptureLock& operator=(const CaptureLock&) = delete;
-  // One try at locking the current directory of the current drive, without
-  // waiting: kOk, kLockViolation while another process holds it, or a DOS error.
-  std::uint16_t TryAcquire();
-  void Release();
-  // The locked directory (open once a try got that far).
-  const HeldDirectory& Directory() const { return dir_; }
-
- private:
-  HeldDirectory dir_;
-};
-
 // The host path a DOS path names. For a path that does not exist yet (create), the
 // last name is made lower case. kPathNotFound or kInvalidDrive on failure,
 // kAccessDenied for a path that would leave its drive. The path is checked when it
@@ -196,9 +146,6 @@ class File {
   File& operator=(const File&) = delete;
 
   std::uint16_t OpenRead(const Text& path);
-  // OpenRead and Create of one name in a held directory.
-  std::uint16_t OpenReadIn(const HeldDirectory& dir, const Text& name);
-  std::uint16_t CreateIn(const HeldDirectory& dir, const Text& name, bool read_back = false);
   // Creates or truncates (an existing file is overwritten). With read_back the
   // file can be read again through ReadBack once it is written.
   std::uint16_t Create(const Text& path, bool read_back = false);
@@ -265,5 +212,27 @@ class FileBytes final : public common::ByteSource {
 // and directories added. kFileNotFound and the like when it cannot start;
 // exit_code gets the child's code.
 std::uint16_t RunProgram(const Text& path, const Text& tail, int& exit_code);
+
+// A program the door relays while it runs: EX's program on a terminal of its own
+// (its own session, that terminal its controlling terminal and standard streams),
+// or DIR's interpreter with its standard output on a pipe (standard input and
+// error on /dev/null). Neither holds the sysop's terminal or the caller's channel.
+enum class ProgramOutput { kOwnTerminal, kPipe };
+// Starts one such program (one at a time); kOk, or the DOS error when it cannot
+// start. The program's terminal is columns x rows.
+std::uint16_t StartProgram(const Text& path, const Text& tail, ProgramOutput output, int columns, int rows);
+// Takes what the program has written, at most size bytes, without waiting; 0 when
+// nothing is there now. Once the program has ended, whatever it started is ended
+// (a hang-up, a grace, a kill) and the rest of its output taken in.
+std::size_t TakeProgramOutput(char* into, std::size_t size);
+// Whether the program, everything it started and all of its output are done.
+bool ProgramFinished();
+// The program's exit code, once finished (128 + the signal for a killed one).
+int ProgramExitCode();
+// Keys for the program's terminal; what its full input cannot take is dropped.
+void GiveProgramInput(std::string_view bytes);
+// Ends the program at once, with everything it started, and forgets it; nothing
+// when none runs.
+void EndProgram();
 
 }  // namespace platform::dos

@@ -1,19 +1,22 @@
 // Running a program and waiting for it (the 4B00h service): the program found
 // through the drive map, its command tail as words, the door's current drive and
-// directories in its environment, the local terminal (or /dev/null) as its
-// standard streams and the released caller channels as extra descriptors. The
-// program leads a process group of its own, which ends with it, and is ended at
-// once when the door is told to end or the caller hangs up meanwhile.
+// directories in its environment, /dev/null as its standard streams and the
+// released caller channels as extra descriptors (a door program written for the
+// hand-over talks to the caller itself). The program leads a process group of its
+// own, which ends with it, and is ended at once when the door is told to end or the
+// caller hangs up meanwhile; whatever it started is ended when it is done.
 #include <sys/stat.h>
 
 #include <algorithm>
 
-#include "platform/console/local_console.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/drive_map.h"
+#include "platform/dos/program_start.h"
 #include "platform/fossil/child_channels.h"
+#include "platform/os/descendants.h"
 #include "platform/os/process.h"
+#include "platform/os/process_group.h"
 #include "platform/program_rules.h"
 
 namespace platform::dos {
@@ -57,18 +60,23 @@ std::uint16_t ProgramPath(const Text& path, std::string& program, bool& checked)
 
 }  // namespace
 
-std::uint16_t RunProgram(const Text& path, const Text& tail, int& exit_code) {
-  exit_code = 0;
-  os::SpawnRequest request;
+std::uint16_t PrepareStart(const Text& path, const Text& tail, os::SpawnRequest& request) {
   if (std::uint16_t e = ProgramPath(path, request.program, request.program_checked)) return e;
   request.args = TailWords(tail);
   request.env_overrides = DirectoryEnvironment();
   request.jail_ruleset = ProgramJail();
   const Drive* d = DriveOf(CurrentDrive());
   if (d != nullptr) request.working_directory = HostPath(d->root, d->dir);
+  // A program is started with the door's own port map removed: it names
+  // descriptors the program does not have.
+  request.env_overrides.push_back(std::string(kPortsVariable));
+  return kOk;
+}
 
-  const int stdio = console::ChildStdioDescriptor();  // -1: the child gets /dev/null
-  request.stdin_fd = request.stdout_fd = request.stderr_fd = stdio;
+std::uint16_t RunProgram(const Text& path, const Text& tail, int& exit_code) {
+  exit_code = 0;
+  os::SpawnRequest request;
+  if (std::uint16_t e = PrepareStart(path, tail, request)) return e;
 
   // The door's own port map names descriptors the child does not have: the child
   // gets a map of the released channels only, or none at all.
@@ -85,7 +93,9 @@ std::uint16_t RunProgram(const Text& path, const Text& tail, int& exit_code) {
                                                 : std::string(kPortsVariable) + "=" + ports);
   request.own_group = true;
   request.hung_up = fossil::CheckReleasedChannels;
-  return DosErrorFromErrno(os::SpawnAndWait(request, exit_code));
+  const int error = os::SpawnAndWait(request, exit_code);
+  os::EndDescendants(os::kGroupEndGraceMs);
+  return DosErrorFromErrno(error);
 }
 
 }  // namespace platform::dos

@@ -1,7 +1,5 @@
-// The facts DIR shows about a drive (free bytes, serial number, label) and the
-// lock that keeps two nodes' captures in one directory apart.
+// The facts DIR shows about a drive: free bytes, serial number, label.
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -60,24 +58,6 @@ Text VolumeLabel(char drive) {
   const char* value = std::getenv((std::string(kLabelVariable) + upper).c_str());
   if (value == nullptr) return {};
   return Text(UpperName(std::string_view(value).substr(0, kLabelLength)));
-}
-
-CaptureLock::~CaptureLock() { Release(); }
-
-// The directory stays open between tries, so each try is one flock call.
-std::uint16_t CaptureLock::TryAcquire() {
-  if (!dir_.IsOpen()) {
-    if (std::uint16_t e = dir_.OpenCurrent()) return e;
-  }
-  if (flock(dir_.Descriptor().Get(), LOCK_EX | LOCK_NB) == 0) return kOk;
-  if (errno == EWOULDBLOCK || errno == EINTR) return kLockViolation;
-  const std::uint16_t error = DosErrorFromErrno(errno);
-  Release();
-  return error;
-}
-
-void CaptureLock::Release() {
-  dir_.Close();  // closing the only descriptor drops the lock
 }
 
 }  // namespace platform::dos

@@ -35,6 +35,18 @@ constexpr std::uint16_t kNotAnswered = 0x0000;
 
 // The most descriptors one idle wait watches (ports' channels and the keyboard).
 constexpr std::size_t kMaxWaitEntries = 16;
+// A running program's output and its end wake an idle wait too.
+constexpr std::size_t kProgramEntries = 2;
+
+// Adds the running program's descriptors to a wait; how many.
+std::size_t AddProgramEntries(pollfd* entries) {
+  const RunningProgram& p = State().running_program;
+  std::size_t n = 0;
+  if (p.pid < 0) return 0;
+  if (p.output_fd >= 0) entries[n++] = {p.output_fd, POLLIN, 0};
+  if (p.ended_fd >= 0) entries[n++] = {p.ended_fd, POLLIN, 0};
+  return n;
+}
 
 class Driver {
  public:
@@ -317,7 +329,7 @@ void Driver::IdleRelease(std::int32_t due_seconds) {
   Keyboard* keys = GetMachine().keyboard;
   if (keys && keys->KeyWaiting()) busy = true;
   if (!busy) {
-    pollfd entries[kMaxWaitEntries + monitor::kMostPollEntries];
+    pollfd entries[kMaxWaitEntries + kProgramEntries + monitor::kMostPollEntries];
     std::size_t first[kMaxWaitEntries];
     std::size_t counts[kMaxWaitEntries];
     std::size_t n = 0;
@@ -330,6 +342,7 @@ void Driver::IdleRelease(std::int32_t due_seconds) {
     const std::size_t keyboard_entry = n;
     int keyboard_fd = console::InputDescriptor();
     if (keyboard_fd >= 0) entries[n++] = {keyboard_fd, POLLIN, 0};
+    n += AddProgramEntries(entries + n);
     const std::size_t monitor_first = n;  // a connecting watcher and a watcher's key wake the wait
     n += monitor::AddPollEntries(entries + n, monitor::kMostPollEntries);
     int wait_ms = IdleWaitMs(due_seconds);

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,6 +62,7 @@ struct DescriptorPlan {
   std::vector<int> lifted;                 // room for the child's copies, sized before fork
   pid_t parent = 0;                        // the process that starts the child
   bool own_group = false;                  // the child leads a new process group
+  int session_terminal = -1;               // the child leads a new session with this terminal
   int terminal = -1;                       // the terminal whose foreground that group takes
 };
 
@@ -77,6 +79,8 @@ struct DescriptorPlan {
                              char* const* argv, char* const* envp) {
   if (!EndWithParent(plan.parent)) _exit(kExecFailedCode);
   if (plan.own_group) LeadNewGroup(plan.terminal);
+  if (plan.session_terminal >= 0 && (setsid() < 0 || ioctl(plan.session_terminal, TIOCSCTTY, 0) != 0))
+    FailInChild(status_pipe);
   if (request.default_signals) {
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
@@ -181,6 +185,7 @@ int SpawnChild(const SpawnRequest& original, int terminal, int& error) {
   plan.parent = OwnProcessId();
   plan.own_group = request.own_group;
   plan.terminal = request.own_group ? terminal : -1;
+  plan.session_terminal = request.new_session ? request.stdin_fd : -1;
   std::vector<std::string> args{original.program};  // argv[0] as the caller named it
   args.insert(args.end(), request.args.begin(), request.args.end());
   std::vector<std::string> env = ChildEnvironment(request.env_overrides);

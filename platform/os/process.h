@@ -29,6 +29,9 @@ struct SpawnRequest {
   // terminal is one of the child's descriptors) while it runs, and which is ended
   // as a whole when the child ends or the door must end.
   bool own_group = false;
+  // The child leads a session of its own, with stdin_fd (a terminal's slave end) as
+  // its controlling terminal; nothing of the door's terminal reaches it.
+  bool new_session = false;
   // With own_group: looked at while the child runs; true (the caller has hung up)
   // ends the group as SIGHUP does.
   std::function<bool()> hung_up;

@@ -39,12 +39,9 @@ constexpr int kPagedDirectoryFiles = 60;
 // run, the sanitizer) slows the last flush to a caller with tiny buffers.
 constexpr Door::Duration kGoneWithin(5000);
 constexpr Door::Duration kChildStarts(5000);
-constexpr Door::Duration kLockWaitStarts(500);
-// A DIR waits about 10 s for another node's capture before it reports.
-constexpr Door::Duration kLockGivenUpWithin(20000);
 
 // Where the session stands when the hang-up comes.
-enum class Point { kPrompt, kLongDisplay, kMorePrompt, kChat, kDirProgram, kExProgram, kExTrapper, kDirLockWait };
+enum class Point { kPrompt, kLongDisplay, kMorePrompt, kChat, kDirProgram, kExProgram, kExTrapper };
 // How the hang-up comes.
 enum class End {
   kCallerCloses,            // the line drops: end of file on the caller's channel
@@ -78,8 +75,6 @@ const char* PointName(Point p) {
       return "ExProgram";
     case Point::kExTrapper:
       return "ExTrapper";
-    case Point::kDirLockWait:
-      return "DirLockWait";
   }
   return "";
 }
@@ -109,7 +104,7 @@ const char* EndName(End e) {
 std::vector<Scenario> AllScenarios() {
   std::vector<Scenario> all;
   for (Point p : {Point::kPrompt, Point::kLongDisplay, Point::kMorePrompt, Point::kChat, Point::kDirProgram,
-                  Point::kExProgram, Point::kExTrapper, Point::kDirLockWait}) {
+                  Point::kExProgram, Point::kExTrapper}) {
     for (End e : {End::kCallerCloses, End::kSighup, End::kCallerClosesThenSighup, End::kSigterm}) {
       all.push_back({p, e});
     }
@@ -144,7 +139,8 @@ class FaultSession : public e2e::RemoteSession {
                 "#!/bin/sh\ntrap '' HUP TERM\necho $$ > " + drive.path() + "/started\nsleep 30\nsleep 30\n");
     e2e::MakeExecutable(drive.path() + "/DOORS/trapper");
   }
-  // Another node's capture lock on a folder of the drive, held while the object lives.
+  // A lock on a folder of the drive as another node's capture took it, held while
+  // the object lives.
   class OtherNodeLock {
    public:
     explicit OtherNodeLock(const std::string& dir) : fd_(open(dir.c_str(), O_RDONLY | O_DIRECTORY)) {
@@ -198,19 +194,8 @@ class HangUpAt : public FaultSession, public ::testing::WithParamInterface<Scena
         door.CallerType("ex trapper\r");
         ASSERT_TRUE(e2e::WaitForFile(drive, "started", kChildStarts));
         break;
-      case Point::kDirLockWait:
-        other_node_ = std::make_unique<OtherNodeLock>(drive.path() + "/DOORS");
-        ASSERT_TRUE(other_node_->held());
-        door.ForgetOutput();
-        door.CallerType("dir\r");
-        // The DIR shows nothing while it waits: give it time to start waiting.
-        std::this_thread::sleep_for(kLockWaitStarts);
-        ASSERT_EQ(door.CallerOutput().find("Unable to create listing"), std::string::npos);
-        break;
     }
   }
-
-  std::unique_ptr<OtherNodeLock> other_node_;
 
   void Hang(End end) {
     switch (end) {
@@ -283,16 +268,14 @@ INSTANTIATE_TEST_SUITE_P(Faults, HangUpAt, ::testing::ValuesIn(AllScenarios()),
 // What DIR and EX do when the program they run cannot run well.
 class BrokenProgram : public FaultSession {};
 
-// A file-size limit stands in for the full disk: the interpreter's capture stops at
-// the limit in the middle of a line, so the door's copy, which ends that line, cannot
-// be written either. The write must fail like one on a full disk; the limit's signal
-// must not end the door with its files left and the terminal raw.
-TEST_F(BrokenProgram, DiskFullDuringDirReportsAndLeavesNoCapture) {
+// A file-size limit stands in for the full disk: a listing far larger than the
+// limit still reaches the caller whole, since DIR writes no file at all.
+TEST_F(BrokenProgram, DiskFullStillListsAndLeavesNothing) {
   e2e::FillDirectory(drive, "DOORS/BIG", kBigDirectoryFiles);
-  options.file_size_limit = 16384;  // the capture of 5000 entries is far larger
+  options.file_size_limit = 16384;  // the listing of 5000 entries is far larger
   LogOn();
   ASSERT_TRUE(CallerCommand("dir big")) << door.CallerOutput();
-  EXPECT_NE(door.CallerOutput().find("Unable to create listing"), std::string::npos) << door.CallerOutput();
+  EXPECT_NE(door.CallerOutput().find("5002 file(s)"), std::string::npos) << door.CallerOutput();
   EXPECT_TRUE(door.Running());
   EXPECT_EQ(CaptureFilesLeft(), std::vector<std::string>());
   ASSERT_TRUE(CallerCommand("ver"));
@@ -315,7 +298,8 @@ TEST_P(NoInterpreter, DirReportsExShowsNothingAndTheSessionGoesOn) {
   options.env["COMSPEC"] = comspec.empty() || comspec[0] == '/' ? comspec : drive.path() + "/" + comspec;
   LogOn();
   ASSERT_TRUE(CallerCommand("dir")) << door.CallerOutput();
-  EXPECT_NE(door.CallerOutput().find("Unable to create listing"), std::string::npos) << door.CallerOutput();
+  EXPECT_NE(door.CallerOutput().find("Command interpreter not found"), std::string::npos) << door.CallerOutput();
+  EXPECT_NE(door.SysopOutput().find("DIR: cannot start the command interpreter"), std::string::npos);
   ASSERT_TRUE(CallerCommand("ex ver")) << door.CallerOutput();
   EXPECT_EQ(door.CallerOutput().find("Version"), std::string::npos);
   ASSERT_TRUE(CallerCommand("ver"));
@@ -364,7 +348,8 @@ TEST_P(ProgramDies, TheDoorTakesOverAgainAndGoesOn) {
   }
   ASSERT_TRUE(door.WaitCaller(kDoorPrompt)) << door.CallerOutput();
   if (a.as_interpreter) {
-    EXPECT_NE(door.CallerOutput().find("Unable to create listing"), std::string::npos) << door.CallerOutput();
+    EXPECT_NE(door.CallerOutput().find("No listing from the command interpreter"), std::string::npos)
+        << door.CallerOutput();
   }
   ASSERT_TRUE(CallerCommand("ver"));
   EXPECT_NE(door.CallerOutput().find("Vorlask v1.0"), std::string::npos);
@@ -381,8 +366,9 @@ INSTANTIATE_TEST_SUITE_P(Faults, ProgramDies,
                            return std::string(param_info.param.name);
                          });
 
-// The door runs as an unprivileged user in a directory that user cannot write.
-TEST_F(FaultSession, ReadOnlyDirectoryRefusesEveryChangeAndTheSessionGoesOn) {
+// The door runs as an unprivileged user in a directory that user cannot write: DIR
+// lists it, every change is refused.
+TEST_F(FaultSession, ReadOnlyDirectoryListsAndRefusesEveryChange) {
   drive.Write("LOCKED/keep.txt", "kept\r\n");
   drive.MakeDir("LOCKED/SUB");
   namespace fs = std::filesystem;
@@ -395,7 +381,8 @@ TEST_F(FaultSession, ReadOnlyDirectoryRefusesEveryChangeAndTheSessionGoesOn) {
   const std::string prompt = "C:\\LOCKED>";
   ASSERT_TRUE(CallerCommand("cd \\locked", prompt)) << door.CallerOutput();
   ASSERT_TRUE(CallerCommand("dir", prompt)) << door.CallerOutput();
-  EXPECT_NE(door.CallerOutput().find("Unable to create listing"), std::string::npos) << door.CallerOutput();
+  EXPECT_NE(door.CallerOutput().find("KEEP     TXT             6"), std::string::npos) << door.CallerOutput();
+  EXPECT_NE(door.CallerOutput().find("4 file(s)"), std::string::npos) << door.CallerOutput();
   ASSERT_TRUE(CallerCommand("md new", prompt));
   EXPECT_NE(door.CallerOutput().find("Error creating directory NEW"), std::string::npos) << door.CallerOutput();
   ASSERT_TRUE(CallerCommand("del keep.txt", prompt));
@@ -456,22 +443,16 @@ TEST_F(TwoNodes, OneNodesMorePromptKeepsNoOtherNodeWaiting) {
   EXPECT_EQ(CaptureFilesLeft(), std::vector<std::string>());
 }
 
-// Another node's capture that does not end: the DIR gives up after its bounded wait
-// with the message, and the session goes on.
-TEST_F(FaultSession, ADirWaitingForAnotherNodeGivesUpAndTheSessionGoesOn) {
+// Another node holding the old capture lock of the folder keeps no DIR waiting:
+// listings take no lock.
+TEST_F(FaultSession, ADirNeverWaitsForAnotherNode) {
   LogOn();
-  {
-    OtherNodeLock other(drive.path() + "/DOORS");
-    ASSERT_TRUE(other.held());
-    const auto asked = std::chrono::steady_clock::now();
-    ASSERT_TRUE(CallerCommand("dir", kDoorPrompt, kLockGivenUpWithin)) << door.CallerOutput();
-    const auto waited =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
-    std::printf("the DIR gave up after %lld ms\n", static_cast<long long>(waited.count()));
-    EXPECT_GE(waited.count(), 9000);
-    EXPECT_NE(door.CallerOutput().find("Unable to create listing"), std::string::npos) << door.CallerOutput();
-  }
+  OtherNodeLock other(drive.path() + "/DOORS");
+  ASSERT_TRUE(other.held());
+  const auto asked = std::chrono::steady_clock::now();
   ASSERT_TRUE(CallerCommand("dir")) << door.CallerOutput();
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+  EXPECT_LT(waited.count(), 2000);
   EXPECT_NE(door.CallerOutput().find("bytes free"), std::string::npos) << door.CallerOutput();
   door.CallerType("exit\r");
   ExpectCleanEnd(door.WaitExit(), 0, false);

@@ -157,7 +157,8 @@ TEST_F(HostileNames, HangUpEndsALongDirSubdirectoriesAtOnce) {
   }
   LogOn();
   door.CallerType("dir \\tree\\l0 /s\r");
-  ASSERT_TRUE(e2e::WaitForFile(drive, "DOORS/vorlask.tmp", Door::Duration(5000)));
+  // The listing streams: its first folders reach the caller while the walk goes on.
+  ASSERT_TRUE(door.WaitCaller("Directory of C:\\TREE\\L0\\TO0", Door::Duration(5000))) << door.CallerOutput();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // well into the walk
   ASSERT_TRUE(door.Running());
   door.Signal(SIGHUP);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/e2e/harness.h"
@@ -193,13 +194,13 @@ TEST_F(Security, ExOffRunsNothingAndDirStillWorks) {
 }
 
 TEST_F(Security, BadProgramSettingsAreSetUpErrors) {
-  for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
-           {"VORLASK_JAIL", "maybe"}, {"VORLASK_EX", "no"}}) {
+  for (const auto& [name, value, expected] : std::vector<std::tuple<std::string, std::string, std::string>>{
+           {"VORLASK_JAIL", "maybe", "on or off"}, {"VORLASK_EX", "no", "on, off or handover"}}) {
     e2e::Door bad;
     e2e::Options o = options;
     o.env[name] = value;
     ASSERT_TRUE(bad.Start(o));
-    EXPECT_TRUE(bad.WaitSysop(name + "=" + value + ": expected on or off")) << bad.SysopOutput();
+    EXPECT_TRUE(bad.WaitSysop(name + "=" + value + ": expected " + expected)) << bad.SysopOutput();
     EXPECT_EQ(bad.WaitExit(), 1);
     EXPECT_EQ(bad.CallerOutput(), "");
   }

@@ -298,44 +298,5 @@ TEST_F(ProcessTest, RunProgramHandsReleasedPortsToTheChild) {
   close(pair[1]);
 }
 
-// DIR's capture lock: two processes in one directory take turns, a try while the
-// other holds it fails at once, and no lock file is left behind.
-TEST_F(ProcessTest, CaptureLockTakesTurnsBetweenProcesses) {
-  int locked[2], release[2], released[2];
-  ASSERT_EQ(pipe(locked), 0);
-  ASSERT_EQ(pipe(release), 0);
-  ASSERT_EQ(pipe(released), 0);
-  const pid_t child = fork();
-  if (child == 0) {
-    dos::CaptureLock lock;
-    char c = lock.TryAcquire() == dos::kOk ? 'L' : 'F';
-    if (write(locked[1], &c, 1) != 1 || read(release[0], &c, 1) != 1) _exit(2);
-    lock.Release();
-    if (write(released[1], "r", 1) != 1) _exit(2);
-    _exit(0);
-  }
-  char c = 0;
-  ASSERT_EQ(read(locked[0], &c, 1), 1);
-  ASSERT_EQ(c, 'L');
-
-  // While the other process holds it, the directory is locked and a try fails.
-  const int probe = open(c_root_.c_str(), O_RDONLY | O_DIRECTORY);
-  EXPECT_NE(flock(probe, LOCK_EX | LOCK_NB), 0);
-  dos::CaptureLock mine;
-  EXPECT_EQ(mine.TryAcquire(), dos::kLockViolation);
-
-  ASSERT_EQ(write(release[1], "r", 1), 1);
-  ASSERT_EQ(read(released[0], &c, 1), 1);
-  EXPECT_EQ(mine.TryAcquire(), dos::kOk);  // the same lock, tried again once the other let go
-  EXPECT_NE(flock(probe, LOCK_EX | LOCK_NB), 0);
-  mine.Release();
-  EXPECT_EQ(flock(probe, LOCK_EX | LOCK_NB), 0);
-  close(probe);
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_TRUE(fs::is_empty(c_root_));
-  for (int fd : {locked[0], locked[1], release[0], release[1], released[0], released[1]}) close(fd);
-}
 
 }  // namespace

@@ -55,7 +55,6 @@ std::uint8_t IdleEndingKeyboard::ReadKey() {
 ShellFixture::ShellFixture() : keys(clock, fossil) {
   platform::GetMachine().keyboard = &keys;
   for (auto& slot : shell::state.CommandHistory) slot.Clear();
-  shell::state.CaptureFilesActive = false;
   shell::state.RunProgram = nullptr;
   FakeChild::runs.clear();
   FakeChild::act = nullptr;
