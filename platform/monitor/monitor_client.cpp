@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/cp437_utf8.h"
@@ -19,6 +20,7 @@
 #include "platform/console/terminal_keyboard.h"
 #include "platform/console/terminal_modes.h"
 #include "platform/console/text_screen.h"
+#include "platform/monitor/monitor_key.h"
 #include "platform/monitor/monitor_protocol.h"
 #include "platform/monitor/socket_path.h"
 
@@ -82,11 +84,21 @@ bool SendAll(int fd, std::string_view bytes) {
 
 void ErrorLine(const std::string& line) { WriteAll(STDERR_FILENO, "vorlask --monitor: " + line + "\n"); }
 
+// The proof the node asks first: the key beside its socket. False when it cannot
+// be read (errno set).
+bool AppendProof(std::string& out, const std::string& socket_path) {
+  std::string key;
+  if (!ReadKeyFile(KeyPathFor(socket_path), key)) return false;
+  AppendMessage(out, MessageType::kProof, key);
+  return true;
+}
+
 // The monitor's whole run: the node's screen copied into a model the renderer draws,
 // the keys typed here sent on.
 class Monitor {
  public:
-  explicit Monitor(int socket) : socket_(socket), decoder_(console::LocalTerminalKeys()) {}
+  Monitor(int socket, std::string proof)
+      : socket_(socket), proof_(std::move(proof)), decoder_(console::LocalTerminalKeys()) {}
 
   int Run();
 
@@ -102,6 +114,7 @@ class Monitor {
   void CheckSize();
 
   int socket_;
+  std::string proof_;  // the key's message, sent before the attach
   common::KeyDecoder decoder_;
   SystemClock clock_;
   console::Renderer renderer_;
@@ -239,7 +252,7 @@ void Monitor::SendKeys() {
 }
 
 int Monitor::Run() {
-  std::string attach;
+  std::string attach = proof_;
   AppendMessage(attach, MessageType::kAttach);
   SendAll(socket_, attach);  // a refusal may close first: its reason is read below
   std::uint8_t buffer[kReadBytes];
@@ -283,9 +296,10 @@ int Monitor::Run() {
 
 // One node's info, asked on its socket; false for a stale socket or a refusal.
 bool AskInfo(const std::string& path, NodeInfo& info) {
+  std::string ask;
+  if (!AppendProof(ask, path)) return false;
   const int fd = ConnectTo(path);
   if (fd < 0) return false;
-  std::string ask;
   AppendMessage(ask, MessageType::kInfoRequest);
   bool answered = false;
   if (SendAll(fd, ask)) {
@@ -345,7 +359,13 @@ int RunMonitor(std::string_view target) {
     ErrorLine(path + ": " + (stale ? std::string("no node listens there") : std::strerror(errno)));
     return kFailed;
   }
-  Monitor monitor(fd);
+  std::string proof;
+  if (!AppendProof(proof, path)) {
+    ErrorLine(KeyPathFor(path) + ": " + std::strerror(errno) + "; the node's key is needed to watch it");
+    close(fd);
+    return kFailed;
+  }
+  Monitor monitor(fd, std::move(proof));
   const int code = monitor.Run();
   close(fd);
   return code;
