@@ -97,8 +97,12 @@ bool AppendProof(std::string& out, const std::string& socket_path) {
 // the keys typed here sent on.
 class Monitor {
  public:
-  Monitor(int socket, std::string proof)
-      : socket_(socket), proof_(std::move(proof)), decoder_(console::LocalTerminalKeys()) {}
+  // proof: the key's message, or empty with key_problem saying why it is missing.
+  Monitor(int socket, std::string proof, std::string key_problem)
+      : socket_(socket),
+        proof_(std::move(proof)),
+        key_problem_(std::move(key_problem)),
+        decoder_(console::LocalTerminalKeys()) {}
 
   int Run();
 
@@ -115,6 +119,7 @@ class Monitor {
 
   int socket_;
   std::string proof_;  // the key's message, sent before the attach
+  std::string key_problem_;
   common::KeyDecoder decoder_;
   SystemClock clock_;
   console::Renderer renderer_;
@@ -210,6 +215,7 @@ bool Monitor::OnMessage(MessageType type, std::string_view payload) {
     case MessageType::kEnd:
       end_line_.assign(payload);
       end_code_ = attached_ ? kDone : kFailed;  // before attaching: a refusal
+      if (!attached_ && !key_problem_.empty()) end_line_ += " (" + key_problem_ + ")";
       return false;
     default:
       break;
@@ -359,13 +365,11 @@ int RunMonitor(std::string_view target) {
     ErrorLine(path + ": " + (stale ? std::string("no node listens there") : std::strerror(errno)));
     return kFailed;
   }
-  std::string proof;
-  if (!AppendProof(proof, path)) {
-    ErrorLine(KeyPathFor(path) + ": " + std::strerror(errno) + "; the node's key is needed to watch it");
-    close(fd);
-    return kFailed;
-  }
-  Monitor monitor(fd, std::move(proof));
+  // Without the key the node refuses, and its reason (another user, say) is the one
+  // shown, with why the key was missing.
+  std::string proof, key_problem;
+  if (!AppendProof(proof, path)) key_problem = KeyPathFor(path) + ": " + std::strerror(errno);
+  Monitor monitor(fd, std::move(proof), std::move(key_problem));
   const int code = monitor.Run();
   close(fd);
   return code;

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/monitor/monitor_key.h"
 #include "platform/monitor/monitor_protocol.h"
 #include "tests/e2e/remote_session.h"
 #include "tests/support/vterm_screen.h"
@@ -140,7 +141,7 @@ class MonitorProcess {
   std::string out_;
 };
 
-// A reader on the socket speaking the protocol directly.
+// A reader on the socket speaking the protocol directly, the node's key sent first.
 class RawReader {
  public:
   explicit RawReader(const std::string& path, int receive_buffer = 0) {
@@ -149,7 +150,10 @@ class RawReader {
     sockaddr_un a{};
     a.sun_family = AF_UNIX;
     std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
-    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    std::string key;
+    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                 proto::ReadKeyFile(proto::KeyPathFor(path), key);
+    if (connected_) Send(proto::MessageType::kProof, key);
   }
   ~RawReader() { close(fd_); }
   bool Connected() const { return connected_; }
