@@ -429,6 +429,29 @@ TEST(MonitorFolder, AnOpenFolderIsRefusedAndTheNodeRunsWithoutASocket) {
   EXPECT_EQ(door.WaitExit(), 0);
 }
 
+// A socket inside a drive has its key where the jailed programs may read it: the
+// sysop is told once, and the node serves the socket still (the jail cannot keep
+// them from the key there, but the sysop's monitor still works).
+TEST(MonitorFolder, AKeyInsideADriveIsSaidOnceAndTheSocketStillServes) {
+  e2e::TempDir drive;
+  const std::string path = drive.path() + "/node1.sock";
+  const e2e::Options options = NodeOptions(drive, {{"VORLASK_CONSOLE", "none"}, {"VORLASK_MONITOR", path}});
+  Door door;
+  ASSERT_TRUE(door.Start(options));
+  ASSERT_TRUE(door.WaitCaller(e2e::kDoorPrompt));
+  EXPECT_TRUE(door.WaitSysop("Monitor socket: its key lies in " + drive.path())) << door.SysopOutput();
+  RawReader reader(path);
+  ASSERT_TRUE(reader.Connected());
+  reader.Send(proto::MessageType::kAttach);
+  EXPECT_EQ(reader.NextRole(), proto::Role::kTypist);
+  const std::string said = door.SysopOutput();
+  EXPECT_EQ(said.find("its key lies in"), said.rfind("its key lies in")) << "said once: " << said;
+  EXPECT_EQ(door.CallerOutput().find("Monitor"), std::string::npos) << "nothing of it reaches the caller";
+  door.CallerType("exit\r");
+  EXPECT_EQ(door.WaitExit(), 0);
+  EXPECT_NE(access((path + ".key").c_str(), F_OK), 0) << "the key goes with the socket";
+}
+
 // --list finds the node in the default folder with its caller and socket, and
 // passes over a stale socket a killed node left.
 TEST(MonitorList, ShowsTheRunningNodeAndSkipsAStaleSocket) {
