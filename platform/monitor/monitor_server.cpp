@@ -40,6 +40,7 @@ struct Connection {
   std::string out;                                 // bytes not yet taken by the socket
   Role role = Role::kNone;                         // kNone until it attaches
   bool proven = false;                             // it has sent the socket's key
+  std::uint64_t came_ms = 0;                       // when it was taken in
   std::uint64_t stalled_since = 0;                 // when out last became non-empty
   std::uint64_t sent_changes = ~std::uint64_t{0};  // the screen's change count last sent
   bool bell = false;
@@ -214,8 +215,20 @@ bool PeerAllowed(int fd, uid_t& peer) {
   return cred.uid == 0 || cred.uid == geteuid();
 }
 
+// Makes room for a newcomer by dropping the oldest reader that has not sent the key,
+// so that connections which never prove themselves cannot keep the sysop out.
+bool DropOldestUnproven(Server& s) {
+  for (auto it = s.connections.begin(); it != s.connections.end(); ++it) {
+    if ((*it)->proven) continue;
+    close((*it)->fd);
+    s.connections.erase(it);
+    return true;
+  }
+  return false;
+}
+
 // Takes in every connection waiting; a stranger gets the reason and is closed.
-void AcceptAll(Server& s) {
+void AcceptAll(Server& s, std::uint64_t now) {
   for (;;) {
     const int fd = accept4(s.listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) {
@@ -227,7 +240,7 @@ void AcceptAll(Server& s) {
     if (!PeerAllowed(fd, peer)) {
       refusal = "Node " + std::to_string(s.info.node) + " refuses user " + std::to_string(peer) +
                 ": only its own user (" + std::to_string(geteuid()) + ") or root may watch it.";
-    } else if (s.connections.size() >= kMostConnections) {
+    } else if (s.connections.size() >= kMostConnections && !DropOldestUnproven(s)) {
       refusal = "Node " + std::to_string(s.info.node) + " has as many watchers as it serves.";
     }
     if (!refusal.empty()) {
@@ -239,6 +252,7 @@ void AcceptAll(Server& s) {
     }
     auto c = std::make_unique<Connection>();
     c->fd = fd;
+    c->came_ms = now;
     s.connections.push_back(std::move(c));
   }
 }
@@ -395,8 +409,11 @@ void Service() {
   if (!s) return;
   const std::uint64_t now = SystemTime().SteadyMs();
   s->last_service_ms = now;
-  AcceptAll(*s);
-  for (auto& c : s->connections) ReadFrom(*s, *c, now);
+  AcceptAll(*s, now);
+  for (auto& c : s->connections) {
+    ReadFrom(*s, *c, now);
+    if (!c->proven && now - c->came_ms > kProofWaitMs) c->gone = true;
+  }
   SendFrames(*s, now);
   DropGone(*s, now);
 }

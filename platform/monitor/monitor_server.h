@@ -26,8 +26,11 @@ inline constexpr std::uint32_t kTendsPerFrameCheck = 64;
 inline constexpr std::uint32_t kTendsPerAcceptCheck = 16384;
 // A reader whose backlog has not drained for this long is dropped.
 inline constexpr std::uint64_t kStallLimitMs = 3000;
-// Connections served at once; more are refused.
+// Connections served at once; more are refused, once none is left that has not
+// sent the key (the oldest of those makes room).
 inline constexpr std::size_t kMostConnections = 8;
+// A reader that has not sent the key this long after it came is dropped.
+inline constexpr std::uint64_t kProofWaitMs = 2000;
 // Poll entries the idle release may need: the listening socket and every connection.
 inline constexpr std::size_t kMostPollEntries = kMostConnections + 1;
 

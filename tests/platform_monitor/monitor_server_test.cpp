@@ -272,4 +272,31 @@ TEST_F(MonitorServer, TheKeyIsAPrivateFileBesideTheSocketNewForEachNode) {
   EXPECT_NE(first, second);
 }
 
+// Connections that never send the key cannot keep the sysop out: a full node drops
+// the oldest of them for a newcomer, and drops any that stays silent past a while.
+TEST_F(MonitorServer, SilentReadersWithoutTheKeyCannotFillTheNode) {
+  std::vector<int> silent;
+  for (std::size_t i = 0; i < monitor::kMostConnections; ++i) {
+    silent.push_back(monitor::ConnectTo(path));
+    monitor::Service();
+  }
+  const int sysop = Attach();
+  monitor::Decoder decoder;
+  std::vector<std::pair<monitor::MessageType, std::string>> got;
+  ASSERT_TRUE(ReadMessages(sysop, decoder, got));
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got[0].first, monitor::MessageType::kInfo) << "the sysop is served";
+  monitor::Decoder silent_decoder;
+  std::vector<std::pair<monitor::MessageType, std::string>> silent_got;
+  EXPECT_FALSE(ReadMessages(silent.front(), silent_decoder, silent_got)) << "the oldest silent one is dropped";
+  EXPECT_TRUE(ReadMessages(silent.back(), silent_decoder, silent_got)) << "the newest waits on";
+
+  clock.AdvanceMs(monitor::kProofWaitMs + 1);
+  monitor::Service();
+  EXPECT_FALSE(ReadMessages(silent.back(), silent_decoder, silent_got)) << "dropped once its time is up";
+  EXPECT_TRUE(ReadMessages(sysop, decoder, got)) << "the sysop stays";
+  for (int fd : silent) close(fd);
+  close(sysop);
+}
+
 }  // namespace
