@@ -1,4 +1,5 @@
-// A raw watcher on a node's monitor socket for the session benchmarks: it attaches
+// A raw watcher on a node's monitor socket for the session benchmarks: it proves
+// itself with the node's key, attaches
 // and reads everything the node sends, on a thread of its own, as a monitor that
 // keeps up would; the bytes and frames it got are counted.
 #pragma once
@@ -12,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/monitor/monitor_key.h"
 #include "platform/monitor/monitor_protocol.h"
 #include "platform/monitor/socket_path.h"
 
@@ -27,7 +29,10 @@ class RawWatcher {
       if (fd_ < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (fd_ < 0) return false;
+    std::string key;
+    if (!platform::monitor::ReadKeyFile(platform::monitor::KeyPathFor(path), key)) return false;
     std::string attach;
+    platform::monitor::AppendMessage(attach, platform::monitor::MessageType::kProof, key);
     platform::monitor::AppendMessage(attach, platform::monitor::MessageType::kAttach);
     if (send(fd_, attach.data(), attach.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(attach.size())) return false;
     running_ = true;

@@ -48,12 +48,15 @@ struct ExitChainState {
 };
 
 // The rules for the programs the door starts: whether EX may run one, the jail's
-// descriptor, and whether the notice that programs run unconfined is still due.
+// descriptor and the real paths it lets programs read beneath, and whether the
+// notices that programs run unconfined, or with the network open, are still due.
 struct ProgramRules {
   bool ex_allowed = true;
   bool ex_hands_over = false;
   int jail = -1;
+  std::vector<std::string> readable;
   bool unconfined_notice_due = false;
+  bool no_network_rules_notice_due = false;
 };
 
 // The monitor socket: the server (its type private to monitor_server.cpp) and the
@@ -98,7 +101,7 @@ struct ProcessState {
   // Reset: no procedure, no cleanups, the default terminator, not halting.
   ExitChainState exit_chain;
   // Owner: program_rules.cpp (set from the environment at start-up). Reset: EX
-  // allowed, no jail, no notice due.
+  // allowed, no jail, nothing readable, no notice due.
   ProgramRules program_rules;
   // Owner: dos/drive_map.cpp (InitDrives, or "C=/" on first use). Reset: not set up,
   // so the next use maps the default again.

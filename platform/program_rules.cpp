@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/dos/drive_map.h"
@@ -38,11 +39,13 @@ constexpr const char* kTerminalDevice = "/dev/tty";
 // The rules, held in the process state.
 ProgramRules& Rules() { return State().program_rules; }
 
-// "on" or "off" in any case, unset meaning on; false for anything else.
-bool ParseSwitch(const char* name, std::string_view value, bool& on, std::string& error) {
+// "on" or "off" in any case, unset meaning unset_on; false for anything else.
+bool ParseSwitch(const char* name, std::string_view value, bool& on, std::string& error, bool unset_on = true) {
   std::string lower;
   for (char c : value) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (lower.empty() || lower == "on") {
+  if (lower.empty()) {
+    on = unset_on;
+  } else if (lower == "on") {
     on = true;
   } else if (lower == "off") {
     on = false;
@@ -89,16 +92,45 @@ std::vector<os::JailRule> JailRules(const std::string& program_folder) {
   return rules;
 }
 
+// The real path of path, or path itself when it cannot be resolved.
+std::string RealPath(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (!real) return path;
+  std::string resolved(real);
+  std::free(real);
+  return resolved;
+}
+
+// The real paths of the rules that exist: everything beneath them is readable.
+std::vector<std::string> ReadablePaths(const std::vector<os::JailRule>& rules) {
+  std::vector<std::string> readable;
+  for (const os::JailRule& rule : rules) {
+    if ((rule.access & os::kJailRead) != 0 && access(rule.path.c_str(), F_OK) == 0) {
+      readable.push_back(RealPath(rule.path));
+    }
+  }
+  return readable;
+}
+
+// Whether path is folder or lies beneath it (both real paths).
+bool Beneath(const std::string& path, const std::string& folder) {
+  if (folder == "/") return true;
+  return path.compare(0, folder.size(), folder) == 0 && (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
 }  // namespace
 
 bool SetUpProgramRules(std::string_view ex_setting, std::string_view jail_setting,
-                       const std::string& program_folder, int landlock_abi, std::string& error) {
+                       const std::string& program_folder, int landlock_abi, std::string& error,
+                       std::string_view jail_net_setting) {
   ProgramRules& rules = Rules();
   if (rules.jail >= 0) close(rules.jail);
   rules = ProgramRules();
   bool jail_on = true;
+  bool tcp_allowed = false;
   if (!ParseExSetting(ex_setting, rules, error) ||
-      !ParseSwitch("VORLASK_JAIL", jail_setting, jail_on, error)) {
+      !ParseSwitch("VORLASK_JAIL", jail_setting, jail_on, error) ||
+      !ParseSwitch("VORLASK_JAIL_NET", jail_net_setting, tcp_allowed, error, false)) {
     return false;
   }
   if (!jail_on) return true;
@@ -107,11 +139,14 @@ bool SetUpProgramRules(std::string_view ex_setting, std::string_view jail_settin
     return true;
   }
   std::string reason;
-  rules.jail = os::BuildLandlockRuleset(JailRules(program_folder), landlock_abi, reason);
+  const std::vector<os::JailRule> jail_rules = JailRules(program_folder);
+  rules.jail = os::BuildLandlockRuleset(jail_rules, tcp_allowed, landlock_abi, reason);
   if (rules.jail < 0) {
     error = "VORLASK_JAIL: programs cannot be confined to the drives: " + reason;
     return false;
   }
+  rules.readable = ReadablePaths(jail_rules);
+  rules.no_network_rules_notice_due = !tcp_allowed && landlock_abi < os::kLandlockNetworkAbi;
   return true;
 }
 
@@ -125,6 +160,21 @@ bool TakeUnconfinedNotice() {
   const bool due = Rules().unconfined_notice_due;
   Rules().unconfined_notice_due = false;
   return due;
+}
+
+bool TakeNoNetworkRulesNotice() {
+  const bool due = Rules().no_network_rules_notice_due;
+  Rules().no_network_rules_notice_due = false;
+  return due;
+}
+
+std::string JailReadablePathHolding(const std::string& host_path) {
+  if (Rules().jail < 0) return {};
+  const std::string path = RealPath(host_path);
+  for (const std::string& folder : Rules().readable) {
+    if (Beneath(path, folder)) return folder;
+  }
+  return {};
 }
 
 }  // namespace platform

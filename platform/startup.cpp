@@ -119,7 +119,7 @@ void StartUp(int argc, char** argv) {
   const char* argv0 = argc > 0 ? argv[0] : nullptr;
   DefaultComspec(argv0);
   if (!SetUpProgramRules(Setting("VORLASK_EX"), Setting("VORLASK_JAIL"), ProgramDirectory(argv0), os::LandlockAbi(),
-                         error)) {
+                         error, Setting("VORLASK_JAIL_NET"))) {
     SetUpError(error);
   }
 }

@@ -43,6 +43,7 @@ constexpr std::string_view kUsage =
     "                   /tmp/vorlask-UID/nodeN.sock)\n"
     "  VORLASK_JAIL     on or off: programs run by EX and DIR confined to the\n"
     "                   drives (default on where the kernel offers Landlock)\n"
+    "  VORLASK_JAIL_NET on or off: on lets jailed programs use TCP (default off)\n"
     "  VORLASK_EX       on or off: off makes EX run nothing (default on)\n"
     "  VORLASK_LABEL_C  the volume label DIR shows for drive C: (any letter)\n"
     "  COMSPEC          the command interpreter (default: vcmd next to vorlask)\n"

@@ -28,16 +28,19 @@ namespace {
 
 constexpr std::size_t kExWord = 3;  // "EX "
 constexpr std::string_view kUnconfinedNotice = "VORLASK_JAIL: the kernel offers no Landlock, programs run unconfined";
+constexpr std::string_view kNoNetworkRulesNotice =
+    "VORLASK_JAIL: the kernel has no network rules, programs may use the network";
 // The terminal a program gets: the caller's screen less nothing, as a PC's was.
 constexpr int kProgramColumns = 80;
 constexpr int kProgramRows = 24;
 // The most output relayed in one piece: one text.
 constexpr std::size_t kRelayPiece = Text::kMaxLength;
 
-// Once, when the jail is on but the kernel cannot confine: the sysop learns that
-// programs run unconfined.
+// Once, when the jail is on but the kernel cannot confine programs, or cannot keep
+// them off the network: the sysop learns it.
 void TellIfUnconfined() {
   if (platform::TakeUnconfinedNotice()) door::WriteLocalNotice(kUnconfinedNotice);
+  if (platform::TakeNoNetworkRulesNotice()) door::WriteLocalNotice(kNoNetworkRulesNotice);
 }
 
 // A key the door read, given to the program: a character as its byte, an extended

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/cp437_utf8.h"
@@ -19,6 +20,7 @@
 #include "platform/console/terminal_keyboard.h"
 #include "platform/console/terminal_modes.h"
 #include "platform/console/text_screen.h"
+#include "platform/monitor/monitor_key.h"
 #include "platform/monitor/monitor_protocol.h"
 #include "platform/monitor/socket_path.h"
 
@@ -82,11 +84,25 @@ bool SendAll(int fd, std::string_view bytes) {
 
 void ErrorLine(const std::string& line) { WriteAll(STDERR_FILENO, "vorlask --monitor: " + line + "\n"); }
 
+// The proof the node asks first: the key beside its socket. False when it cannot
+// be read (errno set).
+bool AppendProof(std::string& out, const std::string& socket_path) {
+  std::string key;
+  if (!ReadKeyFile(KeyPathFor(socket_path), key)) return false;
+  AppendMessage(out, MessageType::kProof, key);
+  return true;
+}
+
 // The monitor's whole run: the node's screen copied into a model the renderer draws,
 // the keys typed here sent on.
 class Monitor {
  public:
-  explicit Monitor(int socket) : socket_(socket), decoder_(console::LocalTerminalKeys()) {}
+  // proof: the key's message, or empty with key_problem saying why it is missing.
+  Monitor(int socket, std::string proof, std::string key_problem)
+      : socket_(socket),
+        proof_(std::move(proof)),
+        key_problem_(std::move(key_problem)),
+        decoder_(console::LocalTerminalKeys()) {}
 
   int Run();
 
@@ -102,6 +118,8 @@ class Monitor {
   void CheckSize();
 
   int socket_;
+  std::string proof_;  // the key's message, sent before the attach
+  std::string key_problem_;
   common::KeyDecoder decoder_;
   SystemClock clock_;
   console::Renderer renderer_;
@@ -197,6 +215,7 @@ bool Monitor::OnMessage(MessageType type, std::string_view payload) {
     case MessageType::kEnd:
       end_line_.assign(payload);
       end_code_ = attached_ ? kDone : kFailed;  // before attaching: a refusal
+      if (!attached_ && !key_problem_.empty()) end_line_ += " (" + key_problem_ + ")";
       return false;
     default:
       break;
@@ -239,7 +258,7 @@ void Monitor::SendKeys() {
 }
 
 int Monitor::Run() {
-  std::string attach;
+  std::string attach = proof_;
   AppendMessage(attach, MessageType::kAttach);
   SendAll(socket_, attach);  // a refusal may close first: its reason is read below
   std::uint8_t buffer[kReadBytes];
@@ -283,9 +302,10 @@ int Monitor::Run() {
 
 // One node's info, asked on its socket; false for a stale socket or a refusal.
 bool AskInfo(const std::string& path, NodeInfo& info) {
+  std::string ask;
+  if (!AppendProof(ask, path)) return false;
   const int fd = ConnectTo(path);
   if (fd < 0) return false;
-  std::string ask;
   AppendMessage(ask, MessageType::kInfoRequest);
   bool answered = false;
   if (SendAll(fd, ask)) {
@@ -345,7 +365,11 @@ int RunMonitor(std::string_view target) {
     ErrorLine(path + ": " + (stale ? std::string("no node listens there") : std::strerror(errno)));
     return kFailed;
   }
-  Monitor monitor(fd);
+  // Without the key the node refuses, and its reason (another user, say) is the one
+  // shown, with why the key was missing.
+  std::string proof, key_problem;
+  if (!AppendProof(proof, path)) key_problem = KeyPathFor(path) + ": " + std::strerror(errno);
+  Monitor monitor(fd, std::move(proof), std::move(key_problem));
   const int code = monitor.Run();
   close(fd);
   return code;

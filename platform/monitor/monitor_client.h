@@ -1,7 +1,8 @@
 // The monitor's side: `vorlask --monitor` draws a node's local screen in the current
 // terminal with the console's renderer and sends the keys typed there as the node's
 // local keyboard; `vorlask --list` asks every node's socket in the default folder
-// who is on. Both run before the platform starts and touch nothing of the node's.
+// who is on. Both run before the platform starts and touch nothing of the node's;
+// both send the key beside the socket first, as the node asks of every reader.
 #pragma once
 
 #include <cstdint>

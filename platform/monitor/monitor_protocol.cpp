@@ -28,6 +28,8 @@ std::size_t PayloadCap(std::uint8_t type) {
       return kEndPayload;
     case MessageType::kKeys:
       return kKeysPayload;
+    case MessageType::kProof:
+      return kProofPayload;
     case MessageType::kBell:
     case MessageType::kAttach:
     case MessageType::kTakeOver:

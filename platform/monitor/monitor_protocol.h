@@ -23,6 +23,7 @@ enum class MessageType : std::uint8_t {
   kKeys = 17,         // PC keys as the BIOS gives them: a byte, or 0 and a scan code
   kTakeOver = 18,     // the reader becomes the typist
   kInfoRequest = 19,  // answer with kInfo and nothing else
+  kProof = 20,        // the socket's key, before any other message
 };
 
 // What a reader of the node may do.
@@ -35,6 +36,7 @@ inline constexpr std::size_t kNameBytes = 64;                   // a caller's na
 inline constexpr std::size_t kInfoFixedBytes = 8;               // node, minutes, idle, role
 inline constexpr std::size_t kKeysPayload = 64;
 inline constexpr std::size_t kEndPayload = 160;
+inline constexpr std::size_t kProofPayload = 64;  // the key's text
 // The longest payload any type allows: the decoder's buffer.
 inline constexpr std::size_t kMaxPayload = kScreenPayload;
 

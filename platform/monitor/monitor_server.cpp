@@ -15,9 +15,11 @@
 #include "platform/console/terminal_modes.h"
 #include "platform/exit_chain.h"
 #include "platform/machine.h"
+#include "platform/monitor/monitor_key.h"
 #include "platform/monitor/monitor_protocol.h"
 #include "platform/monitor/socket_path.h"
 #include "platform/process_state.h"
+#include "platform/program_rules.h"
 
 namespace platform::monitor {
 
@@ -37,6 +39,8 @@ struct Connection {
   Decoder decoder;
   std::string out;                                 // bytes not yet taken by the socket
   Role role = Role::kNone;                         // kNone until it attaches
+  bool proven = false;                             // it has sent the socket's key
+  std::uint64_t came_ms = 0;                       // when it was taken in
   std::uint64_t stalled_since = 0;                 // when out last became non-empty
   std::uint64_t sent_changes = ~std::uint64_t{0};  // the screen's change count last sent
   bool bell = false;
@@ -52,6 +56,10 @@ struct Server {
   std::string path;
   dev_t device = 0;
   ino_t inode = 0;
+  std::string key;  // what a reader must send first; never logged or shown
+  std::string key_path;
+  dev_t key_device = 0;
+  ino_t key_inode = 0;
   NodeInfo info;
   std::uint64_t described_ms = 0;  // when info's idle seconds were counted
   std::vector<std::unique_ptr<Connection>> connections;
@@ -120,8 +128,29 @@ void TakeKeys(Server& s, std::string_view keys) {
   State().monitor.keys_waiting = !s.keys.empty();
 }
 
+// The reason line to a reader, which is then dropped.
+void Refuse(Connection& c, const std::string& reason, std::uint64_t now) {
+  AppendMessage(c.out, MessageType::kEnd, reason);
+  Push(c, now);
+  c.gone = true;
+}
+
+// A reader's first message must be the key: anything else, a wrong key included,
+// gets the refusal and nothing of the node.
+void OnFirstMessage(Server& s, Connection& c, MessageType type, std::string_view payload, std::uint64_t now) {
+  if (type == MessageType::kProof && SameKey(payload, s.key)) {
+    c.proven = true;
+    return;
+  }
+  Refuse(c, "Node " + std::to_string(s.info.node) + " refuses a reader without its key.", now);
+}
+
 // Acts on one message from a reader.
 void OnMessage(Server& s, Connection& c, MessageType type, std::string_view payload, std::uint64_t now) {
+  if (!c.proven) {
+    OnFirstMessage(s, c, type, payload, now);
+    return;
+  }
   switch (type) {
     case MessageType::kInfoRequest:
       SendInfo(s, c, now);
@@ -167,7 +196,7 @@ void ReadFrom(Server& s, Connection& c, std::uint64_t now) {
       return;
     }
     std::size_t used = 0;
-    while (used < static_cast<std::size_t>(n)) {
+    while (used < static_cast<std::size_t>(n) && !c.gone) {
       used += c.decoder.Feed(buffer + used, static_cast<std::size_t>(n) - used);
       if (!c.decoder.Ready()) continue;
       OnMessage(s, c, c.decoder.Type(), c.decoder.Payload(), now);
@@ -186,8 +215,20 @@ bool PeerAllowed(int fd, uid_t& peer) {
   return cred.uid == 0 || cred.uid == geteuid();
 }
 
+// Makes room for a newcomer by dropping the oldest reader that has not sent the key,
+// so that connections which never prove themselves cannot keep the sysop out.
+bool DropOldestUnproven(Server& s) {
+  for (auto it = s.connections.begin(); it != s.connections.end(); ++it) {
+    if ((*it)->proven) continue;
+    close((*it)->fd);
+    s.connections.erase(it);
+    return true;
+  }
+  return false;
+}
+
 // Takes in every connection waiting; a stranger gets the reason and is closed.
-void AcceptAll(Server& s) {
+void AcceptAll(Server& s, std::uint64_t now) {
   for (;;) {
     const int fd = accept4(s.listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) {
@@ -199,7 +240,7 @@ void AcceptAll(Server& s) {
     if (!PeerAllowed(fd, peer)) {
       refusal = "Node " + std::to_string(s.info.node) + " refuses user " + std::to_string(peer) +
                 ": only its own user (" + std::to_string(geteuid()) + ") or root may watch it.";
-    } else if (s.connections.size() >= kMostConnections) {
+    } else if (s.connections.size() >= kMostConnections && !DropOldestUnproven(s)) {
       refusal = "Node " + std::to_string(s.info.node) + " has as many watchers as it serves.";
     }
     if (!refusal.empty()) {
@@ -211,6 +252,7 @@ void AcceptAll(Server& s) {
     }
     auto c = std::make_unique<Connection>();
     c->fd = fd;
+    c->came_ms = now;
     s.connections.push_back(std::move(c));
   }
 }
@@ -272,6 +314,39 @@ void DropGone(Server& s, std::uint64_t now) {
   State().monitor.watched = watched;
 }
 
+// The file's device and inode, to tell later whether it is still ours.
+void Identify(const std::string& path, dev_t& device, ino_t& inode) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0) {
+    device = st.st_dev;
+    inode = st.st_ino;
+  }
+}
+
+// Removes path when it is still the file identified (a later node may have replaced it).
+void RemoveIfOurs(const std::string& path, dev_t device, ino_t inode) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0 && st.st_dev == device && st.st_ino == inode) unlink(path.c_str());
+}
+
+// A fresh key written beside the socket; false with a message.
+bool WriteKey(Server& s, std::string& error) {
+  s.key_path = KeyPathFor(s.path);
+  if (!MakeKey(s.key, error) || !WriteKeyFile(s.key_path, s.key, error)) return false;
+  Identify(s.key_path, s.key_device, s.key_inode);
+  return true;
+}
+
+// Tells the sysop when the programs the door starts could read the key: the jail
+// lets them read the folder it lies in, so the key no longer keeps them out.
+void NoteReadableKey(const Server& s) {
+  const std::string holder = JailReadablePathHolding(s.key_path);
+  if (holder.empty()) return;
+  console::Notice("Monitor socket: its key lies in " + holder +
+                  ", which the programs the door starts may read, so they could watch and type on this node; "
+                  "give VORLASK_MONITOR a socket outside the drives.");
+}
+
 }  // namespace
 
 void AllowServing() { State().monitor.allowed = true; }
@@ -295,11 +370,13 @@ void ServeNode(unsigned node) {
   server->listen_fd = fd;
   server->path = choice.path;
   server->info.node = static_cast<std::uint8_t>(node);
-  struct stat st {};
-  if (stat(choice.path.c_str(), &st) == 0) {
-    server->device = st.st_dev;
-    server->inode = st.st_ino;
+  Identify(choice.path, server->device, server->inode);
+  if (!WriteKey(*server, error)) {
+    RemoveIfOurs(server->path, server->device, server->inode);
+    console::Notice("Monitor socket refused: " + error + "; this node runs without one.");
+    return;
   }
+  NoteReadableKey(*server);
   m.signalled = console::terminal::SignalSocketInput(fd);
   m.server = std::move(server);
   AddPlatformCleanup([node] { Close("Node " + std::to_string(node) + " has ended."); });
@@ -332,8 +409,11 @@ void Service() {
   if (!s) return;
   const std::uint64_t now = SystemTime().SteadyMs();
   s->last_service_ms = now;
-  AcceptAll(*s);
-  for (auto& c : s->connections) ReadFrom(*s, *c, now);
+  AcceptAll(*s, now);
+  for (auto& c : s->connections) {
+    ReadFrom(*s, *c, now);
+    if (!c->proven && now - c->came_ms > kProofWaitMs) c->gone = true;
+  }
   SendFrames(*s, now);
   DropGone(*s, now);
 }
@@ -408,8 +488,8 @@ void Close(std::string_view reason) {
       poll(&p, 1, 10);
     }
   }
-  struct stat st {};
-  if (stat(s->path.c_str(), &st) == 0 && st.st_dev == s->device && st.st_ino == s->inode) unlink(s->path.c_str());
+  RemoveIfOurs(s->path, s->device, s->inode);
+  RemoveIfOurs(s->key_path, s->key_device, s->key_inode);
   State().monitor = MonitorState();
 }
 

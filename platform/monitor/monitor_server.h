@@ -1,5 +1,7 @@
 // The node's side of the monitor socket: it listens once the node number is known,
-// accepts only its own user or root (SO_PEERCRED), answers info requests, sends the
+// accepts only its own user or root (SO_PEERCRED) and, of those, only a reader
+// whose first message is the key it wrote beside the socket (the peer check alone
+// cannot tell a program the door started from the sysop), answers info requests, sends the
 // local screen to the attached readers at the console's drawing pace, and hands the
 // typist's keys to the local keyboard. A reader that does not keep up skips frames
 // and is dropped when its backlog will not drain; nobody waits for one.
@@ -24,16 +26,20 @@ inline constexpr std::uint32_t kTendsPerFrameCheck = 64;
 inline constexpr std::uint32_t kTendsPerAcceptCheck = 16384;
 // A reader whose backlog has not drained for this long is dropped.
 inline constexpr std::uint64_t kStallLimitMs = 3000;
-// Connections served at once; more are refused.
+// Connections served at once; more are refused, once none is left that has not
+// sent the key (the oldest of those makes room).
 inline constexpr std::size_t kMostConnections = 8;
+// A reader that has not sent the key this long after it came is dropped.
+inline constexpr std::uint64_t kProofWaitMs = 2000;
 // Poll entries the idle release may need: the listening socket and every connection.
 inline constexpr std::size_t kMostPollEntries = kMostConnections + 1;
 
 // The real program has started: the node may serve a socket (tests' sessions do not).
 void AllowServing();
 // Opens the node's socket as VORLASK_MONITOR says (the door kit calls this once the
-// node's number is known); a refused folder or socket is written as a notice and the
-// node runs without one. Removal joins the platform's cleanups.
+// node's number is known) and writes its key beside it; a refused folder, socket or
+// key is written as a notice and the node runs without a socket. A key the jail
+// lets programs read is said in a notice too. Removal joins the platform's cleanups.
 void ServeNode(unsigned node);
 // The session's facts an info request is answered with; the idle seconds count on
 // from this call until the next.
@@ -64,7 +70,7 @@ std::uint8_t TakeKey();
 void Bell();
 
 // The node ends: the last screen and the reason line to every reader, the socket
-// closed and removed (when it is still ours).
+// closed and removed with its key (each when it is still ours).
 void Close(std::string_view reason);
 
 }  // namespace platform::monitor

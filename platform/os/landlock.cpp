@@ -26,6 +26,8 @@ constexpr Rights kTruncate = 1ULL << 14;                // ABI 3
 constexpr Rights kIoctlDevice = 1ULL << 15;             // ABI 5
 constexpr Rights kScopeAbstractUnixSocket = 1ULL << 0;  // ABI 6
 constexpr Rights kScopeSignal = 1ULL << 1;              // ABI 6
+constexpr Rights kBindTcp = 1ULL << 0;                  // ABI 4, a network right
+constexpr Rights kConnectTcp = 1ULL << 1;               // ABI 4, a network right
 
 constexpr int kAbiRefer = 2;
 constexpr int kAbiTruncate = 3;
@@ -97,9 +99,11 @@ int LandlockAbi() {
   return abi > 0 ? static_cast<int>(abi) : 0;
 }
 
-int BuildLandlockRuleset(const std::vector<JailRule>& rules, int abi, std::string& error) {
+int BuildLandlockRuleset(const std::vector<JailRule>& rules, bool tcp_allowed, int abi, std::string& error) {
   RulesetAttr attr;
   attr.handled_access_fs = HandledRights(abi);
+  // Handled and never allowed by a port rule: no port at all.
+  if (abi >= kLandlockNetworkAbi && !tcp_allowed) attr.handled_access_net = kBindTcp | kConnectTcp;
   if (abi >= kAbiScopes) attr.scoped = kScopeAbstractUnixSocket | kScopeSignal;
   const long ruleset = syscall(SYS_landlock_create_ruleset, &attr, sizeof attr, 0);
   if (ruleset < 0) {

@@ -1,7 +1,8 @@
 // Landlock, the kernel's unprivileged sandbox: which ABI the running kernel offers,
 // a ruleset built from folders and what may be done beneath each, and entering it
 // in a child between fork and exec. Rights the running ABI does not know are left
-// out, so one ruleset serves every kernel from the first ABI on.
+// out, so one ruleset serves every kernel from the first ABI on. From ABI 4 the
+// ruleset can also deny TCP: binding a port and connecting to one.
 #pragma once
 
 #include <string>
@@ -25,15 +26,19 @@ struct JailRule {
   bool required = false;  // a path that cannot be opened is an error, else left out
 };
 
+// The first ABI with rules for TCP.
+inline constexpr int kLandlockNetworkAbi = 4;
+
 // The highest Landlock ABI version the kernel offers; 0 when it offers none
 // (not built in, or turned off at boot).
 int LandlockAbi();
 
 // Builds a ruleset for the ABI: every file-system right it knows is denied except
-// where a rule allows it, and where the ABI can, signals and abstract UNIX sockets
-// cannot reach outside the jail. The ruleset's descriptor (close-on-exec), or -1
-// with error set.
-int BuildLandlockRuleset(const std::vector<JailRule>& rules, int abi, std::string& error);
+// where a rule allows it, where the ABI can, signals and abstract UNIX sockets
+// cannot reach outside the jail, and unless tcp_allowed, no TCP port is bound or
+// connected to (ABI 4 on; older kernels leave the network open). The ruleset's
+// descriptor (close-on-exec), or -1 with error set.
+int BuildLandlockRuleset(const std::vector<JailRule>& rules, bool tcp_allowed, int abi, std::string& error);
 
 // In the child between fork and exec, async-signal-safe: no new privileges (a
 // set-user-ID program cannot leave the jail), then the ruleset for this process and

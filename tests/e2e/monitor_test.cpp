@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/monitor/monitor_key.h"
 #include "platform/monitor/monitor_protocol.h"
 #include "tests/e2e/remote_session.h"
 #include "tests/support/vterm_screen.h"
@@ -140,7 +141,7 @@ class MonitorProcess {
   std::string out_;
 };
 
-// A reader on the socket speaking the protocol directly.
+// A reader on the socket speaking the protocol directly, the node's key sent first.
 class RawReader {
  public:
   explicit RawReader(const std::string& path, int receive_buffer = 0) {
@@ -149,7 +150,10 @@ class RawReader {
     sockaddr_un a{};
     a.sun_family = AF_UNIX;
     std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
-    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    std::string key;
+    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                 proto::ReadKeyFile(proto::KeyPathFor(path), key);
+    if (connected_) Send(proto::MessageType::kProof, key);
   }
   ~RawReader() { close(fd_); }
   bool Connected() const { return connected_; }
@@ -423,6 +427,29 @@ TEST(MonitorFolder, AnOpenFolderIsRefusedAndTheNodeRunsWithoutASocket) {
   EXPECT_EQ(door.CallerOutput().find("Monitor"), std::string::npos) << "nothing of it reaches the caller";
   door.CallerType("exit\r");
   EXPECT_EQ(door.WaitExit(), 0);
+}
+
+// A socket inside a drive has its key where the jailed programs may read it: the
+// sysop is told once, and the node serves the socket still (the jail cannot keep
+// them from the key there, but the sysop's monitor still works).
+TEST(MonitorFolder, AKeyInsideADriveIsSaidOnceAndTheSocketStillServes) {
+  e2e::TempDir drive;
+  const std::string path = drive.path() + "/node1.sock";
+  const e2e::Options options = NodeOptions(drive, {{"VORLASK_CONSOLE", "none"}, {"VORLASK_MONITOR", path}});
+  Door door;
+  ASSERT_TRUE(door.Start(options));
+  ASSERT_TRUE(door.WaitCaller(e2e::kDoorPrompt));
+  EXPECT_TRUE(door.WaitSysop("Monitor socket: its key lies in " + drive.path())) << door.SysopOutput();
+  RawReader reader(path);
+  ASSERT_TRUE(reader.Connected());
+  reader.Send(proto::MessageType::kAttach);
+  EXPECT_EQ(reader.NextRole(), proto::Role::kTypist);
+  const std::string said = door.SysopOutput();
+  EXPECT_EQ(said.find("its key lies in"), said.rfind("its key lies in")) << "said once: " << said;
+  EXPECT_EQ(door.CallerOutput().find("Monitor"), std::string::npos) << "nothing of it reaches the caller";
+  door.CallerType("exit\r");
+  EXPECT_EQ(door.WaitExit(), 0);
+  EXPECT_NE(access((path + ".key").c_str(), F_OK), 0) << "the key goes with the socket";
 }
 
 // --list finds the node in the default folder with its caller and socket, and

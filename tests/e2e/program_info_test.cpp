@@ -134,7 +134,7 @@ TEST(ProgramVersion, IsTheProjectVersion) { EXPECT_EQ(shell::ProgramVersion(), V
 TEST(ProgramUsage, NamesSwitchesSettingsAndManual) {
   const std::string usage(shell::UsageText());
   for (const char* word : {"/D<path>", "/N<node>", "/L", "VORLASK_DRIVES", "VORLASK_PORTS", "VORLASK_CONSOLE",
-                           "VORLASK_JAIL", "VORLASK_EX", "COMSPEC", "man vorlask"})
+                           "VORLASK_JAIL", "VORLASK_JAIL_NET", "VORLASK_EX", "COMSPEC", "man vorlask"})
     EXPECT_NE(usage.find(word), std::string::npos) << word;
 }
 

@@ -1,8 +1,13 @@
-// The rules for the programs the door starts: VORLASK_EX and VORLASK_JAIL as
-// settings, the once-only word that programs run unconfined where the kernel has no
-// Landlock, and a program started in the jail: it works in the drives and with
-// what programs need to start, and reaches nothing else. The tests run as root in
-// CI, so the outside folder is kept out by the jail alone, not by permissions.
+// The rules for the programs the door starts: VORLASK_EX, VORLASK_JAIL and
+// VORLASK_JAIL_NET as settings, the once-only words that programs run unconfined
+// where the kernel has no Landlock, or with the network open where it has no network
+// rules, and a program started in the jail: it works in the drives and with what
+// programs need to start, and reaches nothing else, no TCP port included unless the
+// setting allows it. The tests run as root in CI, so the outside folder is kept out
+// by the jail alone, not by permissions.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <string>
@@ -22,6 +27,7 @@ namespace {
 struct SettingCase {
   const char* ex;
   const char* jail;
+  const char* net;
   bool ok;
   bool ex_allowed;
   const char* error;
@@ -29,18 +35,20 @@ struct SettingCase {
 
 TEST(ProgramRules, SettingsAreOnOrOffInAnyCase) {
   const SettingCase cases[] = {
-      {"", "", true, true, ""},
-      {"on", "On", true, true, ""},
-      {"OFF", "off", true, false, ""},
-      {"Off", "", true, false, ""},
-      {"no", "", false, true, "VORLASK_EX=no: expected on or off"},
-      {"", "maybe", false, true, "VORLASK_JAIL=maybe: expected on or off"},
-      {"on ", "", false, true, "VORLASK_EX=on : expected on or off"},
+      {"", "", "", true, true, ""},
+      {"on", "On", "ON", true, true, ""},
+      {"OFF", "off", "off", true, false, ""},
+      {"Off", "", "", true, false, ""},
+      {"no", "", "", false, true, "VORLASK_EX=no: expected on or off"},
+      {"", "maybe", "", false, true, "VORLASK_JAIL=maybe: expected on or off"},
+      {"on ", "", "", false, true, "VORLASK_EX=on : expected on or off"},
+      {"", "", "yes", false, true, "VORLASK_JAIL_NET=yes: expected on or off"},
   };
   for (const SettingCase& c : cases) {
     std::string error;
     // ABI 0: the settings alone, no ruleset.
-    EXPECT_EQ(platform::SetUpProgramRules(c.ex, c.jail, "", 0, error), c.ok) << c.ex << "/" << c.jail;
+    EXPECT_EQ(platform::SetUpProgramRules(c.ex, c.jail, "", 0, error, c.net), c.ok)
+        << c.ex << "/" << c.jail << "/" << c.net;
     EXPECT_EQ(error, c.error);
     if (c.ok) {
       EXPECT_EQ(platform::ExAllowed(), c.ex_allowed) << c.ex;
@@ -90,7 +98,24 @@ class JailTest : public TempDrives {
     return code;
   }
 
+  // A TCP listener on loopback for the network probes; its port.
+  int Listen() {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    EXPECT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(listen(listener_, 8), 0);
+    EXPECT_EQ(getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    return ntohs(address.sin_port);
+  }
+  ~JailTest() override {
+    if (listener_ >= 0) close(listener_);
+  }
+
   int abi = 0;
+  int listener_ = -1;
 };
 
 struct Probe {
@@ -128,6 +153,62 @@ TEST_F(JailTest, DrivesAndProgramNeedsOnlyReachNothingElse) {
   EXPECT_EQ(ReadFile(outside_ / "secret.txt"), "secret\n");
   EXPECT_FALSE(fs::exists(outside_ / "new.txt"));
   EXPECT_FALSE(fs::exists(outside_ / "made.txt"));
+}
+
+// The network: with the jail on, no TCP port is connected to or bound, loopback
+// included; VORLASK_JAIL_NET=on leaves TCP open. Where the kernel has no network
+// rules the sysop is told once, unless the setting opened the network anyway.
+TEST_F(JailTest, TcpIsShutUnlessTheSettingAllowsIt) {
+  if (abi < os::kLandlockNetworkAbi) GTEST_SKIP() << "the kernel has no network rules";
+  const std::string port = std::to_string(Listen());
+  const std::string connect = "exec 3<>/dev/tcp/127.0.0.1/" + port;
+  const std::string bind_port = "/usr/bin/python3 -c \"import socket; socket.socket().bind(('127.0.0.1', 0))\"";
+  const bool python = access("/usr/bin/python3", X_OK) == 0;
+  EXPECT_NE(Jailed("/bin/bash -c '" + connect + "'"), 0) << "connect to loopback";
+  if (python) {
+    EXPECT_NE(Jailed(bind_port), 0) << "bind";
+  }
+  EXPECT_FALSE(platform::TakeNoNetworkRulesNotice());
+
+  std::string error;
+  ASSERT_TRUE(platform::SetUpProgramRules("", "", "", abi, error, "on")) << error;
+  EXPECT_EQ(Jailed("/bin/bash -c '" + connect + "'"), 0) << "connect with VORLASK_JAIL_NET=on";
+  if (python) {
+    EXPECT_EQ(Jailed(bind_port), 0) << "bind with VORLASK_JAIL_NET=on";
+  }
+  EXPECT_NE(Jailed("cat " + outside_.string() + "/secret.txt"), 0) << "the files stay jailed";
+}
+
+TEST_F(JailTest, WithoutNetworkRulesTheSysopIsToldOnce) {
+  std::string error;
+  ASSERT_TRUE(platform::SetUpProgramRules("", "", "", os::kLandlockNetworkAbi - 1, error)) << error;
+  EXPECT_TRUE(platform::TakeNoNetworkRulesNotice());
+  EXPECT_FALSE(platform::TakeNoNetworkRulesNotice());
+  EXPECT_FALSE(platform::TakeUnconfinedNotice()) << "the files are still jailed";
+  ASSERT_TRUE(platform::SetUpProgramRules("", "", "", os::kLandlockNetworkAbi - 1, error, "on")) << error;
+  EXPECT_FALSE(platform::TakeNoNetworkRulesNotice()) << "the network was meant to be open";
+}
+
+// What the jail lets programs read, by real path: the monitor asks it of its key.
+TEST_F(JailTest, TellsWhichReadablePathHoldsAHostPath) {
+  const std::string c_real = fs::canonical(c_root_).string();
+  fs::create_directories(c_root_ / "sockets");
+  fs::create_symlink(c_root_ / "sockets", outside_ / "via-link");
+  const struct {
+    std::string path;
+    std::string holder;
+  } cases[] = {
+      {c_root_.string(), c_real},
+      {(c_root_ / "sockets" / "node1.sock.key").string(), c_real},
+      {(outside_ / "via-link").string(), c_real},
+      {outside_.string(), ""},
+      {(outside_ / "node1.sock.key").string(), ""},
+      {"/usr/share", fs::canonical("/usr").string()},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::JailReadablePathHolding(c.path), c.holder) << c.path;
+  std::string error;
+  ASSERT_TRUE(platform::SetUpProgramRules("", "off", "", abi, error));
+  EXPECT_EQ(platform::JailReadablePathHolding(c_root_.string()), "") << "no jail, no answer";
 }
 
 }  // namespace

@@ -81,6 +81,7 @@ TEST(MonitorProtocol, ALengthPastItsCapIsSkippedWhole) {
     std::size_t length;
   } cases[] = {
       {"keys past 64", static_cast<std::uint8_t>(MessageType::kKeys), kKeysPayload + 1},
+      {"a proof past the key's length", static_cast<std::uint8_t>(MessageType::kProof), kProofPayload + 1},
       {"screen past its size", static_cast<std::uint8_t>(MessageType::kScreen), kScreenPayload + 1},
       {"unknown type with a payload", 0x7F, 10},
       {"the longest length", static_cast<std::uint8_t>(MessageType::kEnd), 0xFFFF},

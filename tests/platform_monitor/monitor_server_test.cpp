@@ -1,12 +1,14 @@
 // The node's side in process, on the manual clock: a reader that stops reading skips
 // frames and is dropped once its backlog has not drained for the stall limit, while
-// a reader that reads gets the latest screen; the typist's keys come out whole; the
-// end tells every reader and removes the socket.
+// a reader that reads gets the latest screen; the typist's keys come out whole; a
+// reader is served only once its first message is the key beside the socket; the
+// end tells every reader and removes the socket and its key.
 #include "platform/monitor/monitor_server.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/console/text_screen.h"
 #include "platform/machine.h"
+#include "platform/monitor/monitor_key.h"
 #include "platform/monitor/monitor_protocol.h"
 #include "platform/monitor/socket_path.h"
 #include "platform/process_state.h"
@@ -65,8 +68,16 @@ class MonitorServer : public ::testing::Test {
     unsetenv("VORLASK_MONITOR");
     std::filesystem::remove_all(folder);
   }
-  int Attach(int receive_buffer = 0) {
+  // A reader that has sent the node's key, as the monitor does first.
+  int Connect() {
     const int fd = monitor::ConnectTo(path);
+    std::string key;
+    EXPECT_TRUE(monitor::ReadKeyFile(monitor::KeyPathFor(path), key));
+    Send(fd, monitor::MessageType::kProof, key);
+    return fd;
+  }
+  int Attach(int receive_buffer = 0) {
+    const int fd = Connect();
     if (receive_buffer > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
     Send(fd, monitor::MessageType::kAttach);
     monitor::Service();
@@ -127,6 +138,7 @@ TEST_F(MonitorServer, TheTypistsKeysComeOutWholeAndTheEndRemovesTheSocket) {
 
   monitor::Close("Node 2 has ended.");
   EXPECT_NE(access(path.c_str(), F_OK), 0);
+  EXPECT_NE(access(monitor::KeyPathFor(path).c_str(), F_OK), 0) << "the key goes with the socket";
   for (int fd : {typist, watcher}) {
     monitor::Decoder decoder;
     std::vector<std::pair<monitor::MessageType, std::string>> got;
@@ -142,7 +154,7 @@ TEST_F(MonitorServer, TheTypistsKeysComeOutWholeAndTheEndRemovesTheSocket) {
 // takes it in; the key tests otherwise look only every kTendsPerAcceptCheck calls.
 TEST_F(MonitorServer, AConnectingReaderIsTakenInAtTheNextKeyTest) {
   for (std::uint32_t i = 0; i < 10; ++i) monitor::Tend();  // nothing to do, no system call
-  const int reader = monitor::ConnectTo(path);
+  const int reader = Connect();
   Send(reader, monitor::MessageType::kInfoRequest);
   pollfd p{reader, POLLIN, 0};
   EXPECT_EQ(poll(&p, 1, 20), 0) << "no answer before a key test";
@@ -161,7 +173,7 @@ TEST_F(MonitorServer, AConnectingReaderIsTakenInAtTheNextKeyTest) {
 TEST_F(MonitorServer, TheIdleSecondsCountOnBetweenDescriptions) {
   monitor::DescribeSession("Jane Caller", 42, 7);
   const auto info_asked = [this] {
-    const int reader = monitor::ConnectTo(path);
+    const int reader = Connect();
     Send(reader, monitor::MessageType::kInfoRequest);
     monitor::Service();
     pollfd p{reader, POLLIN, 0};
@@ -185,6 +197,106 @@ TEST_F(MonitorServer, TheIdleSecondsCountOnBetweenDescriptions) {
   EXPECT_EQ(later.caller, "Jane Caller");
   monitor::DescribeSession("Jane Caller", 41, 0);  // a key came
   EXPECT_EQ(info_asked().idle_seconds, 0u);
+}
+
+// The peer check passes every reader here (the test's own user), so the key alone
+// decides: without it, with a wrong or a cut one, or with it only after another
+// message, the reader gets the refusal and nothing of the node, and its keys are
+// never taken; with it the reader attaches and types.
+TEST_F(MonitorServer, OnlyAReaderWhoseFirstMessageIsTheKeyIsServed) {
+  std::string key;
+  ASSERT_TRUE(monitor::ReadKeyFile(monitor::KeyPathFor(path), key));
+  std::string wrong = key;
+  wrong[10] = wrong[10] == 'a' ? 'b' : 'a';
+  struct Case {
+    const char* name;
+    std::vector<std::pair<monitor::MessageType, std::string>> first;  // before attach and keys
+    bool served;
+  };
+  const Case cases[] = {
+      {"no proof", {}, false},
+      {"a wrong key", {{monitor::MessageType::kProof, wrong}}, false},
+      {"a cut key", {{monitor::MessageType::kProof, key.substr(0, 63)}}, false},
+      {"an empty proof", {{monitor::MessageType::kProof, ""}}, false},
+      {"the key after an info request",
+       {{monitor::MessageType::kInfoRequest, ""}, {monitor::MessageType::kProof, key}},
+       false},
+      {"the key", {{monitor::MessageType::kProof, key}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int reader = monitor::ConnectTo(path);
+    for (const auto& [type, payload] : c.first) Send(reader, type, payload);
+    Send(reader, monitor::MessageType::kAttach);
+    Send(reader, monitor::MessageType::kKeys, "x");
+    monitor::Service();
+    monitor::Decoder decoder;
+    std::vector<std::pair<monitor::MessageType, std::string>> got;
+    const bool open = ReadMessages(reader, decoder, got);
+    std::string keys;
+    while (monitor::KeyWaiting()) keys += static_cast<char>(monitor::TakeKey());
+    if (c.served) {
+      EXPECT_TRUE(open);
+      ASSERT_GE(got.size(), 2u);
+      EXPECT_EQ(got[0].first, monitor::MessageType::kInfo);
+      EXPECT_EQ(got[1].first, monitor::MessageType::kScreen);
+      EXPECT_EQ(keys, "x");
+    } else {
+      EXPECT_FALSE(open) << "the node closes the connection";
+      ASSERT_EQ(got.size(), 1u) << "nothing but the refusal";
+      EXPECT_EQ(got[0].first, monitor::MessageType::kEnd);
+      EXPECT_EQ(got[0].second, "Node 2 refuses a reader without its key.");
+      EXPECT_EQ(keys, "") << "a refused reader's keys never reach the node";
+    }
+    close(reader);
+    monitor::Service();
+  }
+}
+
+// The key lies beside the socket, a file only the door's user may read, fresh for
+// every node that serves the socket.
+TEST_F(MonitorServer, TheKeyIsAPrivateFileBesideTheSocketNewForEachNode) {
+  const std::string key_path = monitor::KeyPathFor(path);
+  EXPECT_EQ(key_path, folder + "/node2.sock.key");
+  struct stat st {};
+  ASSERT_EQ(lstat(key_path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  std::string first;
+  ASSERT_TRUE(monitor::ReadKeyFile(key_path, first));
+  monitor::Close("Node 2 has ended.");
+  monitor::AllowServing();
+  monitor::ServeNode(2);
+  std::string second;
+  ASSERT_TRUE(monitor::ReadKeyFile(key_path, second));
+  EXPECT_NE(first, second);
+}
+
+// Connections that never send the key cannot keep the sysop out: a full node drops
+// the oldest of them for a newcomer, and drops any that stays silent past a while.
+TEST_F(MonitorServer, SilentReadersWithoutTheKeyCannotFillTheNode) {
+  std::vector<int> silent;
+  for (std::size_t i = 0; i < monitor::kMostConnections; ++i) {
+    silent.push_back(monitor::ConnectTo(path));
+    monitor::Service();
+  }
+  const int sysop = Attach();
+  monitor::Decoder decoder;
+  std::vector<std::pair<monitor::MessageType, std::string>> got;
+  ASSERT_TRUE(ReadMessages(sysop, decoder, got));
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got[0].first, monitor::MessageType::kInfo) << "the sysop is served";
+  monitor::Decoder silent_decoder;
+  std::vector<std::pair<monitor::MessageType, std::string>> silent_got;
+  EXPECT_FALSE(ReadMessages(silent.front(), silent_decoder, silent_got)) << "the oldest silent one is dropped";
+  EXPECT_TRUE(ReadMessages(silent.back(), silent_decoder, silent_got)) << "the newest waits on";
+
+  clock.AdvanceMs(monitor::kProofWaitMs + 1);
+  monitor::Service();
+  EXPECT_FALSE(ReadMessages(silent.back(), silent_decoder, silent_got)) << "dropped once its time is up";
+  EXPECT_TRUE(ReadMessages(sysop, decoder, got)) << "the sysop stays";
+  for (int fd : silent) close(fd);
+  close(sysop);
 }
 
 }  // namespace
