@@ -26,7 +26,7 @@ constexpr std::uint8_t kLineFeed = '\n';
 // The interpreter's terminal size, which a pipe does not have; given for the form.
 constexpr int kListingColumns = 80;
 constexpr int kListingRows = 24;
-constexpr std::size_t kPieceSize = 4096;
+constexpr std::size_t kPieceSize = 65536;  // a pipe's whole buffer
 
 // The interpreter's listing as it comes, each line cut to 255 characters (the rest
 // of a longer line skipped up to its line end). While nothing has come, the session

@@ -33,8 +33,8 @@ constexpr std::string_view kNoNetworkRulesNotice =
 // The terminal a program gets: the caller's screen less nothing, as a PC's was.
 constexpr int kProgramColumns = 80;
 constexpr int kProgramRows = 24;
-// The most output relayed in one piece: one text.
-constexpr std::size_t kRelayPiece = Text::kMaxLength;
+// The most output taken from the program at once; it goes out a text at a time.
+constexpr std::size_t kRelayPiece = 4096;
 
 // Once, when the jail is on but the kernel cannot confine programs, or cannot keep
 // them off the network: the sysop learns it.
@@ -54,6 +54,13 @@ void GiveKey(std::uint8_t key) {
   if (door::PollKey(scan)) platform::dos::GiveProgramInput(BytesForScanCode(scan));
 }
 
+// Program output to both sides, a text at a time.
+void WriteToBothSides(std::string_view bytes) {
+  for (std::size_t at = 0; at < bytes.size(); at += Text::kMaxLength) {
+    door::DoorWrite(Text(bytes.substr(at, Text::kMaxLength)));
+  }
+}
+
 // Relays the running program until it and everything it started are done. The
 // output is looked at while it comes, after a key went to the program, and after
 // every release of the time slice (which the program's output and end wake); in
@@ -66,7 +73,7 @@ void RelayProgram() {
     if (look) {
       const std::size_t n = platform::dos::TakeProgramOutput(piece, sizeof piece);
       if (n > 0) {
-        door::DoorWrite(Text(std::string_view(piece, n)));
+        WriteToBothSides(std::string_view(piece, n));
       } else if (platform::dos::ProgramFinished()) {
         return;
       }

@@ -232,15 +232,18 @@ void Driver::Handle(Registers& r) {
 // would keep its processor busy while the caller's side is to be woken to read
 // it; on a virtual machine that wake-up can wait for the busy processor. A short
 // blocking wait here gives the processor up until the caller answers (the next
-// key, which this wait then reads at once), a local key comes, or the bound passes.
+// key, which this wait then reads at once), a local key comes, a running program
+// writes more, or the bound passes.
 std::uint16_t Driver::WaitForAnswer(Port& port) {
   Keyboard* keys = GetMachine().keyboard;
   if (port.InputWaiting() || (keys && keys->KeyWaiting())) return port.CurrentStatus();
   port.QuietInputSignal();
-  pollfd entries[3];
+  pollfd entries[3 + kProgramEntries];
   const std::size_t port_entries = port.AddPollEntries(entries);
   std::size_t n = port_entries;
   if (int keyboard_fd = console::InputDescriptor(); keyboard_fd >= 0) entries[n++] = {keyboard_fd, POLLIN, 0};
+  // A running program's next output ends the wait too: the door has more to send.
+  n += AddProgramEntries(entries + n);
   const timespec bound{timings.answer_wait_us / 1000000, static_cast<long>(timings.answer_wait_us % 1000000) * 1000L};
   if (n > 0 && ppoll(entries, n, &bound, nullptr) > 0) {
     port.OnPollResult(entries, port_entries);
