@@ -110,6 +110,26 @@ TEST_F(DirStream, AReaderThatGoesEndsTheWalk) {
   EXPECT_EQ(out.text.find(" Directory of C:\\SUB"), std::string::npos) << out.text;
 }
 
+TEST_F(DirStream, TheBareFormLooksAtEntriesWhereItsFilterOrOrderNeedsTo) {
+  // The bare form goes by the read's entry types alone unless the read-only bit,
+  // sizes or times are asked for; then every entry is looked at as the long form does.
+  drive.Write("big.txt", std::string(300, 'x'));
+  drive.Write("ro.txt", std::string(20, 'r'));
+  drive.MakeReadOnly("ro.txt");
+  const std::pair<const char*, const char*> cases[] = {
+      {"/B /ON", "A.TXT\r\nBIG.TXT\r\nRO.TXT\r\nSUB1\r\nSUB2\r\n"},
+      {"/B /A:R", "RO.TXT\r\n"},
+      {"/B /ON /A:-R-D", "A.TXT\r\nBIG.TXT\r\n"},
+      {"/B /O:-S /A:-D", "BIG.TXT\r\nRO.TXT\r\nA.TXT\r\n"},
+      {"/B /S /ON /A:-D", "C:\\A.TXT\r\nC:\\BIG.TXT\r\nC:\\RO.TXT\r\nC:\\SUB1\\B.TXT\r\n"},
+  };
+  for (const auto& [switches, listing] : cases) {
+    HeldOutput bare;
+    DirCommand(in, switches, bare);
+    EXPECT_EQ(bare.text, listing) << switches;
+  }
+}
+
 }  // namespace
 }  // namespace vcmd
 
