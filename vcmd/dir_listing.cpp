@@ -209,10 +209,10 @@ DirBlock BlockOf(const DirWalk& w, const std::string& directory, std::vector<dos
 }
 
 // Reads one folder, writes its block and hands the block on to the reader at once;
-// contents keeps the folder's own facts and its subfolders. parent as for ReadFolder.
-void ListFolder(DirWalk& w, const std::string& directory, const dos::Location& at, const dos::FindData* parent,
+// contents keeps the folder's own facts and its subfolders. known as for ReadFolder.
+void ListFolder(DirWalk& w, const std::string& directory, const dos::Location& at, const dos::KnownFacts& known,
                 dos::FolderContents& contents) {
-  if (dos::ReadFolder(at, w.pattern, kEveryEntry, w.facts, parent, contents) != dos::kOk) return;
+  if (dos::ReadFolder(at, w.pattern, kEveryEntry, w.facts, known, contents) != dos::kOk) return;
   WriteDirBlock(w.heading, BlockOf(w, directory, contents.matches), w.tally, w.out);
   contents.matches = {};
   w.out.Flush();
@@ -220,9 +220,9 @@ void ListFolder(DirWalk& w, const std::string& directory, const dos::Location& a
 
 // Lists a folder and, depth first, every folder below it, each block written before
 // the next folder is read, so only one folder's entries are held at a time.
-void ListTree(DirWalk& w, const std::string& directory, const dos::Location& at, const dos::FindData* parent) {
+void ListTree(DirWalk& w, const std::string& directory, const dos::Location& at, const dos::KnownFacts& known) {
   dos::FolderContents contents;
-  ListFolder(w, directory, at, parent, contents);
+  ListFolder(w, directory, at, known, contents);
   if (w.path.size() > kMaxDepth) return;
   const dos::FindData self = contents.self;
   const std::vector<dos::Subfolder> subfolders = std::move(contents.subfolders);
@@ -230,7 +230,7 @@ void ListTree(DirWalk& w, const std::string& directory, const dos::Location& at,
     if (WalkEnds(w)) break;
     if (std::find(w.path.begin(), w.path.end(), sub.at.real) != w.path.end()) continue;
     w.path.push_back(sub.at.real);
-    ListTree(w, JoinPath(directory, sub.dos_name), sub.at, &self);
+    ListTree(w, JoinPath(directory, sub.dos_name), sub.at, {sub.facts_known ? &sub.facts : nullptr, &self});
     w.path.pop_back();
   }
 }
@@ -285,10 +285,10 @@ int DirCommand(Interpreter&, const std::string& rest, Output& out) {
   if (ToText(directory, text) && dos::LocateDirectory(text, start) == dos::kOk) {
     if (options.recursive) {
       walk.path.push_back(start.real);
-      ListTree(walk, directory, start, nullptr);
+      ListTree(walk, directory, start, {});
     } else {
       dos::FolderContents contents;
-      ListFolder(walk, directory, start, nullptr, contents);
+      ListFolder(walk, directory, start, {}, contents);
     }
   }
   if (out.Failed()) return 1;  // the reader has gone: nothing more to say

@@ -52,14 +52,16 @@ bool LinkFacts(const Location& at, const HostFd& dir, const std::string& name, F
 
 // What one entry of the folder is. A plain file or folder is looked at only when
 // its facts are wanted (its type, from the read, says the rest); a link, or an
-// entry the read gives no type for, always, and a link's target then too. linked
-// tells whether the entry was a link, real then holding where it leads. false for an
-// entry to pass over: gone, or a link that leads off the drive, dangles or loops.
+// entry the read gives no type for, always, and a link's target then too. looked
+// tells whether data holds a status; linked whether the entry was a link, real then
+// holding where it leads. false for an entry to pass over: gone, or a link that
+// leads off the drive, dangles or loops.
 bool Examine(const Location& at, const HostFd& dir, const std::string& name, unsigned char type, bool facts_wanted,
-             FindData& data, bool& linked, std::vector<std::string>& real) {
+             FindData& data, bool& looked, bool& linked, std::vector<std::string>& real) {
   linked = type == DT_LNK;
+  looked = linked || facts_wanted || type == DT_UNKNOWN;
   if (linked) return LinkFacts(at, dir, name, data, real);
-  if (facts_wanted || type == DT_UNKNOWN) {
+  if (looked) {
     unsigned mode = 0;
     if (!EntryStatus(dir, name, data, mode)) return false;
     linked = S_ISLNK(mode);  // a file system without types, or an entry swapped meanwhile
@@ -100,6 +102,19 @@ void AddDots(const Location& at, const std::string& pattern, std::uint8_t attrib
   AddDot("..", std::move(up), pattern, attributes, out.matches);
 }
 
+// A folder's own facts: those known already, else its open descriptor's status.
+bool SelfFacts(const HostFd& dir, const FindData* known, FindData& self) {
+  if (known != nullptr) {
+    self = *known;
+    self.attributes &= static_cast<std::uint8_t>(~kAttrHidden);  // "." is no hidden name
+    return true;
+  }
+  struct stat st {};
+  if (fstat(dir.Get(), &st) != 0) return false;
+  DescribeHostEntry(st.st_mode, static_cast<std::uint64_t>(st.st_size), st.st_mtime, false, self);
+  return true;
+}
+
 // A folder found in at under its host and DOS names; real is where it is.
 Subfolder SubfolderOf(const Location& at, const std::string& host_name, const std::string& dos_name,
                       std::vector<std::string> real) {
@@ -133,15 +148,14 @@ void DescribeHostEntry(unsigned mode, std::uint64_t size, std::int64_t modified,
 bool AttributesAllow(std::uint8_t entry, std::uint8_t asked) { return (entry & kAttrNeedingAsk & ~asked) == 0; }
 
 std::uint16_t ReadFolder(const Location& at, const std::string& pattern, std::uint8_t attributes, EntryFacts wanted,
-                         const FindData* parent, FolderContents& out) {
+                         const KnownFacts& known, FolderContents& out) {
   out = FolderContents{};
   const HostFd dir = OpenLocation(at, O_RDONLY);
-  struct stat st {};
   std::vector<std::string> names;
   std::vector<unsigned char> types;
-  if (!dir || fstat(dir.Get(), &st) != 0 || !ListNamesAndTypes(dir, names, types, true)) return kPathNotFound;
-  DescribeHostEntry(st.st_mode, static_cast<std::uint64_t>(st.st_size), st.st_mtime, false, out.self);
-  if (!AtRoot(at)) AddDots(at, pattern, attributes, parent, out);
+  if (!dir || !ListNamesAndTypes(dir, names, types, true)) return kPathNotFound;
+  if (!SelfFacts(dir, known.self, out.self)) return kPathNotFound;
+  if (!AtRoot(at)) AddDots(at, pattern, attributes, known.parent, out);
 
   const std::vector<std::string> dos = ShortNamesFor(names);
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -149,13 +163,16 @@ std::uint16_t ReadFolder(const Location& at, const std::string& pattern, std::ui
     // An entry that is neither listed nor possibly a folder is not looked at.
     if (!matches && types[i] != DT_DIR && types[i] != DT_LNK && types[i] != DT_UNKNOWN) continue;
     FindData data;
-    bool linked = false;
+    bool looked = false, linked = false;
     std::vector<std::string> link_real;
-    if (!Examine(at, dir, names[i], types[i], matches && wanted == EntryFacts::kAll, data, linked, link_real)) continue;
+    if (!Examine(at, dir, names[i], types[i], matches && wanted == EntryFacts::kAll, data, looked, linked, link_real))
+      continue;
     if ((data.attributes & kAttrDirectory) != 0) {
       std::vector<std::string> real = linked ? std::move(link_real) : at.real;
       if (!linked) real.push_back(names[i]);
       out.subfolders.push_back(SubfolderOf(at, names[i], dos[i], std::move(real)));
+      out.subfolders.back().facts_known = looked;
+      if (looked) out.subfolders.back().facts = data;
     }
     if (!matches || !AttributesAllow(data.attributes, attributes)) continue;
     data.name = Text(dos[i]);

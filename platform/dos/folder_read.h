@@ -19,6 +19,16 @@ namespace platform::dos {
 struct Subfolder {
   std::string dos_name;
   Location at;
+  bool facts_known = false;  // the read looked at it: facts holds what it found
+  FindData facts;
+};
+
+// What the caller already knows of a folder it reads, so nothing is looked at twice:
+// its own facts (as the read of the folder holding it found them) and those of the
+// folder holding it; nullptr where it knows nothing.
+struct KnownFacts {
+  const FindData* self = nullptr;
+  const FindData* parent = nullptr;
 };
 
 // What reading one folder gives.
@@ -33,11 +43,11 @@ struct FolderContents {
 // time), which for plain files and folders needs no status at all.
 enum class EntryFacts { kAll, kKindOnly };
 
-// Reads the folder at in one pass; pattern is a last name with DOS wildcards.
-// parent, when given, is the facts of the folder holding it (its self), which its
-// ".." entry shows without looking again. kPathNotFound when it cannot be read.
+// Reads the folder at in one pass; pattern is a last name with DOS wildcards. Its
+// "." and ".." entries show what known gives without looking again, its own facts
+// otherwise taken from its open descriptor. kPathNotFound when it cannot be read.
 std::uint16_t ReadFolder(const Location& at, const std::string& pattern, std::uint8_t attributes, EntryFacts wanted,
-                         const FindData* parent, FolderContents& out);
+                         const KnownFacts& known, FolderContents& out);
 
 // Attributes, size and time of an entry from its host status; hidden for a name
 // starting with ".".
