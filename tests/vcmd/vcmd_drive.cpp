@@ -122,8 +122,9 @@ int StartVcmd(const TempDrive& drive, const std::string& line, int stdout_fd, in
 
 RunResult RunVcmdTraced(const TempDrive& drive, const std::string& line, const std::string& calls,
                         const std::string& trace_file) {
-  // env, which sets the drives, runs strace, which runs vcmd.
-  return RunVcmd(drive, line, "strace -qq -e trace=" + calls + " -o " + Quote(trace_file));
+  // env, which sets the drives, runs strace, which runs vcmd. A sanitizer build's
+  // leak check cannot work under ptrace and would fail the run.
+  return RunVcmd(drive, line, "LSAN_OPTIONS=detect_leaks=0 strace -qq -e trace=" + calls + " -o " + Quote(trace_file));
 }
 
 bool StraceWorks() { return RunShell("strace -qq -o /dev/null true 2>/dev/null").code == 0; }
