@@ -115,15 +115,18 @@ bool SelfFacts(const HostFd& dir, const FindData* known, FindData& self) {
   return true;
 }
 
-// A folder found in at under its host and DOS names; real is where it is.
+// A folder found in at under its host and DOS names; real is where it is, facts
+// what the read found when it looked at it (nullptr when it did not).
 Subfolder SubfolderOf(const Location& at, const std::string& host_name, const std::string& dos_name,
-                      std::vector<std::string> real) {
+                      std::vector<std::string> real, const FindData* facts) {
   Subfolder sub;
   sub.dos_name = dos_name;
   sub.at.drive = at.drive;
   sub.at.names = at.names;
   sub.at.names.push_back(host_name);
   sub.at.real = std::move(real);
+  sub.facts_known = facts != nullptr;
+  if (facts != nullptr) sub.facts = *facts;
   return sub;
 }
 
@@ -170,9 +173,7 @@ std::uint16_t ReadFolder(const Location& at, const std::string& pattern, std::ui
     if ((data.attributes & kAttrDirectory) != 0) {
       std::vector<std::string> real = linked ? std::move(link_real) : at.real;
       if (!linked) real.push_back(names[i]);
-      out.subfolders.push_back(SubfolderOf(at, names[i], dos[i], std::move(real)));
-      out.subfolders.back().facts_known = looked;
-      if (looked) out.subfolders.back().facts = data;
+      out.subfolders.push_back(SubfolderOf(at, names[i], dos[i], std::move(real), looked ? &data : nullptr));
     }
     if (!matches || !AttributesAllow(data.attributes, attributes)) continue;
     data.name = Text(dos[i]);
