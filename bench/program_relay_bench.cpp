@@ -121,6 +121,37 @@ void BM_DirSubdirectories200000(benchmark::State& state) {
   Measure(state, drive, "dir \\data /s\r", "Volume in drive C");
 }
 
+// A program that waits for a key (an interactive shell at its prompt) costs the
+// door what an idle prompt does: processor share and system calls a second over
+// ten seconds.
+void BM_IdleProgram(benchmark::State& state) {
+  const auto console = state.range(0) != 0 ? idle_runner::Console::kPty : idle_runner::Console::kNone;
+  idle_runner::TempDrive drive;
+  constexpr double kSeconds = 10;
+  for (auto _ : state) {
+    idle_runner::Door door;
+    if (idle_runner::StartToPrompt(door, drive, -1, console) < 0) {
+      state.SkipWithError("no prompt");
+      return;
+    }
+    door.Send("ex sh\r");
+    door.Drain(1000);  // the shell's prompt ("$ ", or "# " as root)
+    const std::string out = "/tmp/vorlask-relay-idle-" + std::to_string(getpid()) + ".txt";
+    const pid_t tracer = idle_runner::StartTracer(door.pid(), out);
+    const double cpu0 = door.CpuSeconds();
+    door.Drain(static_cast<int>(kSeconds * 1000));
+    const double cpu = door.CpuSeconds() - cpu0;
+    const long calls = idle_runner::StopTracer(tracer, out);
+    state.counters["cpu_percent"] = 100.0 * cpu / kSeconds;
+    state.counters["syscalls_per_s"] = calls >= 0 ? static_cast<double>(calls) / kSeconds : -1;
+    door.Send("exit\r");
+    door.ReadUntil(idle_runner::kPrompt, 5000);
+    door.Send("exit\r");
+    door.Wait(2000);
+  }
+}
+
+BENCHMARK(BM_IdleProgram)->ArgNames({"console"})->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ExCat10MB)->ArgNames({"console"})->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DirSubdirectories200000)
     ->ArgNames({"console"})

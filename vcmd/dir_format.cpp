@@ -110,7 +110,7 @@ std::string CountLine(std::uint64_t count, std::uint64_t bytes) {
 }
 
 // The empty line, volume, serial number and first directory lines.
-std::string Header(const DirListing& l, const std::string& directory) {
+std::string Header(const DirHeading& l, const std::string& directory) {
   std::string out = kLineEnd;
   out += std::string(" Volume in drive ") + l.drive;
   out += l.label.empty() ? " has no label" : " is " + SafeName(l.label);
@@ -136,12 +136,15 @@ std::uint64_t FileBytes(const DirBlock& block) {
 DosStamp StampOf(std::int64_t modified) {
   const std::time_t t = static_cast<std::time_t>(modified);
   DosStamp s;
-  if (const std::tm* tm = std::localtime(&t)) {
-    s.year = tm->tm_year + 1900;
-    s.month = tm->tm_mon + 1;
-    s.day = tm->tm_mday;
-    s.hour = tm->tm_hour;
-    s.minute = tm->tm_min;
+  // localtime_r loads the time zone at its first call and keeps it, where
+  // localtime looks at the zone file again for every entry.
+  std::tm tm {};
+  if (localtime_r(&t, &tm) != nullptr) {
+    s.year = tm.tm_year + 1900;
+    s.month = tm.tm_mon + 1;
+    s.day = tm.tm_mday;
+    s.hour = tm.tm_hour;
+    s.minute = tm.tm_min;
   }
   return s;
 }
@@ -157,45 +160,51 @@ std::string GroupThousands(std::uint64_t value) {
 
 bool IsAlias(const DirEntry& entry) { return platform::dos::IsAlias(entry.dos_name, entry.host_name); }
 
-std::string FormatDirListing(const DirListing& l) {
-  std::string out;
-  std::uint64_t total_files = 0, total_bytes = 0;
-  std::size_t blocks_shown = 0;
-  const std::string first_dir = l.blocks.empty() ? std::string() : l.blocks.front().directory;
-  for (const DirBlock& block : l.blocks) {
-    if (block.entries.empty()) continue;
-    if (l.style == DirStyle::kBare) {
-      out += BareRows(block, l.recursive);
-      ++blocks_shown;
-      continue;
-    }
-    if (blocks_shown == 0) {
-      out += Header(l, block.directory);
-    } else {
-      out += std::string(kLineEnd) + " Directory of " + SafeName(block.directory) + kLineEnd + kLineEnd;
-    }
-    ++blocks_shown;
-    if (l.style == DirStyle::kWide) {
-      out += WideRows(block.entries);
-    } else {
-      for (const DirEntry& e : block.entries) out += LongLine(e);
-    }
-    std::uint64_t bytes = FileBytes(block);
-    out += CountLine(block.entries.size(), bytes);
-    total_files += block.entries.size();
-    total_bytes += bytes;
+void WriteDirBlock(const DirHeading& l, const DirBlock& block, DirTally& tally, Output& out) {
+  if (block.entries.empty()) return;
+  if (l.style == DirStyle::kBare) {
+    out.Write(BareRows(block, l.recursive));
+    ++tally.blocks_shown;
+    return;
   }
-  if (blocks_shown == 0) {
-    if (l.style != DirStyle::kBare) out += Header(l, first_dir);
-    return out + "File not found" + kLineEnd;
+  if (tally.blocks_shown == 0) {
+    out.Write(Header(l, block.directory));
+  } else {
+    out.Write(std::string(kLineEnd) + " Directory of " + SafeName(block.directory) + kLineEnd + kLineEnd);
   }
-  if (l.style == DirStyle::kBare) return out;
+  ++tally.blocks_shown;
+  if (l.style == DirStyle::kWide) {
+    out.Write(WideRows(block.entries));
+  } else {
+    for (const DirEntry& e : block.entries) out.Write(LongLine(e));
+  }
+  const std::uint64_t bytes = FileBytes(block);
+  out.Write(CountLine(block.entries.size(), bytes));
+  tally.files += block.entries.size();
+  tally.bytes += bytes;
+}
+
+void WriteDirEnd(const DirHeading& l, const std::string& first_directory, std::uint64_t free_bytes,
+                 const DirTally& tally, Output& out) {
+  if (tally.blocks_shown == 0) {
+    if (l.style != DirStyle::kBare) out.Write(Header(l, first_directory));
+    out.Write(std::string("File not found") + kLineEnd);
+    return;
+  }
+  if (l.style == DirStyle::kBare) return;
   if (l.recursive) {
-    out += std::string(kLineEnd) + "Total files listed:" + kLineEnd;
-    out += CountLine(total_files, total_bytes);
+    out.Write(std::string(kLineEnd) + "Total files listed:" + kLineEnd);
+    out.Write(CountLine(tally.files, tally.bytes));
   }
-  out += PadLeft(GroupThousands(l.free_bytes), kFreeColumns) + " bytes free" + kLineEnd;
-  return out;
+  out.Write(PadLeft(GroupThousands(free_bytes), kFreeColumns) + " bytes free" + kLineEnd);
+}
+
+std::string FormatDirListing(const DirListing& l) {
+  StringOutput out;
+  DirTally tally;
+  for (const DirBlock& block : l.blocks) WriteDirBlock(l, block, tally, out);
+  WriteDirEnd(l, l.blocks.empty() ? std::string() : l.blocks.front().directory, l.free_bytes, tally, out);
+  return out.Str();
 }
 
 }  // namespace vcmd

@@ -1,6 +1,6 @@
-// The DIR listing as the DOS of the door's design writes it: a pure function from
-// the listed entries to the text, so the layout is tested without a file system.
-// Every line ends with CR LF.
+// The DIR listing as the DOS of the door's design writes it, block by block as the
+// directories are found: from the listed entries to the text with nothing of the
+// file system, so the layout is tested without one. Every line ends with CR LF.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/dos/dos_names.h"
+#include "vcmd/output.h"
 
 namespace vcmd {
 
@@ -42,21 +43,42 @@ struct DirBlock {
 
 enum class DirStyle { kLong, kWide, kBare };
 
-// Everything a listing shows.
-struct DirListing {
+// What every part of a listing shows alike: the drive's facts and the form.
+struct DirHeading {
   char drive = 'C';
   std::string label;  // empty: "has no label"
   std::uint32_t serial = 0;
-  // The directory searched first, then (with /S) each directory below it; the
-  // first names the directory in the header even when nothing was found.
-  std::vector<DirBlock> blocks;
-  bool recursive = false;        // /S: a header per directory, a total at the end
-  std::uint64_t free_bytes = 0;
+  bool recursive = false;  // /S: a header per directory, a total at the end
   DirStyle style = DirStyle::kLong;
 };
 
-// The whole listing text. Blocks without entries are left out; when no block has
-// any, the header (except in the bare style) and then "File not found".
+// Everything a listing shows, for formatting it whole.
+struct DirListing : DirHeading {
+  // The directory searched first, then (with /S) each directory below it; the
+  // first names the directory in the header even when nothing was found.
+  std::vector<DirBlock> blocks;
+  std::uint64_t free_bytes = 0;
+};
+
+// What a listing written block by block has shown so far.
+struct DirTally {
+  std::size_t blocks_shown = 0;
+  std::uint64_t files = 0;  // entries, directories included
+  std::uint64_t bytes = 0;  // of the files
+};
+
+// Writes one directory's block as soon as it is found: the header before the first
+// block shown, a "Directory of" line before each later one (neither in the bare
+// style), its entries and its count. A block without entries writes nothing.
+void WriteDirBlock(const DirHeading& heading, const DirBlock& block, DirTally& tally, Output& out);
+
+// Writes the listing's end after its last block: with /S the total, then the free
+// bytes; when no block had entries, the header naming first_directory (except in
+// the bare style) and "File not found".
+void WriteDirEnd(const DirHeading& heading, const std::string& first_directory, std::uint64_t free_bytes,
+                 const DirTally& tally, Output& out);
+
+// The whole listing text, its blocks and end written as above.
 std::string FormatDirListing(const DirListing& listing);
 
 // The number with thousands separators: 54645 gives "54,645".

@@ -1,14 +1,15 @@
-// DIR: finds the entries (with /S in every directory below too), filters them by
-// attribute, sorts them, and hands them to the listing formatter.
+// DIR: reads the folder (with /S every folder below it too, depth first), filters
+// its entries by attribute, sorts them and writes them through the listing
+// formatter, each folder's block handed on before the next folder is read.
 #include <algorithm>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/folder_read.h"
 #include "platform/exit_chain.h"
 #include "vcmd/dir_format.h"
 #include "vcmd/internal_commands.h"
@@ -160,66 +161,77 @@ bool Wanted(const dos::FindData& e, const DirOptions& o) {
   return (e.attributes & o.required) == o.required && (e.attributes & o.forbidden) == 0;
 }
 
-// The listed entries of one directory.
-DirBlock ListDirectory(const std::string& directory, const std::string& pattern, const DirOptions& o) {
+// Which facts of the entries the listing needs: the bare style shows names alone,
+// so unless a filter asks for the read-only bit or the order for sizes or times,
+// the types the directory read gives are enough.
+dos::EntryFacts FactsWanted(const DirOptions& o) {
+  const bool read_only = ((o.required | o.forbidden) & dos::kAttrReadOnly) != 0;
+  const bool by_facts = o.order.find_first_of("SD") != std::string::npos;
+  return o.style == DirStyle::kBare && !read_only && !by_facts ? dos::EntryFacts::kKindOnly : dos::EntryFacts::kAll;
+}
+
+// A walk of DIR: what it lists and how, what it has shown and where it writes.
+struct DirWalk {
+  const DirOptions& options;
+  std::string pattern;
+  dos::EntryFacts facts = dos::EntryFacts::kAll;
+  DirHeading heading;
+  DirTally tally;
+  Output& out;
+  // The real names of the folders from the starting one down to the one being
+  // read, which are not entered again.
+  std::vector<std::vector<std::string>> path;
+};
+
+// Whether the walk is to end: a reader that has gone (a closed pipe), a hang-up or
+// a termination request. A tree can take minutes, and nobody waits for the rest.
+bool WalkEnds(const DirWalk& w) {
+  return w.out.Failed() || platform::HangupSignalled() || platform::TerminateSignalled();
+}
+
+// The listed entries of one folder's contents, filtered and sorted.
+DirBlock BlockOf(const DirWalk& w, const std::string& directory, std::vector<dos::FindData>& found) {
   DirBlock block;
   block.directory = directory;
-  common::Text text;
-  std::vector<dos::FindData> found;
-  if (!ToText(JoinPath(directory, pattern), text) || dos::FindAll(text, kEveryEntry, found) != dos::kOk) return block;
-  std::erase_if(found, [&o](const dos::FindData& e) { return !Wanted(e, o); });
-  if (!o.order.empty()) SortEntries(found, o.order);
+  std::erase_if(found, [&w](const dos::FindData& e) { return !Wanted(e, w.options); });
+  if (!w.options.order.empty()) SortEntries(found, w.options.order);
+  block.entries.reserve(found.size());
   for (const dos::FindData& e : found) {
     DirEntry d;
     d.dos_name = e.name.Str();
     d.host_name = e.host_name;
     d.directory = (e.attributes & dos::kAttrDirectory) != 0;
     d.size = e.size;
-    d.stamp = StampOf(e.modified);
+    if (w.options.style != DirStyle::kBare) d.stamp = StampOf(e.modified);
     block.entries.push_back(std::move(d));
   }
   return block;
 }
 
-// The directories just below one, in host order, as DOS paths.
-std::vector<std::string> Subdirectories(const std::string& directory) {
-  std::vector<std::string> subs;
-  common::Text text;
-  std::vector<dos::FindData> found;
-  if (!ToText(JoinPath(directory, "*.*"), text) || dos::FindAll(text, kEveryEntry, found) != dos::kOk) return subs;
-  for (const dos::FindData& e : found) {
-    if (!(e.attributes & dos::kAttrDirectory) || e.name == "." || e.name == "..") continue;
-    subs.push_back(JoinPath(directory, e.name.View()));
-  }
-  return subs;
+// Reads one folder, writes its block and hands the block on to the reader at once;
+// contents keeps the folder's own facts and its subfolders. known as for ReadFolder.
+void ListFolder(DirWalk& w, const std::string& directory, const dos::Location& at, const dos::KnownFacts& known,
+                dos::FolderContents& contents) {
+  if (dos::ReadFolder(at, w.pattern, kEveryEntry, w.facts, known, contents) != dos::kOk) return;
+  WriteDirBlock(w.heading, BlockOf(w, directory, contents.matches), w.tally, w.out);
+  contents.matches = {};
+  w.out.Flush();
 }
 
-// The host directory a DOS directory stands for with every symlink resolved; empty
-// when it cannot be resolved.
-std::string HostIdentity(const std::string& directory) {
-  common::Text text;
-  std::string host;
-  if (!ToText(directory, text) || dos::ResolvePath(text, host) != dos::kOk) return {};
-  std::error_code ec;
-  const std::filesystem::path resolved = std::filesystem::canonical(host, ec);
-  return ec ? std::string() : resolved.string();
-}
-
-// Lists directory and, depth first, every directory below it; path holds the host
-// directories from the starting one down to this one, which are not entered again.
-// A hang-up or termination request ends the walk: a tree can take minutes, and
-// nobody waits for the rest.
-void ListTree(const std::string& directory, const std::string& pattern, const DirOptions& o,
-              std::vector<std::string>& path, std::vector<DirBlock>& blocks) {
-  blocks.push_back(ListDirectory(directory, pattern, o));
-  if (path.size() > kMaxDepth) return;
-  for (const std::string& sub : Subdirectories(directory)) {
-    if (platform::HangupSignalled() || platform::TerminateSignalled()) break;
-    std::string identity = HostIdentity(sub);
-    if (!identity.empty() && std::find(path.begin(), path.end(), identity) != path.end()) continue;
-    path.push_back(std::move(identity));
-    ListTree(sub, pattern, o, path, blocks);
-    path.pop_back();
+// Lists a folder and, depth first, every folder below it, each block written before
+// the next folder is read, so only one folder's entries are held at a time.
+void ListTree(DirWalk& w, const std::string& directory, const dos::Location& at, const dos::KnownFacts& known) {
+  dos::FolderContents contents;
+  ListFolder(w, directory, at, known, contents);
+  if (w.path.size() > kMaxDepth) return;
+  const dos::FindData self = contents.self;
+  const std::vector<dos::Subfolder> subfolders = std::move(contents.subfolders);
+  for (const dos::Subfolder& sub : subfolders) {
+    if (WalkEnds(w)) break;
+    if (std::find(w.path.begin(), w.path.end(), sub.at.real) != w.path.end()) continue;
+    w.path.push_back(sub.at.real);
+    ListTree(w, JoinPath(directory, sub.dos_name), sub.at, {sub.facts_known ? &sub.facts : nullptr, &self});
+    w.path.pop_back();
   }
 }
 
@@ -262,22 +274,26 @@ int DirCommand(Interpreter&, const std::string& rest, Output& out) {
   std::string directory, pattern;
   if (!ResolveTarget(args.params.empty() ? std::string() : args.params[0], directory, pattern, out)) return 1;
 
-  DirListing listing;
-  listing.drive = directory[0];
-  listing.label = dos::VolumeLabel(listing.drive).Str();
-  listing.serial = dos::VolumeSerial(listing.drive);
-  listing.recursive = options.recursive;
-  listing.style = options.style;
-  if (options.recursive) {
-    std::vector<std::string> path = {HostIdentity(directory)};
-    ListTree(directory, pattern, options, path, listing.blocks);
-  } else {
-    listing.blocks.push_back(ListDirectory(directory, pattern, options));
+  DirWalk walk{options, pattern, FactsWanted(options), {}, {}, out, {}};
+  walk.heading.drive = directory[0];
+  walk.heading.label = dos::VolumeLabel(walk.heading.drive).Str();
+  walk.heading.serial = dos::VolumeSerial(walk.heading.drive);
+  walk.heading.recursive = options.recursive;
+  walk.heading.style = options.style;
+  common::Text text;
+  dos::Location start;
+  if (ToText(directory, text) && dos::LocateDirectory(text, start) == dos::kOk) {
+    if (options.recursive) {
+      walk.path.push_back(start.real);
+      ListTree(walk, directory, start, {});
+    } else {
+      dos::FolderContents contents;
+      ListFolder(walk, directory, start, {}, contents);
+    }
   }
-  listing.free_bytes = dos::FreeBytes(listing.drive);
-  out.Write(FormatDirListing(listing));
-  bool any = std::any_of(listing.blocks.begin(), listing.blocks.end(), [](const DirBlock& b) { return !b.entries.empty(); });
-  return any ? 0 : 1;
+  if (out.Failed()) return 1;  // the reader has gone: nothing more to say
+  WriteDirEnd(walk.heading, directory, dos::FreeBytes(walk.heading.drive), walk.tally, out);
+  return walk.tally.blocks_shown > 0 ? 0 : 1;
 }
 
 }  // namespace vcmd

@@ -38,7 +38,8 @@ class NullOutput final : public Output {
 };
 
 // Writes to a host descriptor through a buffer of fixed size; the descriptor is
-// not closed here.
+// not closed here. A command that finishes its output in parts (DIR, a folder at a
+// time) flushes after each, so a reader on a pipe has every part as it is done.
 class DescriptorOutput final : public Output {
  public:
   explicit DescriptorOutput(int fd) : fd_(fd) {}
@@ -50,7 +51,9 @@ class DescriptorOutput final : public Output {
   bool Failed() const override { return failed_; }
 
  private:
-  static constexpr std::size_t kBufferSize = 4096;
+  // Large enough that a big listing goes out in few writes (and a reader on a
+  // pipe needs few reads), within a pipe's usual 64 KiB.
+  static constexpr std::size_t kBufferSize = 32768;
   int fd_;
   bool failed_ = false;
   std::size_t used_ = 0;

@@ -86,7 +86,12 @@ HostFd OpenBeneathRoot(const HostFd& start, const std::vector<std::string>& name
   return HostFd(Openat2(start.Get(), RelativePath(names).c_str(), flags, mode, kBeneathOnly));
 }
 
-bool ListNames(const HostFd& dir, std::vector<std::string>& names, bool listable) {
+namespace {
+
+// Reads an open directory's entries, "." and ".." left out, handing each name and
+// type to take; false when it cannot be read. listable as for ListNames.
+template <typename Take>
+bool ReadEntries(const HostFd& dir, bool listable, Take take) {
   HostFd own;
   if (listable) {
     if (lseek(dir.Get(), 0, SEEK_SET) != 0) return false;
@@ -105,10 +110,24 @@ bool ListNames(const HostFd& dir, std::vector<std::string>& names, bool listable
       const auto* e = reinterpret_cast<const dirent64*>(entries + at);
       at += e->d_reclen;
       if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-      names.emplace_back(e->d_name);
+      take(e->d_name, e->d_type);
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool ListNames(const HostFd& dir, std::vector<std::string>& names, bool listable) {
+  return ReadEntries(dir, listable, [&names](const char* name, unsigned char) { names.emplace_back(name); });
+}
+
+bool ListNamesAndTypes(const HostFd& dir, std::vector<std::string>& names, std::vector<unsigned char>& types,
+                       bool listable) {
+  return ReadEntries(dir, listable, [&](const char* name, unsigned char type) {
+    names.emplace_back(name);
+    types.push_back(type);
+  });
 }
 
 }  // namespace platform::dos

@@ -45,5 +45,9 @@ HostFd OpenBeneathRoot(const HostFd& root, const std::vector<std::string>& names
 // be read. A directory opened for reading (listable) is read again from its start
 // through its own descriptor; any other gets a readable descriptor of its own.
 bool ListNames(const HostFd& dir, std::vector<std::string>& names, bool listable = false);
+// ListNames with each entry's type as the directory read gives it (a DT_ value of
+// <dirent.h>, DT_UNKNOWN where the file system does not say), index for index.
+bool ListNamesAndTypes(const HostFd& dir, std::vector<std::string>& names, std::vector<unsigned char>& types,
+                       bool listable = false);
 
 }  // namespace platform::dos

@@ -3,41 +3,19 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <limits>
-
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/drive_map.h"
+#include "platform/dos/folder_read.h"
 
 namespace platform::dos {
 
 namespace {
 
-constexpr std::uint8_t kAttrNeedingAsk = kAttrHidden | kAttrSystem | kAttrDirectory;
-constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
-
 // Attributes, size and time of an entry as the host has it.
 void Describe(const struct stat& st, bool hidden, FindData& out) {
-  out.attributes = 0;
-  if (S_ISDIR(st.st_mode)) {
-    out.attributes |= kAttrDirectory;
-  } else if (S_ISREG(st.st_mode)) {
-    out.attributes |= kAttrArchive;
-  } else {
-    out.attributes |= kAttrSystem;  // devices, pipes and sockets
-  }
-  if ((st.st_mode & kWriteBits) == 0) out.attributes |= kAttrReadOnly;
-  if (hidden) out.attributes |= kAttrHidden;
-  constexpr auto kMaxSize = std::numeric_limits<std::uint32_t>::max();
-  out.size = S_ISREG(st.st_mode) ? static_cast<std::uint32_t>(std::min<off_t>(st.st_size, kMaxSize)) : 0;
-  out.modified = st.st_mtime;
-}
-
-// DOS rule: hidden, system and directory entries only when the attribute asks.
-bool AttributesAllow(std::uint8_t entry, std::uint8_t asked) {
-  return (entry & kAttrNeedingAsk & ~asked) == 0;
+  DescribeHostEntry(st.st_mode, static_cast<std::uint64_t>(st.st_size), st.st_mtime, hidden, out);
 }
 
 // The host facts of what real names lead to, asked beneath the drive's root.

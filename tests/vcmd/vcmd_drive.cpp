@@ -104,12 +104,14 @@ RunResult RunVcmdWithInput(const TempDrive& drive, const std::string& line, cons
   return RunShell("printf '%s' " + Quote(input) + " | { " + command + "; } 2>&1");
 }
 
-int StartVcmd(const TempDrive& drive, const std::string& line) {
+int StartVcmd(const TempDrive& drive, const std::string& line, int stdout_fd, int stderr_fd) {
   const char* build = std::getenv("VORLASK_BUILD_DIR");
   std::string binary = std::string(build ? build : ".") + "/vcmd";
   std::string drives = "C=" + drive.root();
   pid_t pid = fork();
   if (pid == 0) {
+    if (stdout_fd >= 0) dup2(stdout_fd, 1);
+    if (stderr_fd >= 0) dup2(stderr_fd, 2);
     if (chdir(drive.root().c_str()) != 0) _exit(126);
     setenv("VORLASK_DRIVES", drives.c_str(), 1);
     execl(binary.c_str(), binary.c_str(), "/c", line.c_str(), static_cast<char*>(nullptr));
@@ -117,6 +119,15 @@ int StartVcmd(const TempDrive& drive, const std::string& line) {
   }
   return pid;
 }
+
+RunResult RunVcmdTraced(const TempDrive& drive, const std::string& line, const std::string& calls,
+                        const std::string& trace_file) {
+  // env, which sets the drives, runs strace, which runs vcmd. A sanitizer build's
+  // leak check cannot work under ptrace and would fail the run.
+  return RunVcmd(drive, line, "LSAN_OPTIONS=detect_leaks=0 strace -qq -e trace=" + calls + " -o " + Quote(trace_file));
+}
+
+bool StraceWorks() { return RunShell("strace -qq -o /dev/null true 2>/dev/null").code == 0; }
 
 RunResult RunVcmdInteractive(const TempDrive& drive, const std::string& input) {
   return RunShell(Invocation(drive, "") + " 2>&1 <" + Quote(input));

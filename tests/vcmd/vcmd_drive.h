@@ -45,7 +45,16 @@ RunResult RunVcmdInteractive(const TempDrive& drive, const std::string& input);
 // with SIGXFSZ ignored, so a write past the limit fails as on a full disk.
 RunResult RunVcmdLimited(const TempDrive& drive, const std::string& line, unsigned long file_size_limit);
 
-// Starts "vcmd /c LINE" like RunVcmd without waiting; the process id.
-int StartVcmd(const TempDrive& drive, const std::string& line);
+// Starts "vcmd /c LINE" like RunVcmd without waiting; the process id. stdout_fd and
+// stderr_fd, when given, become its standard output and error.
+int StartVcmd(const TempDrive& drive, const std::string& line, int stdout_fd = -1, int stderr_fd = -1);
+
+// Runs "vcmd /c LINE" like RunVcmd under strace, which writes the system calls
+// named in calls (strace's -e trace= list) into trace_file.
+RunResult RunVcmdTraced(const TempDrive& drive, const std::string& line, const std::string& calls,
+                        const std::string& trace_file);
+
+// Whether strace can trace a program here (it is installed and ptrace allowed).
+bool StraceWorks();
 
 }  // namespace vcmd_test
