@@ -78,6 +78,8 @@ struct RunningProgram {
   int ended_fd = -1;         // the leader's process descriptor, readable once it ends; -1 when done
   int output_fd = -1;        // the terminal's master end or the pipe's read end; -1 once closed
   bool terminal = false;     // output_fd is a terminal's master, which also takes the keys
+  bool end_seen = false;     // an idle wait saw the leader's process descriptor ready
+  std::uint64_t looked_at_ms = 0;  // the steady clock when the leader was last asked after
   bool leader_done = false;  // the leader has ended and is reaped
   bool finished = false;     // ... and what it started, and its output is all taken
   int exit_code = 0;

@@ -215,7 +215,7 @@ void ListFolder(DirWalk& w, const std::string& directory, const dos::Location& a
   if (dos::ReadFolder(at, w.pattern, kEveryEntry, w.facts, known, contents) != dos::kOk) return;
   WriteDirBlock(w.heading, BlockOf(w, directory, contents.matches), w.tally, w.out);
   contents.matches = {};
-  w.out.Flush();
+  w.out.PartDone();
 }
 
 // Lists a folder and, depth first, every folder below it, each block written before

@@ -1,5 +1,6 @@
 #include "vcmd/output.h"
 
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -22,10 +23,25 @@ void DescriptorOutput::Write(std::string_view bytes) {
   used_ += bytes.size();
 }
 
+namespace {
+
+// The steady clock in nanoseconds.
+long long SteadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
 void DescriptorOutput::Flush() {
   if (used_ == 0) return;
   if (!failed_ && !platform::os::WriteAll(fd_, std::string(buffer_, used_))) failed_ = true;
   used_ = 0;
+  flushed_at_ns_ = SteadyNs();
+}
+
+void DescriptorOutput::PartDone() {
+  if (flushed_at_ns_ < 0 || SteadyNs() - flushed_at_ns_ >= kPartWaitNs) Flush();
 }
 
 }  // namespace vcmd

@@ -14,6 +14,9 @@ class Output {
   virtual void Write(std::string_view bytes) = 0;
   // Hands buffered bytes on (before a program writes to the same place).
   virtual void Flush() {}
+  // A part of a longer output is done (DIR's folder): hands it on now, or soon
+  // enough that a reader sees the output come as it is made.
+  virtual void PartDone() { Flush(); }
   // Whether a write has failed (a full disk, a closed descriptor).
   virtual bool Failed() const { return false; }
   // Writes text and the line end CR LF.
@@ -39,7 +42,9 @@ class NullOutput final : public Output {
 
 // Writes to a host descriptor through a buffer of fixed size; the descriptor is
 // not closed here. A command that finishes its output in parts (DIR, a folder at a
-// time) flushes after each, so a reader on a pipe has every part as it is done.
+// time) says so after each: the first part goes out at once, later ones once a
+// few milliseconds have passed since the last write (or the buffer is full), so a
+// reader on a pipe sees the output as it comes, in few reads however small the parts.
 class DescriptorOutput final : public Output {
  public:
   explicit DescriptorOutput(int fd) : fd_(fd) {}
@@ -48,13 +53,17 @@ class DescriptorOutput final : public Output {
   DescriptorOutput& operator=(const DescriptorOutput&) = delete;
   void Write(std::string_view bytes) override;
   void Flush() override;
+  void PartDone() override;
   bool Failed() const override { return failed_; }
 
  private:
   // Large enough that a big listing goes out in few writes (and a reader on a
-  // pipe needs few reads), within a pipe's usual 64 KiB.
-  static constexpr std::size_t kBufferSize = 32768;
+  // pipe needs few reads): a pipe's usual 64 KiB.
+  static constexpr std::size_t kBufferSize = 65536;
+  // How long a finished part may wait in the buffer for the parts after it.
+  static constexpr long long kPartWaitNs = 10'000'000;
   int fd_;
+  long long flushed_at_ns_ = -1;  // the steady clock at the last write out; -1: none yet
   bool failed_ = false;
   std::size_t used_ = 0;
   char buffer_[kBufferSize];

@@ -35,6 +35,9 @@ constexpr int kSignalExitBase = 128;
 // How long the output still in the terminal or pipe is waited for once every
 // writer has been ended: the kernel hands over what was written before a close.
 constexpr int kLastOutputMs = 200;
+// While output flows, the leader is asked after this often at most, unless a wait
+// saw it end or its output closed.
+constexpr std::uint64_t kLeaderLookMs = 50;
 
 RunningProgram& Program() { return State().running_program; }
 
@@ -78,6 +81,18 @@ bool ReapLeader(RunningProgram& p) {
   }
   if (done == 0) return false;
   p.exit_code = done == p.pid ? ExitCodeOf(status) : -1;
+  return true;
+}
+
+// Whether the leader is to be asked after now: its output has closed, a wait saw
+// its end, or a while has passed since the last look.
+bool LeaderLookDue(RunningProgram& p) {
+  const std::uint64_t now = static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+  if (p.output_fd >= 0 && !p.end_seen && p.ended_fd >= 0 && now - p.looked_at_ms < kLeaderLookMs) return false;
+  p.looked_at_ms = now;
+  p.end_seen = false;
   return true;
 }
 
@@ -173,7 +188,7 @@ std::size_t TakeProgramOutput(char* into, std::size_t size) {
     // The end of a pipe, or a terminal nobody holds any more (EIO).
     if (n == 0 || errno != EAGAIN) CloseField(p.output_fd);
   }
-  if (!ReapLeader(p)) return 0;
+  if (!LeaderLookDue(p) || !ReapLeader(p)) return 0;
   OnLeaderEnd(p);
   return HandOutRest(p, into, size);
 }

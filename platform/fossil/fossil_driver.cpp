@@ -38,6 +38,13 @@ constexpr std::size_t kMaxWaitEntries = 16;
 // A running program's output and its end wake an idle wait too.
 constexpr std::size_t kProgramEntries = 2;
 
+// Notes a running program's end that a wait saw, so the next look reaps it.
+void NoteProgramEnd(const pollfd* entries, std::size_t n) {
+  RunningProgram& p = State().running_program;
+  for (std::size_t i = 0; i < n; ++i)
+    if (entries[i].fd == p.ended_fd && entries[i].revents != 0) p.end_seen = true;
+}
+
 // Adds the running program's descriptors to a wait; how many.
 std::size_t AddProgramEntries(pollfd* entries) {
   const RunningProgram& p = State().running_program;
@@ -345,6 +352,7 @@ void Driver::IdleRelease(std::int32_t due_seconds) {
     const std::size_t keyboard_entry = n;
     int keyboard_fd = console::InputDescriptor();
     if (keyboard_fd >= 0) entries[n++] = {keyboard_fd, POLLIN, 0};
+    const std::size_t program_first = n;
     n += AddProgramEntries(entries + n);
     const std::size_t monitor_first = n;  // a connecting watcher and a watcher's key wake the wait
     n += monitor::AddPollEntries(entries + n, monitor::kMostPollEntries);
@@ -357,6 +365,7 @@ void Driver::IdleRelease(std::int32_t due_seconds) {
     if (signals.Poll(entries, n, monitor::WaitMs(wait_ms)) > 0) {
       for (std::size_t i = 0; i < watched; ++i) ports_[i]->OnPollResult(entries + first[i], counts[i]);
       if (keyboard_fd >= 0 && entries[keyboard_entry].revents != 0) console::NoteInput();
+      NoteProgramEnd(entries + program_first, monitor_first - program_first);
     }
     monitor::OnPollResult(entries + monitor_first, n - monitor_first);
   }
