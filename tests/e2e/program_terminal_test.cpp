@@ -52,6 +52,17 @@ class ProgramTerminal : public e2e::RemoteSession {
 
   static bool Alive(pid_t pid) { return pid > 0 && kill(pid, 0) == 0; }
 
+  // How many processes have pid as their parent (orphans come to the door).
+  static int ChildrenOf(pid_t pid) {
+    int children = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+      const std::string name = e.path().filename().string();
+      if (name.find_first_not_of("0123456789") == std::string::npos && ParentOf(std::stoi(name)) == pid) ++children;
+    }
+    return children;
+  }
+
   // A process's parent, from its status.
   static pid_t ParentOf(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -183,6 +194,22 @@ TEST_F(ProgramTerminal, TheCallersDropEndsTheProgramAndAllItStartedWithinASecond
 }  // namespace
 
 namespace {
+
+// A program that leaves a thousand children behind: none is left when the prompt
+// comes back; and a program that is not there gets the interpreter's DOS message.
+TEST_F(ProgramTerminal, AThousandChildrenEndWithTheirProgramAndAMissingOneIsADosMessage) {
+  Script("swarm", "#!/bin/sh\ni=0\nwhile [ $i -lt 1000 ]; do sleep 1000 & i=$((i+1)); done\n"
+                  "echo $! > last.pid\necho swarmed\n");
+  LogOn();
+  ASSERT_TRUE(CallerCommand("ex swarm", kDoorPrompt, Door::Duration(30000))) << door.CallerOutput();
+  EXPECT_NE(door.CallerOutput().find("swarmed"), std::string::npos) << door.CallerOutput();
+  EXPECT_FALSE(Alive(PidIn("last.pid")));
+  EXPECT_EQ(ChildrenOf(door.pid()), 0) << "a child of the program is left to the door";
+  ASSERT_TRUE(CallerCommand("ex nosuchprogram"));
+  EXPECT_NE(door.CallerOutput().find("Bad command or file name"), std::string::npos) << door.CallerOutput();
+  door.CallerType("exit\r");
+  ExpectCleanEnd(door.WaitExit(), 0, false);
+}
 
 // With VORLASK_EX=handover a door program written for it gets the caller's channel
 // as the descriptor its port map names, and /dev/null, never the sysop's terminal,
