@@ -228,7 +228,9 @@ inline long StopTracer(pid_t tracer, const std::string& out) {
   waitpid(tracer, nullptr, 0);
   std::ifstream f(out);
   std::string line;
-  long total = -1;
+  // An empty table (the door made no call at all) is no table: strace writes
+  // nothing then, but its file is there.
+  long total = f.is_open() ? 0 : -1;
   // VORLASK_BENCH_SYSCALLS=1 prints strace's table, to see which calls they are.
   const bool show = std::getenv("VORLASK_BENCH_SYSCALLS") != nullptr;
   while (std::getline(f, line)) {
