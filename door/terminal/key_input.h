@@ -11,7 +11,7 @@ namespace door {
 bool KeyAvailable();
 // Waits for one key from either side.
 void GetKey(std::uint8_t& key);
-// Stamps LastActivitySeconds with the clock's seconds since midnight.
+// Stamps LastActivitySeconds with the session clock's seconds since midnight.
 void MarkActivity();
 // Seconds since the last stamp, with one midnight wrap.
 std::int32_t SecondsSinceActivity();

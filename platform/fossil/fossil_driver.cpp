@@ -6,7 +6,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -349,15 +348,15 @@ void Driver::IdleRelease(std::int32_t due_seconds) {
 }
 
 // An idle node sleeps until something is due: with nothing to read, the program's
-// next timed event, in whole seconds of the clock (the door counts in seconds). The
+// next timed event, in whole seconds of the steady clock (the door counts its
+// session clock's seconds, which turn with the steady clock's). The
 // wait ends a millisecond into that second, so the second is never seen early. The
 // kernel lets a long poll end late by a thousandth of its length (60 ms after a
 // minute), so a wait of more than a second stops a second short, and the release
 // after it waits for the last second on its own, late by a millisecond at most.
 int Driver::IdleWaitMs(std::int32_t due_seconds) const {
   if (timings.idle_wait_ms != DriverTimings::kUntilDue) return timings.idle_wait_ms;
-  using namespace std::chrono;
-  const auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+  const std::uint64_t ms = SystemTime().SteadyMs();
   const std::int32_t whole_seconds = due_seconds > 1 ? due_seconds - 2 : 0;
   return static_cast<int>(1000 - ms % 1000) + 1 + whole_seconds * 1000;
 }

@@ -155,15 +155,15 @@ TEST_F(RemoteSessionTest, ExDelAllAsksBeforeDeletingTheDoorsFiles) {
 
 // A minute's allowance ends by itself, in the second it runs out although the idle
 // node sleeps until then; this test waits for the real minute.
+// The door counts the whole seconds of the boot-time clock, as this test does.
 TEST_F(RemoteSessionTest, OneMinuteSessionEndsWhenTheTimeIsUp) {
   drive.Write("NODE1/door.sys", e2e::DoorSys("Jane Caller", 1));
-  using Clock = std::chrono::system_clock;
-  const auto whole_second = [](Clock::time_point t) { return std::chrono::floor<std::chrono::seconds>(t); };
-  const Clock::time_point launched = Clock::now();
+  const auto whole_second = [](std::chrono::milliseconds t) { return std::chrono::floor<std::chrono::seconds>(t); };
+  const std::chrono::milliseconds launched = e2e::BootTime();
   LogOn();
-  const Clock::time_point prompted = Clock::now();  // the session started in between
+  const std::chrono::milliseconds prompted = e2e::BootTime();  // the session started in between
   ASSERT_TRUE(door.WaitSysop("You ran out of time!", Door::Duration(65000)));
-  const Clock::time_point ended = Clock::now();
+  const std::chrono::milliseconds ended = e2e::BootTime();
   EXPECT_GE(ended, whole_second(launched) + std::chrono::seconds(60)) << "not before the minute is up";
   EXPECT_LT(ended, whole_second(prompted) + std::chrono::seconds(60) + std::chrono::milliseconds(500))
       << "within the second the minute is up in";

@@ -72,13 +72,12 @@ class SilentCaller : public e2e::RemoteSession {};
 // The idle node sleeps between the minutes of its status line, and still ends the
 // session in the very second the limit falls due: five minutes after the prompt.
 TEST_F(SilentCaller, TheInactivityLimitEndsTheSessionInItsSecond) {
-  using Clock = std::chrono::system_clock;
-  const auto whole_second = [](Clock::time_point t) { return std::chrono::floor<std::chrono::seconds>(t); };
-  const Clock::time_point launched = Clock::now();
+  const auto whole_second = [](std::chrono::milliseconds t) { return std::chrono::floor<std::chrono::seconds>(t); };
+  const std::chrono::milliseconds launched = e2e::BootTime();
   LogOn();
-  const Clock::time_point prompted = Clock::now();  // the prompt's key wait began in between
+  const std::chrono::milliseconds prompted = e2e::BootTime();  // the prompt's key wait began in between
   ASSERT_TRUE(door.WaitCaller("minutes - quitting!", Door::Duration(320000))) << door.CallerOutput();
-  const Clock::time_point ended = Clock::now();
+  const std::chrono::milliseconds ended = e2e::BootTime();
   EXPECT_GE(ended, whole_second(launched) + std::chrono::minutes(5));
   EXPECT_LT(ended, whole_second(prompted) + std::chrono::minutes(5) + std::chrono::milliseconds(500));
   EXPECT_EQ(door.WaitExit(Door::Duration(5000)), 0);
