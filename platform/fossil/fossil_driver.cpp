@@ -189,6 +189,7 @@ bool Driver::Init(std::uint32_t number) {
     console::StopDrawingForGood();
   } else {
     console::StartDrawing();
+    NoteCallerOnOwnChannel();  // the sysop's terminal may go; the caller stays
   }
   ports_.push_back(std::move(port));
   port_numbers_.push_back(number);
