@@ -257,6 +257,11 @@ bool RetryWhileWatching(std::uint32_t ms, std::uint32_t retry_ms, const std::fun
 void CheckInactivity() {
   const std::int32_t limit = static_cast<std::int32_t>(session.InactivityMinutes) * 60;
   if (SecondsSinceActivity() < limit) return;
+  EndForInactivity();
+}
+
+// The inactivity message on both sides, then the end.
+void EndForInactivity() {
   DoorNewLine();
   WritePipedLine("|16|12No activity in |11" + common::IntToText(session.InactivityMinutes) +
                  "|12 minutes - quitting!");

@@ -17,6 +17,9 @@ void MarkActivity();
 std::int32_t SecondsSinceActivity();
 // Ends the program when no key has come for InactivityMinutes minutes.
 void CheckInactivity();
+// The end CheckInactivity makes once the limit has passed: the message on both
+// sides and exit code 0.
+[[noreturn]] void EndForInactivity();
 // Calls attempt until it gives true or about ms milliseconds have passed, trying again
 // every retry_ms; meanwhile the carrier, a request to end, the inactivity limit and
 // the time limit are watched as GetKey watches them (each can end the program here)
