@@ -106,6 +106,8 @@ HandOverResult Driver::HandOver(std::uint32_t number, int descriptor, HandedOver
   // Only a descriptor the door was started with can be the BBS's: one the door
   // opened itself (a drive's root, the console) is not the caller, whatever the file says.
   if (!Inherited(descriptor)) return HandOverResult::kNotOpen;
+  // A file the BBS left open by mistake would be written over from its start.
+  if (!IsChannelKind(descriptor)) return HandOverResult::kNoChannel;
   PortChoice channel;
   channel.kind = ChannelKind::kDescriptor;
   channel.descriptor = descriptor;
