@@ -3,7 +3,8 @@
 // program ends with exit code 1 exactly when the file is missing, has fewer than 11
 // lines, an unknown comm type, minutes that are not a number, or (for a remote
 // caller, when the port map leaves COM1 to the file) a handle that is not an open
-// descriptor the door was started with, and the message then names the file;
+// descriptor the door was started with or is open on no channel (a regular file, a
+// folder), and the message then names the file;
 // otherwise the session holds the file's real name, its capped minutes, a graphics
 // mode with ANSI exactly from emulation 1 up, COM1 for a remote caller, and the node
 // of line 11 unless /N was given. Reading never writes on the drive, never calls
@@ -94,12 +95,13 @@ FileLines ReadFileLines(std::string_view contents) {
 }
 
 // Whether a remote caller's file must end the program for its handle: one the
-// door was not started with (or one since closed).
+// door was not started with (or one since closed), or one open on no channel.
 bool HandleRefused(const Text& handle_line, bool setting_names_com1, const std::bitset<kStartDescriptors>& started) {
   if (setting_names_com1) return false;
   const std::int32_t handle = door::Door32Handle(handle_line);
   return handle < 0 || handle >= static_cast<std::int32_t>(kStartDescriptors) ||
-         !started[static_cast<std::size_t>(handle)] || platform::fossil::DescriptorFlags(handle) < 0;
+         !started[static_cast<std::size_t>(handle)] || platform::fossil::DescriptorFlags(handle) < 0 ||
+         !platform::fossil::IsChannelKind(handle);
 }
 
 // Whether the session start must not go on after this file.

@@ -126,7 +126,7 @@ struct Machine {
     screen.Screen().Reset();
     screen.Screen().SetWindow(1, 1, platform::TextScreen::kColumns, 24);
     keyboard.keys.clear();
-    clock.Set(12, 0, 0);
+    clock = platform::ManualClock();
     speaker.tones.clear();
     speaker.beeps = 0;
     platform::SetExitProcedure(nullptr);

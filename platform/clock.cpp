@@ -1,6 +1,7 @@
 #include "platform/clock.h"
 
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <thread>
 
@@ -24,13 +25,28 @@ TimeOfDay SystemClock::Now() {
 
 void SystemClock::Delay(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// The boot-time clock runs on through a suspend, so a limit counts the time the
+// caller's session really lasted; the monotonic clock serves where it is missing.
 std::uint64_t SystemClock::SteadyMs() {
-  using namespace std::chrono;
-  return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+  timespec ts{};
+  if (clock_gettime(CLOCK_BOOTTIME, &ts) != 0) clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec / 1000000);
+}
+
+namespace {
+constexpr std::int64_t kMsPerDay = 86400 * 1000;
+}  // namespace
+
+void ManualClock::Set(std::uint16_t hour, std::uint16_t minute, std::uint16_t second) {
+  const auto wanted = static_cast<std::int64_t>((hour * 3600ull + minute * 60ull + second) * 1000ull);
+  const std::int64_t shown = (static_cast<std::int64_t>(ms_) + wall_offset_ms_) % kMsPerDay;
+  wall_offset_ms_ += wanted - (shown < 0 ? shown + kMsPerDay : shown);
 }
 
 TimeOfDay ManualClock::Now() {
-  std::uint64_t day_ms = ms_ % (86400ull * 1000ull);
+  std::int64_t signed_day_ms = (static_cast<std::int64_t>(ms_) + wall_offset_ms_) % kMsPerDay;
+  if (signed_day_ms < 0) signed_day_ms += kMsPerDay;
+  const auto day_ms = static_cast<std::uint64_t>(signed_day_ms);
   TimeOfDay t;
   t.hour = static_cast<std::uint16_t>(day_ms / 3600000);
   t.minute = static_cast<std::uint16_t>(day_ms / 60000 % 60);

@@ -19,9 +19,18 @@ ExitChainState& Chain() { return State().exit_chain; }
 // Set by the end signals' handlers, which may reach only plain static data: so these
 // stay here and not in the process state.
 volatile std::sig_atomic_t g_hangup = 0;
+volatile std::sig_atomic_t g_terminal_hangup = 0;
 volatile std::sig_atomic_t g_terminate = 0;
 
-void OnHangup(int) { g_hangup = 1; }
+// The kernel sends SIGHUP itself (SI_KERNEL) when the controlling terminal hangs up;
+// a process's kill() says SI_USER, a queued or thread signal its own code.
+void OnHangup(int, siginfo_t* info, void*) {
+  if (info && info->si_code == SI_KERNEL) {
+    g_terminal_hangup = 1;
+  } else {
+    g_hangup = 1;
+  }
+}
 void OnTerminate(int) { g_terminate = 1; }
 
 }  // namespace
@@ -57,8 +66,10 @@ void Halt(int exit_code) {
 void InstallEndSignals() {
   struct sigaction sa {};
   sigemptyset(&sa.sa_mask);
-  sa.sa_handler = OnHangup;
+  sa.sa_flags = SA_SIGINFO;
+  sa.sa_sigaction = OnHangup;
   sigaction(SIGHUP, &sa, nullptr);
+  sa.sa_flags = 0;
   sa.sa_handler = OnTerminate;
   sigaction(SIGTERM, &sa, nullptr);
   sa.sa_handler = SIG_IGN;
@@ -68,7 +79,9 @@ void InstallEndSignals() {
   sigaction(SIGXFSZ, &sa, nullptr);
 }
 
-bool HangupSignalled() { return g_hangup != 0; }
+bool HangupSignalled() { return g_hangup != 0 || (g_terminal_hangup != 0 && !Chain().caller_on_own_channel); }
+bool TerminalHangupSignalled() { return g_terminal_hangup != 0; }
+void NoteCallerOnOwnChannel() { Chain().caller_on_own_channel = true; }
 bool TerminateSignalled() { return g_terminate != 0; }
 
 void ActOnEndSignals() {
@@ -77,6 +90,7 @@ void ActOnEndSignals() {
 
 void ResetEndSignals() {
   g_hangup = 0;
+  g_terminal_hangup = 0;
   g_terminate = 0;
 }
 

@@ -30,10 +30,18 @@ struct ProgramEnded {
 };
 
 // Signals that ask the program to end. SIGTERM and SIGHUP are noted by their handler
-// and acted on at safe points: the key and carrier polls call this.
+// and acted on at safe points: the key and carrier polls call this. A SIGHUP is told
+// apart by its sender: one a process sends (the BBS hanging up) is carrier loss; the
+// kernel's own, sent when the controlling terminal hangs up, is the terminal going
+// away, which is carrier loss only while no caller is served on a channel of its own
+// (a caller on that terminal sees its end on the channel itself).
 void InstallEndSignals();
-bool HangupSignalled();     // SIGHUP seen: carrier loss for the caller's channel
-bool TerminateSignalled();  // SIGTERM seen
+bool HangupSignalled();          // SIGHUP seen that is carrier loss
+bool TerminalHangupSignalled();  // the kernel's SIGHUP seen: the controlling terminal hung up
+bool TerminateSignalled();       // SIGTERM seen
+// A caller's port has opened on a channel that is not the console's terminal: from
+// now on the terminal's hang-up leaves the session running, headless.
+void NoteCallerOnOwnChannel();
 // Called at safe points: ends the program when SIGTERM has arrived.
 void ActOnEndSignals();
 // Clears the noted signals (tests).

@@ -39,12 +39,15 @@ struct Machine {
 };
 
 // The exit chain: the program's exit procedure, the platform's cleanups (run last
-// first), the call that ends the process, and whether a halt is under way.
+// first), the call that ends the process, whether a halt is under way, and whether
+// a caller is served on a channel of its own (the terminal's hang-up is then no
+// carrier loss).
 struct ExitChainState {
   ExitProc installed = nullptr;
   std::vector<std::function<void()>> cleanups;
   Terminator terminator;
   bool halting = false;
+  bool caller_on_own_channel = false;
 };
 
 // The rules for the programs the door starts: whether EX may run one, the jail's

@@ -14,6 +14,9 @@ constexpr std::size_t kMaxCommandTail = 126;
 // The More prompt of the paged displays (DIR /P and TYPE).
 constexpr std::string_view kMorePrompt = "Press enter to continue...";
 
+// Before dispatch: true when the line needed the current directory and it had been
+// removed; the nearest existing one is current now and the caller has been told.
+bool CurrentDirectoryLost(const common::Text& line);
 void ChangeDirCommand(const common::Text& line);
 void MakeDirCommand(const common::Text& line);
 void RemoveDirCommand(const common::Text& line);

@@ -36,6 +36,7 @@ void CommandLoop() {
 // The first matching row of the dispatch table decides; true only for EXIT.
 bool DispatchCommand(const Text& line) {
   if (line == "EXIT") return true;
+  if (CurrentDirectoryLost(line)) return false;
   if (line == "CLS") {
     platform::Screen().ClearWindow();
   } else if (StartsWith(line, "CD")) {

@@ -1,6 +1,7 @@
 // The built-in directory and file commands: CD, MD, DELTREE, DEL and the drive
 // change. Each cuts its argument out of the normalised line by a fixed count and
-// makes one file-system call.
+// makes one file-system call. Before any command that needs the current directory,
+// a directory removed under the node is left for the nearest one that exists.
 #include "platform/dos/dos.h"
 #include "shell/command_handlers.h"
 #include "shell/shell.h"
@@ -17,7 +18,21 @@ constexpr std::size_t kDeltreeWord = 8;  // "DELTREE "
 // The line without its first count characters.
 Text ArgumentAfter(const Text& line, std::size_t count) { return line.Copy(count, Text::kMaxLength); }
 
+// Lines that run without the current directory: nothing, CLS and VER (EXIT is
+// taken before).
+bool NeedsNoDirectory(const Text& line) { return line.Empty() || line == "CLS" || line == "VER"; }
+
 }  // namespace
+
+// A current directory removed under the node (by another node, the sysop, a
+// program): the nearest directory above it that exists becomes current, and the
+// caller is told once, as DOS tells of a directory it cannot use; the command is
+// not run, and the prompt that follows shows where the node is now.
+bool CurrentDirectoryLost(const Text& line) {
+  if (NeedsNoDirectory(line) || platform::dos::KeepCurrentDirectory()) return false;
+  ShellWrite("~07Invalid directory~CR~CR");
+  return true;
+}
 
 // CD: shows the current directory, or changes it after a directory search.
 void ChangeDirCommand(const Text& line) {

@@ -46,19 +46,20 @@ bool ReadLines(platform::dos::File& file, Door32Lines& lines) {
 }
 
 // Hands the caller's handle to the FOSSIL driver as COM1's channel; a handle that is
-// not open ends the program (unless VORLASK_PORTS names COM1, which wins). The
-// message shows the handle as a number, never the line's own bytes, which could
-// be control characters that garble it.
+// not open, or that is open on no channel (a regular file, a folder, which nothing
+// then writes to), ends the program (unless VORLASK_PORTS names COM1, which wins).
+// The message shows the handle as a number, never the line's own bytes, which
+// could be control characters that garble it.
 void HandOverHandle(Door32Comm comm, const Text& handle_line) {
+  using platform::fossil::HandOverResult;
   const platform::fossil::HandedOverLine line =
       comm == Door32Comm::kTelnet ? platform::fossil::HandedOverLine::kTelnet : platform::fossil::HandedOverLine::kSerial;
-  if (platform::fossil::HandOverChannel(kCallerPort, Door32Handle(handle_line), line) !=
-      platform::fossil::HandOverResult::kNotOpen) {
-    return;
-  }
+  const HandOverResult result = platform::fossil::HandOverChannel(kCallerPort, Door32Handle(handle_line), line);
+  if (result == HandOverResult::kTaken || result == HandOverResult::kSettingWins) return;
   if (!common::IsNumberText(handle_line.View())) FatalDoorError("HEY! DOOR32.SYS Line 2 (handle) is not a number!");
-  FatalDoorError("HEY! DOOR32.SYS Line 2 names handle " + common::LongToText(common::TextToInt(handle_line)) +
-                 ", which is not open!");
+  const Text named = "HEY! DOOR32.SYS Line 2 names handle " + common::LongToText(common::TextToInt(handle_line));
+  if (result == HandOverResult::kNoChannel) FatalDoorError(named + ", a file or folder, no channel!");
+  FatalDoorError(named + ", which is not open!");
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ struct DoorSession {
   platform::ExitProc SavedExitProc = nullptr;  // exit procedure installed before DoorExitHandler
   bool StatusRedrawNeeded = false;     // the next UpdateStatusLine draws the whole line
   std::int16_t StatusMinutesLeft = kStatusNotShown;  // minutes left as UpdateStatusLine last saw them
-  std::uint16_t StartHour = 0;         // local clock at session start
+  std::uint16_t StartHour = 0;         // session clock at session start
   std::uint16_t StartMinute = 0;
   std::uint16_t StartSecond = 0;
   bool InChat = false;                 // a sysop chat is running
@@ -65,6 +65,11 @@ struct DoorSession {
   std::uint8_t PendingKey = 0;
   bool PendingKeyValid = false;
   std::int32_t LastActivitySeconds = 0;
+  // The session clock (door/watch/session_clock.h): the local time of day it was
+  // started at, in seconds since midnight, and the steady clock's second then. Left
+  // at 0, it reads the steady seconds around the day.
+  std::int32_t ClockStartSeconds = 0;
+  std::uint64_t ClockStartSteadySeconds = 0;
   // Passes through GetKey's polling loop, program-wide, 0 to 999.
   std::int16_t PollCounter = 0;
   // A timed wait of the door's own (RetryWhileWatching) runs: it keeps its pace.

@@ -8,6 +8,7 @@
 #include "door/terminal/colours.h"
 #include "door/terminal/key_input.h"
 #include "door/watch/next_due.h"
+#include "door/watch/session_clock.h"
 #include "door/watch/status_line.h"
 #include "host/fossil.h"
 #include "host/multitasker.h"
@@ -47,6 +48,7 @@ void InitDoorDefaults() {
   session.PendingKeyValid = false;
   session.InactivityMinutes = kDefaultInactivityMinutes;
   session.ConfigFileName = "door.cfg";
+  StartSessionClock();
   MarkActivity();
 }
 
@@ -80,7 +82,7 @@ void StartDoorSession() {
   ReadDoorConfig();
   PrepareLocalScreen();
 
-  platform::TimeOfDay now = platform::SystemTime().Now();
+  const platform::TimeOfDay now = SessionTime();
   session.StartHour = now.hour;
   session.StartMinute = now.minute;
   session.StartSecond = now.second;

@@ -21,6 +21,7 @@
 #include "door/terminal/pipe_codes.h"
 #include "door/terminal/writers.h"
 #include "door/watch/chat.h"
+#include "door/watch/session_clock.h"
 #include "door/watch/status_line.h"
 #include "host/fossil.h"
 #include "host/multitasker.h"
@@ -50,13 +51,6 @@ constexpr int kCallerBytesPerKeyTest = 4096;
 // While a caller's sequence waits for its rest, each empty pass waits this long on
 // the door's clock, so the wait ends without the caller sending more.
 constexpr std::uint32_t kSequenceWaitStepMs = 1;
-
-// Clock time in seconds since midnight, hundredths ignored.
-std::int32_t SecondsSinceMidnight() {
-  const platform::TimeOfDay t = platform::SystemTime().Now();
-  return static_cast<std::int32_t>(t.hour) * 3600 + static_cast<std::int32_t>(t.minute) * 60 +
-         static_cast<std::int32_t>(t.second);
-}
 
 // The caller has gone: the message on the local side only, then the end.
 [[noreturn]] void EndOnCarrierLoss() {
@@ -240,12 +234,13 @@ bool PollKey(std::uint8_t& key) {
   return true;
 }
 
-// Stamps the last activity with the clock's seconds since midnight.
-void MarkActivity() { session.LastActivitySeconds = SecondsSinceMidnight(); }
+// Stamps the last activity with the session clock's seconds since midnight, which
+// no step of the wall clock moves.
+void MarkActivity() { session.LastActivitySeconds = SessionSecondsSinceMidnight(); }
 
 // Seconds since the last stamp; a negative difference has passed midnight.
 std::int32_t SecondsSinceActivity() {
-  std::int32_t d = SecondsSinceMidnight() - session.LastActivitySeconds;
+  std::int32_t d = SessionSecondsSinceMidnight() - session.LastActivitySeconds;
   if (d < 0) d += kSecondsPerDay;
   return d;
 }
@@ -283,6 +278,11 @@ void IdleWhileWatching() {
 void CheckInactivity() {
   const std::int32_t limit = static_cast<std::int32_t>(session.InactivityMinutes) * 60;
   if (SecondsSinceActivity() < limit) return;
+  EndForInactivity();
+}
+
+// The inactivity message on both sides, then the end.
+void EndForInactivity() {
   DoorNewLine();
   WritePipedLine("|16|12No activity in |11" + common::IntToText(session.InactivityMinutes) +
                  "|12 minutes - quitting!");

@@ -15,7 +15,7 @@ void GetKey(std::uint8_t& key);
 // the time slice and status line every 1000th pass); true with the key when one came,
 // which counts as activity. A held-back scan code comes at once.
 bool PollKey(std::uint8_t& key);
-// Stamps LastActivitySeconds with the clock's seconds since midnight.
+// Stamps LastActivitySeconds with the session clock's seconds since midnight.
 void MarkActivity();
 // Seconds since the last stamp, with one midnight wrap.
 std::int32_t SecondsSinceActivity();
@@ -25,6 +25,9 @@ std::int32_t SecondsSinceActivity();
 void IdleWhileWatching();
 // Ends the program when no key has come for InactivityMinutes minutes.
 void CheckInactivity();
+// The end CheckInactivity makes once the limit has passed: the message on both
+// sides and exit code 0.
+[[noreturn]] void EndForInactivity();
 // Calls attempt until it gives true or about ms milliseconds have passed, trying again
 // every retry_ms; meanwhile the carrier, a request to end, the inactivity limit and
 // the time limit are watched as GetKey watches them (each can end the program here)

@@ -1,8 +1,10 @@
-// Minutes used and left since the session started, from the local clock.
+// Minutes used and left since the session started, on the session clock: the
+// design's clock-time arithmetic with its midnight wrap, fed a time of day that a
+// step of the wall clock never moves.
 #include "door/watch/time_accounting.h"
 
 #include "door/session/door_session.h"
-#include "platform/machine.h"
+#include "door/watch/session_clock.h"
 
 namespace door {
 
@@ -39,7 +41,7 @@ void TimeDifference(std::int32_t later_hour, std::int32_t later_minute, std::int
 
 // Whole minutes since the session started; the seconds are dropped.
 std::uint16_t MinutesUsed() {
-  const platform::TimeOfDay now = platform::SystemTime().Now();
+  const platform::TimeOfDay now = SessionTime();
   std::int16_t hours = 0, minutes = 0, seconds = 0;
   TimeDifference(now.hour, now.minute, now.second, session.StartHour, session.StartMinute, session.StartSecond, hours,
                  minutes, seconds);
@@ -50,7 +52,7 @@ std::uint16_t MinutesUsed() {
 // A clock behind the start (a negative difference) keeps the minutes at 0 for longer
 // than any answer given here: answering early only wakes an idle node once more.
 std::int32_t SecondsToNextMinute() {
-  const platform::TimeOfDay now = platform::SystemTime().Now();
+  const platform::TimeOfDay now = SessionTime();
   std::int16_t hours = 0, minutes = 0, seconds = 0;
   TimeDifference(now.hour, now.minute, now.second, session.StartHour, session.StartMinute, session.StartSecond, hours,
                  minutes, seconds);

@@ -1,4 +1,5 @@
-// Minutes used and left since the session started, with one midnight wrap.
+// Minutes used and left since the session started, on the session clock, with
+// one midnight wrap.
 #pragma once
 
 #include <cstdint>

@@ -195,8 +195,9 @@ void ConsoleTerminal::RefreshIfDue() {
 
 void ConsoleTerminal::Tend() {
   if (++tends_ % kTendsPerDrawingCheck == 0) RefreshIfDue();
-  // The sysop's terminal hung up: a local session has no one left to serve, and a
-  // remote one has already seen the hang-up as carrier loss.
+  // The sysop's terminal hung up and that is carrier loss: a local session has no
+  // one left to serve, or the caller shared the terminal. A caller on a channel of
+  // its own keeps the session, which goes on headless.
   if (lost_ && HangupSignalled()) Halt(kHungUpExitCode);
 }
 

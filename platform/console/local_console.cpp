@@ -60,6 +60,11 @@ void StopDrawingForGood() {
   if (ConsoleTerminal* c = InstalledConsole()) c->StopDrawingForGood();
 }
 
+bool KeyboardGone() {
+  const ConsoleTerminal* c = InstalledConsole();
+  return c && (c->Headless() || c->IsLost());
+}
+
 bool Drawing() {
   ConsoleTerminal* c = InstalledConsole();
   return c && c->Drawing();

@@ -54,9 +54,22 @@ void Notice(std::string_view line);
 // caller's channel, so local-only messages never reach the caller.
 void SetCallerChannelTest(std::function<bool(int fd)> is_caller_channel);
 
+// Whether the local keyboard is gone for good: the console has no terminal, or its
+// terminal has ended (end of input, an error, a hang-up). False with no console
+// installed (tests bring a keyboard of their own).
+bool KeyboardGone();
+
+// How a line input ended: Enter, the local keyboard gone, or no key for the limit.
+enum class LineEnd : std::uint8_t { kEnter, kKeyboardGone, kIdleTooLong };
+struct LineInput {
+  common::Text text;
+  LineEnd end = LineEnd::kEnter;
+};
+
 // Line input with echo on the local screen, for the local log-on: Backspace erases,
 // Enter ends (and moves to the next line), at most max_length characters; extended
-// keys and other control keys are ignored.
-common::Text ReadLine(std::uint8_t max_length = 255);
+// keys and other control keys are ignored. It ends early when the keyboard is gone
+// or, with an idle limit, once no key has come for idle_limit_ms on the steady clock.
+LineInput ReadLine(std::uint64_t idle_limit_ms = 0, std::uint8_t max_length = 255);
 
 }  // namespace platform::console

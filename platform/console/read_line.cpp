@@ -1,7 +1,9 @@
 // Line input with echo on the local screen, for the local log-on.
 #include "common/key_codes.h"
 #include "platform/console/local_console.h"
+#include "platform/exit_chain.h"
 #include "platform/machine.h"
+#include "platform/monitor/monitor_server.h"
 
 namespace platform::console {
 
@@ -11,6 +13,9 @@ using common::kExtendedKey;
 using common::kKeyBackspace;
 using common::kKeyEnter;
 constexpr std::uint8_t kFirstPrintable = 32;
+// While no key waits, the input looks again after this long: quick for a typist,
+// and a sleeping wait on the real machine.
+constexpr std::uint32_t kKeyWaitStepMs = 20;
 
 // Takes back the last echoed character, across the window's left edge when the
 // line has wrapped.
@@ -27,12 +32,38 @@ void EraseLastEcho(TextScreen& screen) {
   screen.GotoXY(column, row);
 }
 
+// Waits until a key is there; otherwise how the wait ended (the terminal's hang-up
+// is the keyboard gone). The screen is kept drawn and the monitor served meanwhile;
+// a hang-up a process signals ends the program as elsewhere.
+bool WaitForKey(std::uint64_t idle_limit_ms, LineEnd& end) {
+  Clock& clock = SystemTime();
+  const std::uint64_t started = clock.SteadyMs();
+  while (!Keys().KeyWaiting()) {
+    ActOnEndSignals();
+    if (KeyboardGone() || TerminalHangupSignalled()) {
+      end = LineEnd::kKeyboardGone;
+      return false;
+    }
+    if (HangupSignalled()) Halt(0);
+    if (idle_limit_ms > 0 && clock.SteadyMs() - started >= idle_limit_ms) {
+      end = LineEnd::kIdleTooLong;
+      return false;
+    }
+    Refresh();
+    monitor::Service();
+    clock.Delay(kKeyWaitStepMs);
+  }
+  return true;
+}
+
 }  // namespace
 
-common::Text ReadLine(std::uint8_t max_length) {
+LineInput ReadLine(std::uint64_t idle_limit_ms, std::uint8_t max_length) {
   TextScreen& screen = Screen();
-  common::Text line;
-  for (;;) {
+  StartDrawing();  // the sysop answers on the local screen: it shows the prompt
+  LineInput input;
+  common::Text& line = input.text;
+  while (WaitForKey(idle_limit_ms, input.end)) {
     const std::uint8_t k = Keys().ReadKey();
     if (k == kKeyEnter) {
       screen.NewLine();  // Enter moves to the next line, as DOS line input does
@@ -54,7 +85,7 @@ common::Text ReadLine(std::uint8_t max_length) {
       screen.WriteChar(k);
     }
   }
-  return line;
+  return input;
 }
 
 }  // namespace platform::console

@@ -90,6 +90,11 @@ std::uint16_t SetCurrentDirectory(const Text& path);
 // two characters alone stop there; otherwise function 3Bh with the whole path. An
 // empty path does nothing.
 std::uint16_t ChangeDirectory(const Text& path);
+// Looks whether the current directory of the current drive still exists: when it
+// has been removed under the program, the nearest directory above it that exists on
+// that drive (else its root) becomes current and the answer is false. The host
+// working directory follows either way.
+bool KeepCurrentDirectory();
 
 std::uint16_t MakeDirectory(const Text& path);    // 39h: new names in lower case
 std::uint16_t RemoveDirectory(const Text& path);  // 3Ah: empty directories only

@@ -145,19 +145,54 @@ bool IsInsideRoot(const std::string& real, const std::string& root) {
   return real.compare(0, root.size(), root) == 0 && (real.size() == root.size() || real[root.size()] == '/');
 }
 
+namespace {
+
+// The current directory of a drive opened to be entered; empty when it has gone.
+// The check opens the directory itself when no link is on the way: entered as it is.
+HostFd EnterableCurrent(char letter) {
+  Location at;
+  HostFd dir;
+  if (CurrentLocation(letter, at, &dir) == kOk && !dir) dir = OpenLocation(at);
+  return dir;
+}
+
+// Gives up the deepest names of a drive's current directory until what is left
+// exists as a directory on the drive (the root at the last); true when none went.
+bool ClimbToExisting(char letter, Drive& d) {
+  bool whole = true;
+  Location at;
+  while (!d.dir.empty() && CurrentLocation(letter, at) != kOk) {
+    d.dir.pop_back();
+    whole = false;
+  }
+  return whole;
+}
+
+}  // namespace
+
 void FollowCurrentDirectory() {
   DriveMap& map = Drives();
   Drive* d = DriveOf(map.current);
   if (d == nullptr) return;
-  Location at;
-  HostFd dir;
-  // The check opens the directory itself when no link is on the way: entered as it is.
-  if (CurrentLocation(map.current, at, &dir) == kOk && !dir) dir = OpenLocation(at);
+  HostFd dir = EnterableCurrent(map.current);
   if (!dir || fchdir(dir.Get()) != 0) {
-    d->dir.clear();
-    dir = OpenReal(map.current, {}, O_PATH | O_DIRECTORY);
-    if (dir) (void)fchdir(dir.Get());
+    ClimbToExisting(map.current, *d);
+    dir = EnterableCurrent(map.current);
+    if (!dir || fchdir(dir.Get()) != 0) {
+      d->dir.clear();
+      dir = OpenReal(map.current, {}, O_PATH | O_DIRECTORY);
+      if (dir) (void)fchdir(dir.Get());
+    }
   }
+}
+
+bool KeepCurrentDirectory() {
+  DriveMap& map = Drives();
+  Drive* d = DriveOf(map.current);
+  if (d == nullptr) return true;
+  const bool whole = ClimbToExisting(map.current, *d);
+  FollowCurrentDirectory();  // the host working directory follows, also to a folder made again
+  return whole;
 }
 
 std::string DrivesSetting() {

@@ -46,7 +46,8 @@ bool IsInsideRoot(const std::string& real, const std::string& root);
 
 // Moves the host working directory to the current directory of the current drive,
 // opened beneath the drive's root; a current directory that has gone (or is no
-// longer a directory on the drive) is given up for the drive's root.
+// longer a directory on the drive) is given up for the nearest directory above it
+// that still exists there, else the drive's root.
 void FollowCurrentDirectory();
 
 // The drive map in force as a VORLASK_DRIVES setting ("C=/srv/bbs;D=/srv/files").

@@ -93,6 +93,12 @@ bool IsSocket(int fd) {
   return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
+bool IsChannelKind(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return false;
+  return S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode);
+}
+
 bool PeerIsLocal(int fd) {
   sockaddr_storage peer{};
   socklen_t len = sizeof peer;

@@ -27,6 +27,9 @@ int Blocking(int flags);
 bool OpenForReadAndWrite(int flags);
 
 bool IsSocket(int fd);
+// Whether fd is of a kind a caller's bytes can come through: a socket, a terminal or
+// another character device, or a pipe; never a regular file or a folder.
+bool IsChannelKind(int fd);
 // The socket's peer is on this machine: loopback address or a local (Unix) socket.
 bool PeerIsLocal(int fd);
 // Keepalive probes, no send coalescing and a send timeout (TCP where it applies).

@@ -6,7 +6,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -126,6 +125,8 @@ HandOverResult Driver::HandOver(std::uint32_t number, int descriptor, HandedOver
   // Only a descriptor the door was started with can be the BBS's: one the door
   // opened itself (a drive's root, the console) is not the caller, whatever the file says.
   if (!Inherited(descriptor)) return HandOverResult::kNotOpen;
+  // A file the BBS left open by mistake would be written over from its start.
+  if (!IsChannelKind(descriptor)) return HandOverResult::kNoChannel;
   PortChoice channel;
   channel.kind = ChannelKind::kDescriptor;
   channel.descriptor = descriptor;
@@ -209,6 +210,7 @@ bool Driver::Init(std::uint32_t number) {
     console::StopDrawingForGood();
   } else {
     console::StartDrawing();
+    NoteCallerOnOwnChannel();  // the sysop's terminal may go; the caller stays
   }
   ports_.push_back(std::move(port));
   port_numbers_.push_back(number);
@@ -374,15 +376,15 @@ void Driver::IdleRelease(std::int32_t due_seconds) {
 }
 
 // An idle node sleeps until something is due: with nothing to read, the program's
-// next timed event, in whole seconds of the clock (the door counts in seconds). The
+// next timed event, in whole seconds of the steady clock (the door counts its
+// session clock's seconds, which turn with the steady clock's). The
 // wait ends a millisecond into that second, so the second is never seen early. The
 // kernel lets a long poll end late by a thousandth of its length (60 ms after a
 // minute), so a wait of more than a second stops a second short, and the release
 // after it waits for the last second on its own, late by a millisecond at most.
 int Driver::IdleWaitMs(std::int32_t due_seconds) const {
   if (timings.idle_wait_ms != DriverTimings::kUntilDue) return timings.idle_wait_ms;
-  using namespace std::chrono;
-  const auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+  const std::uint64_t ms = SystemTime().SteadyMs();
   const std::int32_t whole_seconds = due_seconds > 1 ? due_seconds - 2 : 0;
   return static_cast<int>(1000 - ms % 1000) + 1 + whole_seconds * 1000;
 }

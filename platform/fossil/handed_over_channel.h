@@ -17,6 +17,8 @@ enum class HandOverResult {
   kTaken,        // the port's channel is the descriptor now
   kSettingWins,  // the port map names the port; the descriptor is not used
   kNotOpen,      // the descriptor is not open (or negative): the port stays as it was
+  kNoChannel,    // the descriptor is open but no channel (a regular file, a folder):
+                 // the port stays as it was and nothing touches the file
 };
 
 // Makes descriptor the channel of port (0 = COM1) for the FOSSIL driver's next

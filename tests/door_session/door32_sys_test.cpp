@@ -208,6 +208,11 @@ TEST_F(Door32Test, BrokenFilesAreSetUpErrorsNamingTheFile) {
   CallerSocket socket;
   const int h = socket.door();
   const int closed = ClosedDescriptor();
+  // Open handles that are no channel: the BBS left a file or a folder open.
+  const int regular_file = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+  const int folder = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(regular_file, 0);
+  ASSERT_GE(folder, 0);
   struct Case {
     const char* name;
     std::optional<std::string> contents;  // nullopt: no file
@@ -235,6 +240,12 @@ TEST_F(Door32Test, BrokenFilesAreSetUpErrorsNamingTheFile) {
       {"handle shown as its number, never as the line's bytes", Lines(Door32Lines(h, {{2, "$7FFFFFFF"}})),
        "HEY! DOOR32.SYS Line 2 names handle 2147483647, which is not open!"},
       {"negative handle", Lines(Door32Lines(h, {{2, "-1"}})), "HEY! DOOR32.SYS Line 2 names handle -1, which is not open!"},
+      {"telnet handle on a regular file", Lines(Door32Lines(regular_file)),
+       "HEY! DOOR32.SYS Line 2 names handle " + std::to_string(regular_file) +
+           ", a file or folder, no channel!"},
+      {"serial handle on a folder", Lines(Door32Lines(folder, {{1, "1"}})),
+       "HEY! DOOR32.SYS Line 2 names handle " + std::to_string(folder) +
+           ", a file or folder, no channel!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -247,6 +258,8 @@ TEST_F(Door32Test, BrokenFilesAreSetUpErrorsNamingTheFile) {
     EXPECT_FALSE(speaker.tones.empty()) << "the set-up error's tones";
     speaker.tones.clear();
   }
+  close(regular_file);
+  close(folder);
 }
 
 // The telnet handle becomes COM1's channel: the door's first FossilInit opens it

@@ -6,6 +6,8 @@
 #include "door/session/config.h"
 #include "door/session/door_session.h"
 #include "door/session/drop_file.h"
+#include "platform/console/console_terminal.h"
+#include "platform/console/local_console.h"
 #include "platform/dos/dos.h"
 #include "tests/door_session/session_fixture.h"
 
@@ -306,6 +308,28 @@ TEST_F(LocalLogonTest, TypedNameAsTyped) {
   EXPECT_EQ(Load(door::kDropFileLocal), -1);
   EXPECT_EQ(session.UserFullName, "  Test User");
   EXPECT_EQ(PlainRow(4), ">   Test User");
+}
+
+// Nobody at the local keyboard. No terminal at all is a set-up error naming it, exit
+// code 1, before any prompt; a name prompt nobody answers ends at the inactivity
+// limit, counted from the last key, as any key wait does. The fault pinned down:
+// `vorlask /L` with no terminal waited at the name prompt forever.
+TEST_F(LocalLogonTest, NobodyAtTheKeyboardEndsTheLogOn) {
+  SetSysop("JOHN", "SMITH");
+  session.InactivityMinutes = 5;
+  platform::console::ConsoleTerminal headless(screen, clock, platform::console::ConsoleDevice{}, -1);
+  platform::console::InstallConsole(&headless);
+  EXPECT_EQ(Load(door::kDropFileLocal), 1);
+  EXPECT_EQ(PlainRow(2), "No local keyboard for the local log-on (/L needs a terminal)");
+  platform::console::InstallConsole(nullptr);
+
+  screen.ClearWindow();
+  keyboard.Type("Jo");
+  const std::uint64_t started = clock.SteadyMs();
+  EXPECT_EQ(Load(door::kDropFileLocal), 0);
+  EXPECT_EQ(clock.SteadyMs() - started, 5 * 60 * 1000u) << "five minutes after the last key";
+  EXPECT_EQ(PlainRow(4), "> Jo");
+  EXPECT_EQ(PlainRow(5), "No activity in 5 minutes - quitting!");
 }
 
 TEST_F(LocalLogonTest, FirstParameterNamesThePositiveNode) {

@@ -257,7 +257,7 @@ TEST_F(KeyInput, TheThousandthPassRefreshesTheStatusLine) {
 TEST_F(KeyInput, InactivityAcrossMidnightEndsAfterExactlyTheLimit) {
   ReleaseWatch watch;
   watch.on_release = [&] { clock.AdvanceSeconds(1); };
-  clock.Set(23, 58, 0);
+  StartClockAt(23, 58, 0);
   EXPECT_EQ(ExitCodeOf([&] { Key(); }), 0);
   const platform::TimeOfDay now = clock.Now();
   EXPECT_EQ(now.hour * 3600 + now.minute * 60 + now.second, 180) << "300 seconds after 23:58:00";
@@ -269,11 +269,27 @@ TEST_F(KeyInput, InactivityAcrossMidnightEndsAfterExactlyTheLimit) {
 }
 
 TEST_F(KeyInput, SecondsSinceActivityWrapsOnceAtMidnight) {
-  clock.Set(23, 59, 50);
+  StartClockAt(23, 59, 50);
   door::MarkActivity();
   EXPECT_EQ(session.LastActivitySeconds, 86390);
-  clock.Set(0, 0, 5);
+  PassTimeTo(0, 0, 5);
   EXPECT_EQ(door::SecondsSinceActivity(), 15);
+}
+
+// Steps of the wall clock during a wait end no session and move the limit by
+// nothing: a step back once read as a day without a key, a step forward as idle
+// time. Only the time that really passes counts.
+TEST_F(KeyInput, StepsOfTheWallClockLeaveTheInactivityLimitAlone) {
+  StartClockAt(1, 59, 30);
+  door::MarkActivity();
+  clock.AdvanceSeconds(100);
+  for (const std::int64_t step : {-1, -5, -3600, 3600, 6 * 60, 86400}) {
+    clock.StepSeconds(step);
+    EXPECT_EQ(door::SecondsSinceActivity(), 100) << "after a step of " << step << " s";
+    EXPECT_EQ(ExitCodeOf([] { door::CheckInactivity(); }), -1) << "after a step of " << step << " s";
+  }
+  clock.AdvanceSeconds(200);
+  EXPECT_EQ(ExitCodeOf([] { door::CheckInactivity(); }), 0) << "300 real seconds end it";
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ class NextDueTest : public DoorFixture {
     door::session.StartHour = h;
     door::session.StartMinute = m;
     door::session.StartSecond = s;
-    clock.Set(h, m, s);
+    StartClockAt(h, m, s);
   }
   // What UpdateStatusLine leaves behind: the minutes left as it saw them.
   void StatusDrawn() { door::session.StatusMinutesLeft = door::MinutesLeft(); }
@@ -109,14 +109,15 @@ TEST_F(NextDueTest, WhatTheDoorAlreadyHasToDoIsDueAtOnce) {
     EXPECT_EQ(door::SecondsUntilDue(), 45) << "after " << c.name;
   }
 
-  // The limit already passed, and a clock set back behind the start within its hour.
+  // Steps of the wall clock either way change no answer: the door times nothing by it.
+  for (const std::int64_t step : {-1, -3600, 360, 86400}) {
+    clock.StepSeconds(step);
+    EXPECT_EQ(door::SecondsUntilDue(), 45) << "after a step of " << step << " s";
+  }
+
+  // The limit already passed.
   clock.AdvanceSeconds(300);
   EXPECT_EQ(door::SecondsUntilDue(), 0) << "the inactivity limit has passed";
-  StartAt(12, 30, 0);
-  clock.Set(12, 29, 30);
-  door::MarkActivity();
-  StatusDrawn();
-  EXPECT_EQ(door::SecondsUntilDue(), 1) << "a clock behind the start is looked at every second";
 }
 
 }  // namespace

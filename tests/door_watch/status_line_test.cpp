@@ -28,7 +28,7 @@ class StatusLineTest : public DoorFixture {
     door::session.StartMinute = 15;
     door::session.StartSecond = 0;
     door::session.StatusRedrawNeeded = true;
-    clock.Set(22, 15, 0);
+    StartClockAt(22, 15, 0);
   }
 
   // Columns from..to of row 25 as characters.
@@ -74,7 +74,7 @@ TEST_F(StatusLineTest, LaterUpdatesRewriteOnlyTheMinutesField) {
   Poke(72, "Y");
   Poke(80, "Z");
   const std::string before = Cells();
-  clock.Set(22, 30, 0);
+  PassTimeTo(22, 30, 0);
   ASSERT_EQ(Update(), -1);
   EXPECT_EQ(Cells(73, 79), "45 mins");
   std::string expected = before;
@@ -103,11 +103,11 @@ TEST_F(StatusLineTest, MinutesFieldSuffixesAndRange) {
 
 TEST_F(StatusLineTest, RunningOutOfTimeEndsTheSessionOnTheLocalScreen) {
   ASSERT_EQ(Update(), -1);
-  clock.Set(23, 14, 59);
+  PassTimeTo(23, 14, 59);
   ASSERT_EQ(Update(), -1);
   EXPECT_EQ(Cells(73, 79), "1  mins");
 
-  clock.Set(23, 15, 0);
+  PassTimeTo(23, 15, 0);
   screen.GotoXY(1, 5);
   std::vector<std::uint16_t> cursor_shapes;  // CX of every BIOS set-cursor-shape call
   auto previous = platform::SetInterruptHandler(platform::kVideoInterrupt, [&](platform::Registers& r) {
@@ -211,7 +211,7 @@ TEST_F(StatusLineTest, ReleasesTheTimeSliceOnlyWhenTheSessionGoesOn) {
   });
   EXPECT_EQ(Update(), -1);
   EXPECT_EQ(releases, 1);
-  clock.Set(23, 15, 0);
+  PassTimeTo(23, 15, 0);
   EXPECT_EQ(Update(), 0);
   EXPECT_EQ(releases, 1);
   platform::SetInterruptHandler(platform::kMultiplexInterrupt, previous);

@@ -39,6 +39,7 @@ TEST(TimeDifference, SplitsTheDifferenceIntoHoursMinutesSeconds) {
 class MinutesTest : public DoorFixture {
  protected:
   void StartAt(std::uint16_t h, std::uint16_t m, std::uint16_t s) {
+    StartClockAt(h, m, s);
     door::session.StartHour = h;
     door::session.StartMinute = m;
     door::session.StartSecond = s;
@@ -56,15 +57,30 @@ TEST_F(MinutesTest, UsedAndLeftFollowTheClock) {
       {{10, 0, 30}, {10, 59, 59}, 59},
       {{10, 0, 30}, {11, 0, 29}, 59},
       {{10, 0, 30}, {11, 0, 30}, 60},
-      {{10, 30, 0}, {10, 20, 0}, 0},  // clock set back within the hour
   };
   door::session.TimeLimitMinutes = 45;
   for (const auto& c : cases) {
     StartAt(c.start[0], c.start[1], c.start[2]);
-    clock.Set(c.now[0], c.now[1], c.now[2]);
+    PassTimeTo(c.now[0], c.now[1], c.now[2]);
     EXPECT_EQ(door::MinutesUsed(), c.used) << c.now[0] << ":" << c.now[1] << ":" << c.now[2];
     EXPECT_EQ(door::MinutesLeft(), 45 - c.used);
   }
+}
+
+// A step of the wall clock, back or forward, by a second or a day, and a change of
+// the zone's offset (an hour either way), moves no minute: the minutes follow the
+// time that really passed. The design's clock arithmetic took a step back as a
+// day gone by and a step forward as time used.
+TEST_F(MinutesTest, StepsOfTheWallClockMoveNoMinute) {
+  door::session.TimeLimitMinutes = 45;
+  StartAt(10, 0, 0);
+  clock.AdvanceSeconds(10 * 60);
+  for (const std::int64_t step : {-1, -5, -3600, 3600, 6 * 60, 86400, -86400}) {
+    clock.StepSeconds(step);
+    EXPECT_EQ(door::MinutesUsed(), 10) << "after a step of " << step << " s";
+  }
+  clock.AdvanceSeconds(60);
+  EXPECT_EQ(door::MinutesLeft(), 45 - 11) << "a real minute still counts";
 }
 
 }  // namespace

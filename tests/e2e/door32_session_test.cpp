@@ -1,6 +1,6 @@
 // DOOR32.SYS with the real binary: the BBS passes the caller's telnet socket as an
 // inherited descriptor and names it in the drop file, with no port map at all; a
-// handle that is not open is a set-up error.
+// handle that is not open, or open on a file, is a set-up error.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -95,6 +95,26 @@ TEST_F(Door32Session, AHandleTheDoorOpenedItselfIsNoCallersChannel) {
     EXPECT_TRUE(d.WaitSysop("names handle " + std::to_string(handle) + ", which is not open!")) << d.SysopOutput();
     EXPECT_EQ(d.WaitExit(), 1);
   }
+}
+
+// A handle the BBS left open on a regular file (its log, say) is no caller's
+// channel: a set-up error naming DOOR32.SYS and the line, exit code 1, and the file
+// keeps its bytes. The fault pinned down: the door took the file for the caller,
+// wrote its banner over it from offset 0 and ended with "User Hung up!".
+TEST_F(Door32Session, AHandleOnARegularFileIsASetUpErrorAndTheFileKeepsItsBytes) {
+  options.caller = e2e::Caller::kNone;
+  const std::string kept = "the BBS's own log line\n";
+  drive.Write("bbs.log", kept);
+  drive.Write("NODE1/door32.sys", Door32Sys("2", 7, "Jane Q Caller", 30, 1));
+  options.args = {"-c", "exec 7<>\"$1\"; exec \"$0\" \"$2\"", e2e::BuildDir() + "/vorlask", drive.path() + "/bbs.log",
+                  "/D\\NODE1"};
+  options.binary = "/bin/sh";
+  ASSERT_TRUE(door.Start(options));
+  EXPECT_TRUE(door.WaitSysop("HEY! DOOR32.SYS Line 2 names handle 7, a file or folder, no channel!"))
+      << door.SysopOutput();
+  EXPECT_EQ(door.WaitExit(), 1);
+  EXPECT_EQ(drive.Read("bbs.log"), kept);
+  EXPECT_EQ(door.SysopOutput().find("User Hung up!"), std::string::npos);
 }
 
 }  // namespace

@@ -1,9 +1,17 @@
 #include "tests/e2e/harness.h"
 
+#include <time.h>
+
 #include <string>
 #include <vector>
 
 namespace e2e {
+
+std::chrono::milliseconds BootTime() {
+  timespec ts{};
+  clock_gettime(CLOCK_BOOTTIME, &ts);
+  return std::chrono::seconds(ts.tv_sec) + std::chrono::milliseconds(ts.tv_nsec / 1000000);
+}
 
 std::string CrLf(const std::vector<std::string>& lines) {
   std::string s;

@@ -4,6 +4,7 @@
 // channel, and of the shared temporary drive; with the drop-file helpers.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ using Door = vorlask_testing::DoorRunner;
 
 // The directory of the built binaries (VORLASK_BUILD_DIR, set by ctest).
 using vorlask_testing::BuildDir;
+
+// The boot-time clock, whose whole seconds the door counts its limits in.
+std::chrono::milliseconds BootTime();
 
 // A DOS text file's lines joined with CR LF, each line ended.
 std::string CrLf(const std::vector<std::string>& lines);

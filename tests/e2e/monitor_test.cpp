@@ -410,6 +410,43 @@ TEST(MonitorWithConsole, ShowsWhatTheConsoleDraws) {
   EXPECT_EQ(door.WaitExit(), 0);
 }
 
+// The sysop closes the console's window during a remote session: the kernel's
+// hang-up of the terminal is not the caller's, so the node goes on headless, the
+// caller is told nothing and the monitor still attaches and shows the session. A
+// SIGHUP the BBS sends is still carrier loss. The fault pinned down: the console's
+// SIGHUP was taken for the caller hanging up.
+TEST(MonitorWithConsole, TheConsoleClosingLeavesTheCallerOnAndTheMonitorAttachable) {
+  e2e::TempDir drive, sockets;
+  const std::string path = sockets.path() + "/node1.sock";
+  const e2e::Options options = NodeOptions(drive, {{"VORLASK_MONITOR", path}});
+  Door door;
+  ASSERT_TRUE(door.Start(options));
+  ASSERT_TRUE(door.WaitCaller(e2e::kDoorPrompt));
+  ASSERT_TRUE(door.WaitSysop("Time Left:"));
+  door.SysopTerminalCloses();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(door.Running());
+  door.ForgetOutput();
+  door.CallerType("ver\r");
+  ASSERT_TRUE(door.WaitCaller("prompt for your callers")) << door.CallerOutput();
+  ASSERT_TRUE(door.WaitCaller(e2e::kDoorPrompt));
+  EXPECT_EQ(door.CallerOutput().find("Hung up"), std::string::npos);
+
+  MonitorProcess monitor;
+  ASSERT_TRUE(monitor.Start({"--monitor", path}, {}));
+  EXPECT_TRUE(monitor.WaitScreen([](const CallerScreen& s) {
+    return s.Row(25).find("Jane Caller") != std::string::npos;
+  })) << monitor.Output();
+  door.CallerType("vorlask-after");
+  EXPECT_TRUE(monitor.WaitText("vorlask-after")) << monitor.Output();
+  monitor.Type("\x1d");
+  EXPECT_EQ(monitor.WaitExit(), 0);
+
+  door.Signal(SIGHUP);
+  EXPECT_EQ(door.WaitExit(), 0);
+  EXPECT_EQ(door.CallerOutput().find("Hung up"), std::string::npos) << "the caller is never told";
+}
+
 // A default folder open to others is refused with a message on the headless node's
 // standard error, and the session runs on without a socket.
 TEST(MonitorFolder, AnOpenFolderIsRefusedAndTheNodeRunsWithoutASocket) {

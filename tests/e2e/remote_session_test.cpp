@@ -155,15 +155,38 @@ TEST_F(RemoteSessionTest, ExDelAllAsksBeforeDeletingTheDoorsFiles) {
 
 // A minute's allowance ends by itself, in the second it runs out although the idle
 // node sleeps until then; this test waits for the real minute.
+// The caller's folder is removed under the node (another node's DELTREE, the sysop):
+// DIR there gives a DOS message and the prompt of the nearest folder that exists,
+// and CD .. from a folder removed lands in the nearest existing one. The fault
+// pinned down: the node stayed in the removed folder, where CD .. said "Invalid
+// directory" and DIR "Unable to create listing" until the caller guessed CD \.
+TEST_F(RemoteSessionTest, AFolderRemovedUnderTheNodeGivesWayToTheNearestThatExists) {
+  drive.MakeDir("FILES/NEW/DEEP");
+  LogOn();
+  ASSERT_TRUE(CallerCommand("cd \\files\\new\\deep", "C:\\FILES\\NEW\\DEEP>"));
+  std::filesystem::remove_all(drive.path() + "/FILES/NEW");
+  ASSERT_TRUE(CallerCommand("dir", "C:\\FILES>")) << door.CallerOutput();
+  EXPECT_NE(door.CallerOutput().find("Invalid directory"), std::string::npos) << door.CallerOutput();
+  ASSERT_TRUE(CallerCommand("dir", "C:\\FILES>")) << door.CallerOutput();
+  EXPECT_NE(door.CallerOutput().find("bytes free"), std::string::npos) << "DIR lists the folder it is in now";
+
+  drive.MakeDir("FILES/SUB");
+  ASSERT_TRUE(CallerCommand("cd sub", "C:\\FILES\\SUB>"));
+  std::filesystem::remove_all(drive.path() + "/FILES/SUB");
+  ASSERT_TRUE(CallerCommand("cd ..", "C:\\FILES>")) << door.CallerOutput();
+  door.CallerType("exit\r");
+  EXPECT_EQ(door.WaitExit(), 0);
+}
+
+// The door counts the whole seconds of the boot-time clock, as this test does.
 TEST_F(RemoteSessionTest, OneMinuteSessionEndsWhenTheTimeIsUp) {
   drive.Write("NODE1/door.sys", e2e::DoorSys("Jane Caller", 1));
-  using Clock = std::chrono::system_clock;
-  const auto whole_second = [](Clock::time_point t) { return std::chrono::floor<std::chrono::seconds>(t); };
-  const Clock::time_point launched = Clock::now();
+  const auto whole_second = [](std::chrono::milliseconds t) { return std::chrono::floor<std::chrono::seconds>(t); };
+  const std::chrono::milliseconds launched = e2e::BootTime();
   LogOn();
-  const Clock::time_point prompted = Clock::now();  // the session started in between
+  const std::chrono::milliseconds prompted = e2e::BootTime();  // the session started in between
   ASSERT_TRUE(door.WaitSysop("You ran out of time!", Door::Duration(65000)));
-  const Clock::time_point ended = Clock::now();
+  const std::chrono::milliseconds ended = e2e::BootTime();
   EXPECT_GE(ended, whole_second(launched) + std::chrono::seconds(60)) << "not before the minute is up";
   EXPECT_LT(ended, whole_second(prompted) + std::chrono::seconds(60) + std::chrono::milliseconds(500))
       << "within the second the minute is up in";

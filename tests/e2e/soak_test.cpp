@@ -1,7 +1,8 @@
 // Long runs with the real binary, left out of the default test run (label soak):
 // 50 MB of hostile bytes from the caller, a caller whose terminal never reads,
-// which only the driver's send timeout (30 seconds) can end, and a caller who never
-// types, whom the five-minute inactivity limit ends.
+// which only the driver's send timeout (30 seconds) can end, a caller who never
+// types, whom the five-minute inactivity limit ends, and a session whose wall clock
+// is stepped every few seconds for minutes.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include "tests/e2e/harness.h"
 #include "tests/e2e/hostile_input.h"
 #include "tests/e2e/remote_session.h"
+#include "tests/e2e/stepped_clock.h"
 
 namespace {
 
@@ -72,16 +74,59 @@ class SilentCaller : public e2e::RemoteSession {};
 // The idle node sleeps between the minutes of its status line, and still ends the
 // session in the very second the limit falls due: five minutes after the prompt.
 TEST_F(SilentCaller, TheInactivityLimitEndsTheSessionInItsSecond) {
-  using Clock = std::chrono::system_clock;
-  const auto whole_second = [](Clock::time_point t) { return std::chrono::floor<std::chrono::seconds>(t); };
-  const Clock::time_point launched = Clock::now();
+  const auto whole_second = [](std::chrono::milliseconds t) { return std::chrono::floor<std::chrono::seconds>(t); };
+  const std::chrono::milliseconds launched = e2e::BootTime();
   LogOn();
-  const Clock::time_point prompted = Clock::now();  // the prompt's key wait began in between
+  const std::chrono::milliseconds prompted = e2e::BootTime();  // the prompt's key wait began in between
   ASSERT_TRUE(door.WaitCaller("minutes - quitting!", Door::Duration(320000))) << door.CallerOutput();
-  const Clock::time_point ended = Clock::now();
+  const std::chrono::milliseconds ended = e2e::BootTime();
   EXPECT_GE(ended, whole_second(launched) + std::chrono::minutes(5));
   EXPECT_LT(ended, whole_second(prompted) + std::chrono::minutes(5) + std::chrono::milliseconds(500));
   EXPECT_EQ(door.WaitExit(Door::Duration(5000)), 0);
+}
+
+class SteppedClockSoak : public e2e::SteppedClockSession {
+ protected:
+  // The minutes left the status row may show now: the session started between the
+  // launch and the first prompt, and the row is redrawn at the door's last wake.
+  void ExpectMinutesOfRealTime(std::chrono::milliseconds launched, std::chrono::milliseconds prompted) {
+    using std::chrono::minutes;
+    const std::chrono::milliseconds now = e2e::BootTime();
+    const int shown = MinutesShown();
+    const auto fewest = 30 - static_cast<int>(std::chrono::floor<minutes>(now - launched).count());
+    const auto most = 30 - static_cast<int>(std::chrono::floor<minutes>(now - std::chrono::seconds(1) - prompted).count());
+    EXPECT_GE(shown, fewest);
+    EXPECT_LE(shown, most);
+  }
+};
+
+// Three and a half minutes in which the wall clock is stepped every five seconds,
+// back and forward by a second up to a day, and set across both summer-time changes
+// of Europe/Berlin, the caller typing at every other step: the session never ends,
+// and the minutes left always follow the real time gone by.
+TEST_F(SteppedClockSoak, StepsEveryFewSecondsEndNoSessionAndMinutesFollowRealTime) {
+  const std::chrono::milliseconds launched = e2e::BootTime();
+  LogOn();
+  const std::chrono::milliseconds prompted = e2e::BootTime();
+  const long steps[] = {-1, 290, -5, -3600, 360, 86400, -86400, 3600, -290, 1};
+  for (int round = 0; round < 42 && !HasFatalFailure(); ++round) {
+    if (round % 7 == 3) {
+      SetWallClock(2027, 10, 31, 0, 59, 57);  // into winter time
+    } else if (round % 7 == 6) {
+      SetWallClock(2027, 3, 28, 0, 59, 57);  // into summer time
+    } else {
+      StepWallClock(steps[round % 10]);
+    }
+    WakeDoorFor(std::chrono::milliseconds(5000));
+    ExpectNoEnding();
+    ASSERT_TRUE(door.Running()) << "round " << round << ": " << door.CallerOutput();
+    ExpectMinutesOfRealTime(launched, prompted);
+    if (round % 2 == 1) {
+      ASSERT_TRUE(CallerStillServed()) << "round " << round;
+    }
+  }
+  door.CallerType("exit\r");
+  EXPECT_EQ(door.WaitExit(), 0);
 }
 
 }  // namespace

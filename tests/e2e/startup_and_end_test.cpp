@@ -3,6 +3,8 @@
 // reset and exit code 0.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "tests/e2e/harness.h"
@@ -93,6 +95,34 @@ TEST_F(SessionStart, LocalLogOnWithEnterUsesTheSysopsName) {
   EXPECT_TRUE(door.WaitSysop("Time Left:"));
   door.SysopType("exit\r");
   EXPECT_EQ(door.WaitExit(), 0);
+}
+
+// `vorlask /L` with no terminal at all (standard input and output on /dev/null):
+// a set-up error on standard error, exit code 1, within seconds. The fault pinned
+// down: the door waited at the name prompt forever, with nothing said.
+TEST_F(SessionStart, LocalLogOnWithNoTerminalIsASetUpError) {
+  WriteConfig("DOOR.SYS");
+  options.caller = e2e::Caller::kNone;
+  const std::string errors = drive.path() + "/errors";
+  options.binary = "/bin/sh";
+  options.args = {"-c", "exec \"$0\" /L </dev/null >/dev/null 2>\"$1\"", e2e::BuildDir() + "/vorlask", errors};
+  ASSERT_TRUE(door.Start(options));
+  EXPECT_EQ(door.WaitExit(e2e::Door::Duration(5000)), 1);
+  std::stringstream said;
+  said << std::ifstream(errors).rdbuf();
+  EXPECT_NE(said.str().find("No local keyboard for the local log-on"), std::string::npos) << said.str();
+}
+
+// The sysop's terminal goes away at the name prompt: the keyboard has ended, which
+// is a set-up error (exit code 1), not a session.
+TEST_F(SessionStart, TheTerminalEndingAtTheNamePromptIsASetUpError) {
+  WriteConfig("DOOR.SYS");
+  options.caller = e2e::Caller::kNone;
+  options.args = {"/L"};
+  ASSERT_TRUE(door.Start(options));
+  ASSERT_TRUE(door.WaitSysop("hit enter for"));
+  door.SysopTerminalCloses();
+  EXPECT_EQ(door.WaitExit(e2e::Door::Duration(5000)), 1);
 }
 
 }  // namespace

@@ -143,7 +143,7 @@ class LineInput : public testing_support::DoorFixture {};
 
 TEST_F(LineInput, EchoesAndEndsAtEnter) {
   keyboard.Type("Jo Bloggs\r");
-  EXPECT_EQ(platform::console::ReadLine(), "Jo Bloggs");
+  EXPECT_EQ(platform::console::ReadLine().text, "Jo Bloggs");
   EXPECT_EQ(ScreenRow(1), "Jo Bloggs");
   EXPECT_EQ(screen.WhereX(), 1);
   EXPECT_EQ(screen.WhereY(), 2);
@@ -153,22 +153,22 @@ TEST_F(LineInput, BackspaceErasesAndOtherKeysAreIgnored) {
   keyboard.Type("\bab\bc\t\x1b");
   keyboard.Press(platform::kScanUp);  // its scan code is no character
   keyboard.Type("d\r");
-  EXPECT_EQ(platform::console::ReadLine(), "acd");
+  EXPECT_EQ(platform::console::ReadLine().text, "acd");
   EXPECT_EQ(ScreenRow(1), "acd");
 }
 
 TEST_F(LineInput, StopsAtTheLengthLimit) {
   keyboard.Type("abcdef\bX\r");
-  EXPECT_EQ(platform::console::ReadLine(3), "abX");
+  EXPECT_EQ(platform::console::ReadLine(0, 3).text, "abX");
   keyboard.Type(std::string(300, 'z') + "\r");
-  EXPECT_EQ(platform::console::ReadLine().Length(), 255u);
+  EXPECT_EQ(platform::console::ReadLine().text.Length(), 255u);
 }
 
 // A line longer than the window wraps; Backspace erases back across the edge.
 TEST_F(LineInput, BackspaceAcrossTheWrap) {
   screen.SetWindow(1, 1, 10, 5);
   keyboard.Type("0123456789AB\b\b\b\r");
-  EXPECT_EQ(platform::console::ReadLine(), "012345678");
+  EXPECT_EQ(platform::console::ReadLine().text, "012345678");
   EXPECT_EQ(ScreenRow(1), "012345678");
   EXPECT_EQ(ScreenRow(2), "");
 }

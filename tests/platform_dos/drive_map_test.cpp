@@ -191,6 +191,40 @@ TEST_F(DriveMapTest, CurrentDirectorySwappedForALinkOffTheDriveIsNeverUsed) {
   EXPECT_EQ(std::distance(fs::directory_iterator(outside_), fs::directory_iterator()), 1);
 }
 
+// A current directory removed under the program gives way to the nearest directory
+// above it that still exists (the root when none does), the host following, and is
+// reported once; one that exists, or was made again under its name, stays, and the
+// host enters the new one. The fault pinned down: a node stayed in a removed folder,
+// where CD .. said "Invalid directory" until the caller guessed CD \.
+TEST_F(DriveMapTest, ARemovedCurrentDirectoryGivesWayToTheNearestThatExists) {
+  const struct {
+    const char* removed;
+    const char* left_in;
+    const char* host;
+  } cases[] = {{"a/b/c", "C:\\A\\B", "a/b"}, {"a/b", "C:\\A", "a"}, {"a", "C:\\", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.removed);
+    fs::create_directories(c_root_ / "a" / "b" / "c");
+    ASSERT_EQ(dos::ChangeDirectory("\\A\\B\\C"), dos::kOk);
+    fs::remove_all(c_root_ / c.removed);
+    EXPECT_FALSE(dos::KeepCurrentDirectory());
+    EXPECT_EQ(dos::CurrentDirectory(), c.left_in);
+    EXPECT_EQ(HostCwd(), *c.host ? c_root_ / c.host : c_root_);
+    EXPECT_TRUE(dos::KeepCurrentDirectory()) << "said once";
+    fs::remove_all(c_root_ / "a");
+  }
+
+  fs::create_directories(c_root_ / "a");
+  ASSERT_EQ(dos::ChangeDirectory("\\A"), dos::kOk);
+  EXPECT_TRUE(dos::KeepCurrentDirectory());
+  fs::remove(c_root_ / "a");
+  fs::create_directory(c_root_ / "a");
+  WriteFile(c_root_ / "a" / "new.txt", "made again");
+  EXPECT_TRUE(dos::KeepCurrentDirectory());
+  EXPECT_EQ(dos::CurrentDirectory(), "C:\\A");
+  EXPECT_EQ(ReadFile("new.txt"), "made again") << "the host entered the folder made again";
+}
+
 TEST_F(DriveMapTest, OneCurrentDirectoryPerDriveAndTheHostFollows) {
   fs::create_directories(c_root_ / "doors");
   fs::create_directories(d_root_ / "sub");

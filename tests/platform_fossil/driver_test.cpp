@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -98,6 +99,33 @@ TEST_F(DriverTest, HangupSignalIsCarrierLossAndTerminateEndsTheProgram) {
   EXPECT_FALSE(Carrier());
   std::raise(SIGTERM);
   EXPECT_EQ(ExitCodeOf([&] { Status(); }), 0) << "a status call is a safe point for SIGTERM";
+}
+
+// The kernel's own SIGHUP, as the controlling terminal's hang-up sends it.
+void KernelHangup() {
+  siginfo_t info{};
+  info.si_signo = SIGHUP;
+  info.si_code = SI_KERNEL;
+  syscall(SYS_rt_sigqueueinfo, getpid(), SIGHUP, &info);
+}
+
+// The controlling terminal hanging up (the sysop closed the console's window) is
+// carrier loss while no caller has a channel of its own, and not once one has: the
+// caller on a socket stays. A SIGHUP a process sends is carrier loss either way.
+TEST_F(DriverTest, TheTerminalsOwnHangupIsNoCarrierLossForACallerOnItsOwnChannel) {
+  platform::InstallEndSignals();
+  KernelHangup();
+  EXPECT_TRUE(platform::HangupSignalled()) << "no caller yet: nobody is left";
+  platform::ResetEndSignals();
+
+  MapCom1();
+  ASSERT_TRUE(Init());
+  KernelHangup();
+  EXPECT_TRUE(platform::TerminalHangupSignalled());
+  EXPECT_FALSE(platform::HangupSignalled());
+  EXPECT_TRUE(Carrier()) << "the caller on its own channel stays";
+  std::raise(SIGHUP);
+  EXPECT_FALSE(Carrier()) << "the BBS's SIGHUP";
 }
 
 TEST_F(DriverTest, DtrDropSendsWhatWasQueuedThenHangsUp) {

@@ -14,6 +14,7 @@
 
 #include "door/session/door_session.h"
 #include "host/multitasker.h"
+#include "platform/machine.h"
 #include "platform/multitasker/host_services.h"
 #include "tests/platform_fossil/driver_harness.h"
 
@@ -117,33 +118,33 @@ TEST_F(IdleReleaseTest, CarrierLossEndsTheWaitAtOnce) {
   EXPECT_FALSE(Carrier());
 }
 
-// The time of day in milliseconds, the clock whose seconds the door counts.
-std::int64_t WallMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
+// The real clock as the machine's, and its steady milliseconds: the clock whose
+// seconds the door counts.
+platform::SystemClock real_clock;
+std::int64_t DoorClockMs() { return static_cast<std::int64_t>(real_clock.SteadyMs()); }
 
 // Due now: no wait. Due in a later second: the wait ends just after that second
 // starts, a second short when it is more than one away (the release after it waits
 // the last one), so a long sleep never runs late into the second.
 TEST_F(IdleReleaseTest, AnIdleWaitEndsAsTheSecondOfTheNextEventStarts) {
   timings.idle_wait_ms = platform::fossil::DriverTimings::kUntilDue;
+  platform::GetMachine().clock = &real_clock;
   MapCom1();
   ASSERT_TRUE(Init());
   platform::multitasker::SetNextDue([] { return 0; });
   EXPECT_LT(Release(), 15) << "due now";
   for (const int due : {1, 3}) {
     platform::multitasker::SetNextDue([due] { return due; });
-    const std::int64_t before = WallMs();
+    const std::int64_t before = DoorClockMs();
     Release();
-    const std::int64_t after = WallMs();
+    const std::int64_t after = DoorClockMs();
     EXPECT_EQ(after / 1000 - before / 1000, due == 1 ? 1 : 2) << "due in " << due;
     EXPECT_LT(after % 1000, 40) << "due in " << due << ": ended " << after % 1000 << " ms into its second";
   }
   platform::multitasker::SetNextDue(nullptr);
-  const std::int64_t before = WallMs();
+  const std::int64_t before = DoorClockMs();
   Release();
-  EXPECT_EQ(WallMs() / 1000 - before / 1000, 1) << "nobody said: the next second";
+  EXPECT_EQ(DoorClockMs() / 1000 - before / 1000, 1) << "nobody said: the next second";
 }
 
 // A keyboard that holds a lone Esc for ms_until_due and, once, raises a signal when

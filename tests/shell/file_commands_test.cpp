@@ -84,6 +84,36 @@ TEST_F(DirCommandsTest, CommandsReportAndChangeAsTheTableSays) {
   }
 }
 
+// The current folder removed under the node (by another node, say): the next
+// command that needs it moves to the nearest folder that still exists, says
+// "Invalid directory" once and runs no further; VER and CLS need no folder.
+TEST_F(DirCommandsTest, AFolderRemovedUnderTheNodeGivesWayOnceToTheNearestThatExists) {
+  const struct {
+    const char* line;
+    const char* caller;
+  } lines[] = {{"CD ..", "Invalid directory\r\n\r\n"}, {"DIR", "Invalid directory\r\n\r\n"},
+               {"MD NEW", "Invalid directory\r\n\r\n"}, {"VER", nullptr}};
+  for (const auto& l : lines) {
+    SCOPED_TRACE(l.line);
+    fs::create_directories(OnC("doors/deep/er/still"));
+    Run("C:\\DOORS\\DEEP\\ER", "CD STILL");
+    fs::remove_all(OnC("doors/deep"));
+    fossil.output.clear();
+    EXPECT_FALSE(shell::DispatchCommand(l.line));
+    if (l.caller == nullptr) {
+      EXPECT_EQ(CurrentDosDirectory(), "C:\\DOORS\\DEEP\\ER\\STILL") << "nothing looked for the folder";
+      EXPECT_EQ(fossil.output.find("Invalid directory"), std::string::npos);
+      continue;
+    }
+    EXPECT_EQ(fossil.output, l.caller);
+    EXPECT_EQ(CurrentDosDirectory(), "C:\\DOORS");
+    EXPECT_FALSE(fs::exists(OnC("doors/new"))) << "the command itself did not run";
+    fossil.output.clear();
+    EXPECT_FALSE(shell::DispatchCommand("CD"));
+    EXPECT_EQ(fossil.output, "C:\\DOORS\r\n\r\n") << "said once";
+  }
+}
+
 TEST_F(DirCommandsTest, FileCommandsChangeTheDrive) {
   Run("C:\\", "MD NEWDIR");
   EXPECT_TRUE(fs::is_directory(OnC("newdir")));

@@ -1,5 +1,7 @@
 #include "tests/support/door_fixture.h"
 
+#include "door/watch/session_clock.h"
+
 namespace testing_support {
 
 DoorFixture::DoorFixture() {
@@ -43,6 +45,18 @@ void DoorFixture::StartLocalAnsiSession() {
   door::session.LocalMode = true;
   door::session.ComPort = 65535;
   door::session.BaudRate = 0;
+}
+
+void DoorFixture::StartClockAt(std::uint16_t hour, std::uint16_t minute, std::uint16_t second) {
+  clock.Set(hour, minute, second);
+  door::StartSessionClock();
+}
+
+void DoorFixture::PassTimeTo(std::uint16_t hour, std::uint16_t minute, std::uint16_t second) {
+  constexpr std::int32_t kSecondsPerDay = 86400;
+  const std::int32_t wanted = hour * 3600 + minute * 60 + second;
+  const std::int32_t ahead = (wanted - door::SessionSecondsSinceMidnight() + kSecondsPerDay) % kSecondsPerDay;
+  clock.AdvanceSeconds(static_cast<std::uint32_t>(ahead));
 }
 
 std::string DoorFixture::ScreenRow(int row) const {

@@ -36,6 +36,12 @@ class DoorFixture : public ::testing::Test {
   // A local session (no FOSSIL), ANSI on.
   void StartLocalAnsiSession();
 
+  // Starts the session clock at this time of day (the wall clock set to it first).
+  void StartClockAt(std::uint16_t hour, std::uint16_t minute, std::uint16_t second);
+  // Lets time pass until the session clock reads this time of day, the next day's
+  // when it lies behind; both clocks move.
+  void PassTimeTo(std::uint16_t hour, std::uint16_t minute, std::uint16_t second);
+
   // The text of screen row `row` (1-25), trailing blanks removed.
   std::string ScreenRow(int row) const;
   // Runs f and returns the exit code of the program end it caused, or -1 if none.
