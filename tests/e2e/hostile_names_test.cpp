@@ -164,12 +164,13 @@ TEST_F(HostileNames, HangUpEndsALongDirSubdirectoriesAtOnce) {
   ExpectCleanEnd(door.WaitExit(Door::Duration(1000)), 0, true);
 }
 
-// Tilde markup in a directory name takes effect in the prompt; an escape character
-// from a host name must not reach the caller's terminal through it.
-TEST_F(HostileNames, PromptTakesTildeMarkupButShowsControlBytesAsUnderscores) {
+// Tilde markup in a directory name is shown as the characters it holds (it set a
+// colour in the prompt); an escape character from a host name must not reach the
+// caller's terminal through it.
+TEST_F(HostileNames, PromptShowsTildeMarkupAsTextAndControlBytesAsUnderscores) {
   LogOn();
-  ASSERT_TRUE(CallerCommand("cd \\names\\~12tilde", "TILDE>"));
-  EXPECT_NE(door.CallerOutput().find("C:\\NAMES\\\x1b[1;31mTILDE>"), std::string::npos) << door.CallerOutput();
+  ASSERT_TRUE(CallerCommand("cd \\names\\~12tilde", "C:\\NAMES\\~12TILDE>")) << door.CallerOutput();
+  EXPECT_EQ(door.CallerOutput().find("\x1b[1;31m"), std::string::npos) << door.CallerOutput();
   ASSERT_TRUE(CallerCommand("cd \\names\\esc__5~1", "C:\\NAMES\\ESC_[5MDIR>")) << door.CallerOutput();
   ASSERT_TRUE(CallerCommand("cd", "C:\\NAMES\\ESC_[5MDIR>"));
   EXPECT_NE(door.CallerOutput().find("C:\\NAMES\\ESC_[5MDIR\r\n"), std::string::npos);
@@ -210,7 +211,7 @@ TEST_F(HostileNames, NamesThatDifferOnlyInCaseAreTouchedExactly) {
 // command gives on failure.
 struct Refusal {
   const char* command;
-  const char* message;  // empty: DELTREE's failure, which is two empty lines only
+  const char* message;  // the line that names the refusal
 };
 
 TEST_F(HostileNames, BuiltInCommandsNeverReachOutsideTheDrive) {
@@ -226,10 +227,10 @@ TEST_F(HostileNames, BuiltInCommandsNeverReachOutsideTheDrive) {
       {"del \\names\\outfile", "File not found"},
       {"del ..\\..\\precious.txt", "File not found"},
       {"del \\names\\loop", "File not found"},
-      {"deltree \\names\\out\\sub", ""},
-      {"deltree \\names\\out", ""},
-      {"deltree \\names\\self", ""},
-      {"deltree \\names\\up", ""},
+      {"deltree \\names\\out\\sub", "Invalid path, not directory,"},
+      {"deltree \\names\\out", "Invalid path, not directory,"},
+      {"deltree \\names\\self", "Invalid path, not directory,"},
+      {"deltree \\names\\up", "Invalid path, not directory,"},
   };
   const auto names_before = Snapshot(drive.path() + "/NAMES");
   LogOn();
@@ -237,11 +238,7 @@ TEST_F(HostileNames, BuiltInCommandsNeverReachOutsideTheDrive) {
     SCOPED_TRACE(r.command);
     ASSERT_TRUE(CallerCommand(r.command));
     const std::string& out = door.CallerOutput();
-    if (*r.message) {
-      EXPECT_NE(out.find(std::string(r.message) + "\r\n"), std::string::npos) << out;
-    } else {
-      EXPECT_NE(out.find("\x1b[0;37m\r\n\r\n"), std::string::npos) << out;
-    }
+    EXPECT_NE(out.find(std::string(r.message) + "\r\n"), std::string::npos) << out;
   }
   door.CallerType("exit\r");
   ExpectCleanEnd(door.WaitExit(), 0, false);
