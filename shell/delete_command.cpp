@@ -41,10 +41,11 @@ Text FolderOf(const Text& path) {
   return path.Copy(0, cut);
 }
 
-// Whether the path names a directory as CD would find it ("." and "D:" do).
+// Whether the path names a directory as CD would find it ("." and "D:" do; no
+// name at all does not).
 bool NamesDirectory(const Text& path) {
   Text canonical;
-  return !dos::HasWildcards(path.View()) && dos::CanonicalDirectory(path, canonical) == dos::kOk;
+  return !path.Empty() && !dos::HasWildcards(path.View()) && dos::CanonicalDirectory(path, canonical) == dos::kOk;
 }
 
 // The pattern of every file in the directory path names.

@@ -78,6 +78,7 @@ TEST_F(DeleteCommandTest, PatternsDeleteTheirMatchesAndEveryFileAsksFirst) {
       {"a pattern in a missing folder", "DEL NOWHERE\\W*.TXT", "", "File not found\r\n\r\n", kTree},
       {"one read-only file keeps the design's message", "DEL WRO.TXT", "", "File not found\r\n\r\n", kTree},
       {"one file", "DEL OTHER.DOC", "", "\r\n", TreeWithout({"other.doc"})},
+      {"no name at all is no folder", "DEL ", "", "File not found\r\n\r\n", kTree},
       {"every file answered N", "DEL *.*", "n\r", ask + "n\r\n\r\n", kTree},
       {"every file answered Y", "DEL *.*", "y\r", ask + "y\r\n\r\n",
        {".whidden", "wdir", "wdir/inner.txt", "wro.txt"}},
