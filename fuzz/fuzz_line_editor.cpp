@@ -2,8 +2,9 @@
 // DispatchCommand, fed an arbitrary key stream from both sides (the local keyboard
 // and a caller behind interrupt 14h) on a temporary drive whose COMSPEC names no
 // program. When the keys run out the clock jumps past the inactivity limit, so every
-// run ends through Halt. Throughout: lines hold 0 to 255 printable characters, the
-// history keeps its newest line in slot 15 and no gaps, the host working directory
+// run ends through Halt. Throughout: lines hold 0 to 255 printable characters
+// (ASCII's and CP437's above 127), the history keeps its newest line in slot 15 and
+// no gaps, the host working directory
 // stays inside the drive, the screen model inside its bytes, no file from outside
 // the drive reaches the caller (TYPE through the link out of it); with ANSI the row
 // of every finished line shows it (whole, or a piece of it between the scroll
@@ -238,7 +239,7 @@ void ReadKeys(const std::uint8_t* data, std::size_t size, bool local, KeyStream&
 
 FUZZ_ORACLE bool Printable(const Text& t) {
   for (std::size_t i = 0; i < t.Length(); ++i) {
-    if (t[i] < 32 || t[i] > 126) return false;
+    if (t[i] < 32 || t[i] == 127) return false;
   }
   return true;
 }

@@ -3,7 +3,7 @@
 // through the port's own reads. What reaches the door is exactly the data a telnet
 // reading of the bytes gives (commands, negotiations and subnegotiations gone, an
 // over-long subnegotiation as wholly as a short one, IAC IAC as one FFh, the LF or
-// NUL after a CR dropped, UTF-8 turned into CP437 when the port says so); the
+// NUL after a CR dropped, a lone LF as CR, UTF-8 turned into CP437 when the port says so); the
 // driver's answers are well-formed negotiations, at most one for each one received;
 // the carrier stays.
 //
@@ -92,24 +92,26 @@ struct TelnetReading {
   }
 };
 
-// The caller's Enter (CR LF, CR NUL) as one CR, then UTF-8 into CP437 if asked.
+// The caller's Enter (CR LF, CR NUL, a lone LF) as one CR, then UTF-8 into CP437
+// if asked.
 FUZZ_ORACLE std::string AsTheDoorGetsIt(std::string_view data, bool utf8) {
   std::string out;
   bool cr_seen = false;
   common::Utf8ToCp437 decoder;
   for (char c : data) {
-    const auto b = static_cast<std::uint8_t>(c);
+    auto b = static_cast<std::uint8_t>(c);
     if (cr_seen) {
       cr_seen = false;
       if (b == kLF || b == kNUL) continue;
     }
     cr_seen = b == kCR;
+    if (b == kLF) b = kCR;
     if (utf8) {
       std::uint8_t chars[2];
       const std::size_t k = decoder.Feed(b, chars);
       for (std::size_t j = 0; j < k; ++j) out += static_cast<char>(chars[j]);
     } else {
-      out += c;
+      out += static_cast<char>(b);
     }
   }
   return out;

@@ -7,13 +7,14 @@
 //
 // On any wire: each chunk gives the door at most one byte per wire byte, plus one
 // "?" for a UTF-8 sequence an earlier chunk began; a raw line without UTF-8 hands
-// the door exactly its bytes; the answers are well-formed negotiations, none on a
+// the door exactly its bytes but for the client's Enter (CR LF and a lone LF as
+// one CR); the answers are well-formed negotiations, none on a
 // raw line, and never more than the negotiations the wire could hold.
 //
 // A script is a run of pieces, each written to the wire with what the door must
 // get for it: data (the door's own bytes put on the wire by the codec, so IAC IAC
 // must arrive as one FFh and UTF-8 must give back each CP437 character), the
-// client's Enter (CR LF and CR NUL as one CR), negotiations, commands, and
+// client's Enter (CR LF, telnet's CR NUL and a lone LF as one CR), negotiations, commands, and
 // subnegotiations short and far past every buffer (nothing of them may reach the
 // door). The door must get exactly what the pieces say.
 #include <cstddef>
@@ -107,18 +108,19 @@ FUZZ_ORACLE void AddData(Reader& in, const WireCodec& codec, Script& s) {
     const std::size_t n = codec.Encode(b, wire);
     Require(n >= 1 && n <= WireCodec::kMaxEncoded, "a door byte took no or too many wire bytes");
     s.wire.append(reinterpret_cast<const char*>(wire), n);
-    s.door += static_cast<char>(b);
+    s.door += static_cast<char>(b == kLF ? kCR : b);  // a lone LF is Enter
   }
 }
 
-// The client's Enter: CR LF or CR NUL (one CR on a telnet wire), or a CR and a key.
+// The client's Enter: CR LF (one CR), CR NUL (one CR on a telnet wire; a raw one
+// keeps the NUL, which may begin a PC key), or a CR and a key.
 FUZZ_ORACLE void AddEnter(Reader& in, bool telnet, Script& s) {
   const std::uint8_t form = in.Next() % 3;
   const std::uint8_t after = form == 0 ? kLF : form == 1 ? kNUL : static_cast<std::uint8_t>('a' + in.Next() % 26);
   s.wire += static_cast<char>(kCR);
   s.wire += static_cast<char>(after);
   s.door += static_cast<char>(kCR);
-  if (!telnet || form == 2) s.door += static_cast<char>(after);
+  if (form == 2 || (!telnet && form == 1)) s.door += static_cast<char>(after);
 }
 
 // A negotiation: IAC WILL, WONT, DO or DONT and any option.
@@ -179,6 +181,21 @@ FUZZ_ORACLE Script BuildScript(std::string_view bytes, const WireCodec& codec, b
   return s;
 }
 
+// A raw line's bytes as the door gets them: the same, but CR LF and a lone LF as
+// one CR.
+FUZZ_ORACLE std::string RawAsTheDoorGetsIt(std::string_view wire) {
+  std::string out;
+  bool cr_seen = false;
+  for (char c : wire) {
+    const auto b = static_cast<std::uint8_t>(c);
+    const bool after_cr = cr_seen;
+    cr_seen = b == kCR;
+    if (after_cr && b == kLF) continue;
+    out += static_cast<char>(b == kLF ? kCR : b);
+  }
+  return out;
+}
+
 // Any wire bytes: only the bounds hold, a COMPRESS2 subnegotiation's too (the codec
 // takes no compressed stream from a caller, so nothing unpacks).
 void CheckAnyWire(std::string_view wire, std::size_t chunk, bool telnet, bool utf8) {
@@ -192,7 +209,7 @@ void CheckAnyWire(std::string_view wire, std::size_t chunk, bool telnet, bool ut
   // Every answer needs a negotiation of two bytes at least (an IAC may close a
   // subnegotiation and begin a negotiation at once).
   Require(sink.answers.size() <= kOfferBytes + 3 * (wire.size() / 2), "more answers than the wire could ask for");
-  if (!telnet && !utf8) Require(sink.Door() == wire, "a raw line changed the caller's bytes");
+  if (!telnet && !utf8) Require(sink.Door() == RawAsTheDoorGetsIt(wire), "a raw line changed the caller's bytes");
   if (!telnet) Require(sink.answers.empty(), "a raw line was answered");
   Require(WellFormedNegotiations(sink.answers), "the codec answered with something other than negotiations");
 }

@@ -3,6 +3,7 @@
 #include "platform/dos/dos_names.h"
 #include "platform/machine.h"
 #include "shell/command_handlers.h"
+#include "shell/command_words.h"
 #include "shell/shell.h"
 
 namespace shell {
@@ -29,8 +30,18 @@ void CommandLoop() {
     ShowPrompt();
     ReadCommandLine(line);
     AddToHistory(line);
-    quit = DispatchCommand(common::Trim(common::UpperText(line)));
+    quit = DispatchCommand(NormaliseLine(line));
   }
+}
+
+// Trimmed and upper-cased, with the blank a glued built-in word lacks put in; the
+// typed case kept beside it with the same blank.
+Text NormaliseLine(const Text& typed) {
+  const Text trimmed = common::Trim(typed);
+  const Text upper = common::UpperText(trimmed);
+  const std::size_t split = GluedSplit(upper);
+  state.TypedLine = WithBlankAt(trimmed, split);
+  return WithBlankAt(upper, split);
 }
 
 // The first matching row of the dispatch table decides; true only for EXIT.
@@ -64,15 +75,18 @@ bool DispatchCommand(const Text& line) {
 }
 
 // The current directory in colour 7 followed by ">".
-void ShowPrompt() { ShellWriteJoined("~07", ShownDirectory(), ">"); }
+void ShowPrompt() { ShellWriteWithName("~07", ShownDirectory(), ">"); }
 
 // The current directory of the current drive, or that drive's root when the
-// platform cannot tell. Tilde markup in it takes effect; control bytes of a host
-// name show as "_", as in the interpreter's listings.
-Text ShownDirectory() {
-  Text dir = platform::dos::CurrentDirectory();
+// platform cannot tell. It is shown as a name, never as markup; control bytes of a
+// host name show as "_", as in the interpreter's listings.
+Text ShownDirectory() { return ShownDirectoryOf(platform::dos::CurrentDrive()); }
+
+// The current directory of a drive in the same form, for CD X:.
+Text ShownDirectoryOf(char drive) {
+  Text dir = platform::dos::CurrentDirectoryOf(drive);
   if (dir.Empty()) {
-    dir.Append(static_cast<std::uint8_t>(platform::dos::CurrentDrive()));
+    dir.Append(static_cast<std::uint8_t>(drive));
     dir.Append(std::string_view(":\\"));
   }
   return Text(platform::dos::SafeName(dir.View()));

@@ -30,6 +30,9 @@ constexpr std::uint8_t kScanInsert = common::kScanIns;
 constexpr std::uint8_t kScanDelete = common::kScanDel;
 constexpr std::uint8_t kFirstPrintable = 32;
 constexpr std::uint8_t kLastPrintable = 126;
+// CP437's letters and signs beyond ASCII: a caller's accented name (a utf8 port's
+// UTF-8 already turned into CP437 by the port) is typed like any other.
+constexpr std::uint8_t kFirstCp437Extra = 128;
 constexpr std::uint8_t kNoRecall = 16;  // recall index: no slot recalled
 constexpr std::uint8_t kNewestSlot = 15;
 constexpr std::uint8_t kOldestSlot = 1;
@@ -117,10 +120,15 @@ void ExtendedKey(std::uint8_t scan, EditState& e, bool ansi) {
   if (e.line.Empty()) e.recall = kNoRecall;
 }
 
-// One key other than Enter; control characters, Escape and bytes above 126 (DEL
-// from the caller excepted) do nothing. Without ANSI the cursor stays at the end.
+// Whether a key types its character: ASCII's printable ones and CP437's 128 to 255.
+bool TypesCharacter(std::uint8_t key) {
+  return (key >= kFirstPrintable && key <= kLastPrintable) || key >= kFirstCp437Extra;
+}
+
+// One key other than Enter; control characters, Escape and DEL (from the caller a
+// Backspace) type nothing. Without ANSI the cursor stays at the end.
 void ActOnKey(std::uint8_t key, EditState& e, LineView& view) {
-  if (key >= kFirstPrintable && key <= kLastPrintable) {
+  if (TypesCharacter(key)) {
     TypeChar(e, key);
   } else if (door::IsBackspaceKey(key, door::session.LastKeyRemote)) {
     EraseLeft(e);

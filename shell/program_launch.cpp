@@ -136,7 +136,9 @@ void ExecuteCommand(const Text& line) {
     ShellWrite("~07Access denied~CR~CR");
     return;
   }
-  const Text argument = line.Copy(kExWord, Text::kMaxLength);
+  // The program's line as typed: the normalised line only says it is EX's.
+  const Text& typed = state.TypedLine.Length() == line.Length() ? state.TypedLine : line;
+  const Text argument = typed.Copy(kExWord, Text::kMaxLength);
   const std::string_view prefix = "/c ";
   if (prefix.size() + argument.Length() > kMaxCommandTail) {
     ReportCommandTooLong();

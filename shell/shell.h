@@ -15,10 +15,16 @@ using common::Text;
 // Runs a program and waits for it, as the platform's 4B00h service does.
 using ProgramRunner = std::uint16_t (*)(const Text& path, const Text& tail, int& exit_code);
 
-// The shell's own state: the command history, slot 15 the newest line.
+// The shell's own state: the command history, slot 15 the newest line, and the
+// line being carried out as the caller typed it.
 struct ShellState {
   static constexpr int kHistorySlots = 15;
   std::array<Text, kHistorySlots + 1> CommandHistory;  // slots 1..15; index 0 unused
+  // The line the command loop dispatches now, trimmed but in the case it was typed,
+  // with a glued built-in word split off as in the dispatched line (so its command
+  // word and the rest stand at the same positions): a program's line reaches the
+  // program as typed, while the built-ins read the upper-cased line.
+  Text TypedLine;
   // The program runner RunExternal uses; nullptr means the platform's own. Tests put
   // in one that records the command line or acts as the child.
   ProgramRunner RunProgram = nullptr;
@@ -37,10 +43,16 @@ void ShellWrite(const Text& s);
 
 // Carries out one normalised command line (upper case, trimmed); true for EXIT.
 bool DispatchCommand(const Text& line);
+// The normalised form of a typed line (trimmed, upper case, a glued built-in word
+// split off); keeps the same line in its typed case in state.TypedLine.
+Text NormaliseLine(const Text& typed);
 // The current directory for the prompt and CD: the drive's root when it cannot be read.
 Text ShownDirectory();
-// ShellWrite of a + b + c as one text, or piece by piece when the joined text would
-// be cut at 255 characters (so a long name never loses the line ends after it).
-void ShellWriteJoined(const Text& a, const Text& b, const Text& c);
+// The current directory of a drive in the same form.
+Text ShownDirectoryOf(char drive);
+// ShellWrite of the markup before, the name written as the characters it holds
+// (tilde markup in a name shows as it stands), then ShellWrite of the markup after;
+// nothing is cut, however long the name.
+void ShellWriteWithName(const Text& before, const Text& name, const Text& after);
 
 }  // namespace shell

@@ -75,15 +75,12 @@ void ShellWrite(const Text& s) {
   }
 }
 
-// One ShellWrite when the joined text fits, three when it would be cut.
-void ShellWriteJoined(const Text& a, const Text& b, const Text& c) {
-  if (a.Length() + b.Length() + c.Length() <= Text::kMaxLength) {
-    ShellWrite(a + b + c);
-  } else {
-    ShellWrite(a);
-    ShellWrite(b);
-    ShellWrite(c);
-  }
+// Markup, a name that is no markup, markup: a name a caller chose (a folder, an
+// alias such as PROGRA~1) can neither change colour nor forge a line.
+void ShellWriteWithName(const Text& before, const Text& name, const Text& after) {
+  ShellWrite(before);
+  door::DoorWrite(name);
+  ShellWrite(after);
 }
 
 }  // namespace shell

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <numeric>
 #include <unordered_map>
@@ -16,6 +17,11 @@ namespace {
 constexpr std::size_t kBaseLength = 8;
 constexpr std::size_t kExtensionLength = 3;
 constexpr std::size_t kAliasBaseLength = 6;
+// An alias keeps this many characters of its long name's stem, then four hex
+// digits of the long name's own hash.
+constexpr std::size_t kAliasKeptCharacters = 2;
+constexpr std::uint32_t kFnvOffset = 2166136261u;
+constexpr std::uint32_t kFnvPrime = 16777619u;
 constexpr std::size_t kFcbLength = kBaseLength + kExtensionLength;
 // Characters DOS refuses in a short name (besides blanks, controls, DEL and the dot).
 constexpr const char* kRefusedInShortName = "\"*+,./:;<=>?[\\]|";
@@ -143,7 +149,28 @@ AliasStem MakeAliasStem(std::string_view name) {
   return stem;
 }
 
-// The alias with sequence number n: LONGFI~1.TXT, LONGF~10.TXT.
+// FNV-1a of a host name folded to 16 bits: the same on every host and run.
+std::uint16_t NameHash(std::string_view host_name) {
+  std::uint32_t h = kFnvOffset;
+  for (char c : host_name) {
+    h ^= static_cast<unsigned char>(c);
+    h *= kFnvPrime;
+  }
+  return static_cast<std::uint16_t>((h >> 16) ^ (h & 0xFFFFu));
+}
+
+// The stem a long name's alias is made from: two characters of its own stem and
+// four hex digits of its hash (LONGFILENAME.TXT gives LO3F9A), so the alias
+// depends on no other name in the directory and stays while the name exists.
+AliasStem HashedStem(AliasStem stem, std::string_view host_name) {
+  constexpr const char* kHexDigits = "0123456789ABCDEF";
+  const std::uint16_t hash = NameHash(host_name);
+  stem.base = stem.base.substr(0, kAliasKeptCharacters);
+  for (int shift = 12; shift >= 0; shift -= 4) stem.base += kHexDigits[(hash >> shift) & 0xFu];
+  return stem;
+}
+
+// The alias with sequence number n: LO3F9A~1.TXT, LO3F9~10.TXT.
 std::string MakeAlias(const AliasStem& stem, unsigned n) {
   const std::string tail = "~" + std::to_string(n);
   const std::size_t room = tail.size() < kBaseLength ? kBaseLength - tail.size() : 1;
@@ -233,12 +260,13 @@ std::vector<std::string> ShortNamesFor(const std::vector<std::string>& host_name
     dos[i] = upper;
     used.insert(upper);
   }
-  // Everything else gets the first free alias; the next number to try is kept per
-  // stem so a directory of many similar long names stays linear.
+  // Everything else gets the first free alias of its hashed stem: ~1 but for the
+  // rare names whose stems agree (then byte order numbers them); the next number to
+  // try is kept per stem so that stays linear too.
   std::unordered_map<std::string, unsigned> next_number;
   for (std::size_t i : order) {
     if (!dos[i].empty()) continue;
-    const AliasStem stem = MakeAliasStem(sources[i]);
+    const AliasStem stem = HashedStem(MakeAliasStem(sources[i]), host_names[i]);
     unsigned& n = next_number.try_emplace(stem.base + "." + stem.ext, 1u).first->second;
     for (;; ++n) {
       std::string alias = MakeAlias(stem, n);

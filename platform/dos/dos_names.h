@@ -1,6 +1,7 @@
-// DOS names for host names: the 8.3 test, the short aliases DOS 7 gives long
-// names, and wildcard matching on both forms. A host name in UTF-8 counts in its
-// CP437 form (see cp437_names.h) wherever CP437 has its characters.
+// DOS names for host names: the 8.3 test, short aliases for long names that do not
+// change while the name exists, and wildcard matching on both forms. A host name
+// in UTF-8 counts in its CP437 form (see cp437_names.h) wherever CP437 has its
+// characters.
 #pragma once
 
 #include <string>
@@ -56,8 +57,9 @@ bool MatchesEveryName(std::string_view pattern);
 // The DOS name of every entry of one directory, index for index: the upper-cased
 // CP437 form of the host name when it fits 8.3 (one entry per name: of several that differ only in
 // case, the one a lookup of the upper-case name picks), otherwise a unique alias
-// such as LONGFI~1.TXT. Aliases are handed out in byte order of the host names, so
-// the same directory always gives the same aliases.
+// made from the long name alone: two characters of its stem, four hex digits of its
+// hash and ~1 (LO3F9A~1.TXT), so adding or removing other names does not change it.
+// Only names whose hashed stems agree are numbered ~1, ~2 in byte order.
 std::vector<std::string> ShortNamesFor(const std::vector<std::string>& host_names);
 
 // Whether a DOS pattern ("*" and "?") matches an entry: with 8.3 semantics on its

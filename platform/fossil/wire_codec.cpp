@@ -69,14 +69,8 @@ void WireCodec::FeedWire(const std::uint8_t* data, std::size_t n) {
 void WireCodec::TakeData(const std::uint8_t* data, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
     std::uint8_t b = data[i];
-    if (telnet_) {
-      // The client's Enter, CR LF or CR NUL, arrives as one CR.
-      if (cr_seen_) {
-        cr_seen_ = false;
-        if (b == kLF || b == kNUL) continue;
-      }
-      cr_seen_ = b == kCR;
-    }
+    if (FoldedIntoEnter(b)) continue;
+    if (b == kLF) b = kCR;  // a lone LF is the Enter of netcat and its kind
     if (utf8_) {
       std::uint8_t chars[2];
       std::size_t k = utf8_in_.Feed(b, chars);
@@ -85,6 +79,13 @@ void WireCodec::TakeData(const std::uint8_t* data, std::size_t n) {
       sink_->ToDoor(b);
     }
   }
+}
+
+bool WireCodec::FoldedIntoEnter(std::uint8_t b) {
+  const bool after_cr = cr_seen_;
+  cr_seen_ = b == kCR;
+  // A raw line's NUL after a CR stays: it may begin a PC key (0 and a scan code).
+  return after_cr && (b == kLF || (telnet_ && b == kNUL));
 }
 
 void WireCodec::OnTelnetEvent(telnet_t*, telnet_event_t* event, void* user) {

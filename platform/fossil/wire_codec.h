@@ -1,7 +1,8 @@
 // The caller's wire and the door's bytes, both ways, with no descriptor in sight:
 // telnet framing through the telnet library (over-long subnegotiations dropped
-// before it sees them), the client's Enter as one CR, a data byte FFh doubled on
-// the way out, and CP437 as UTF-8 for a caller whose terminal speaks it. The port
+// before it sees them), the client's Enter as one CR (CR LF, a lone LF, telnet's
+// CR NUL), a data byte FFh doubled on the way out, and CP437 as UTF-8 for a caller
+// whose terminal speaks it. The port
 // feeds it what it reads and queues what it makes; the fuzz target feeds it alone.
 #pragma once
 
@@ -65,12 +66,15 @@ class WireCodec {
   // Data as telnet leaves it (every byte of a raw line): Enter as one CR, then
   // UTF-8 into CP437 when the caller speaks it.
   void TakeData(const std::uint8_t* data, std::size_t n);
+  // Whether a byte is the second half of the client's Enter: LF after CR on every
+  // wire, NUL after CR on a telnet one.
+  bool FoldedIntoEnter(std::uint8_t b);
   static void OnTelnetEvent(telnet_t* telnet, telnet_event_t* event, void* user);
 
   WireSink* sink_ = nullptr;
   telnet_t* telnet_ = nullptr;
   bool utf8_ = false;
-  bool cr_seen_ = false;  // telnet: a CR came; a LF or NUL after it is dropped
+  bool cr_seen_ = false;  // a CR came; a LF (telnet: or NUL) after it is dropped
   SubnegotiationGuard subnegotiation_guard_;  // telnet: over-long subnegotiations dropped
   common::Utf8ToCp437 utf8_in_;
 };

@@ -109,7 +109,7 @@ TEST_F(HostileNames, DirShowsEveryNameAsTextAndNoControlByte) {
   const std::string& out = door.CallerOutput();
   EXPECT_EQ(out.find("\x1b[5m"), std::string::npos) << "an escape sequence from a host name reached the caller";
   for (const char* shown : {"evil_[5mname.txt", "esc_[5mdir", "|12pipe", "~12TILDE", "my file.txt", "caf\xe9.txt",
-                            "README   TXT", "README~1 TXT", "README~2 TXT", "DATA         <DIR>", "DATA~1",
+                            "README   TXT", "RE42B3~1 TXT", "RE5D2C~1 TXT", "DATA         <DIR>", "DA4697~1",
                             "SELF         <DIR>", "UP           <DIR>"}) {
     EXPECT_NE(out.find(shown), std::string::npos) << shown;
   }
@@ -121,7 +121,7 @@ TEST_F(HostileNames, DirShowsEveryNameAsTextAndNoControlByte) {
   // The line of a 255-character name is longer than a text: it arrives cut to 255.
   bool long_line = false;
   for (const std::string& l : lines) {
-    if (l.rfind("BBBBBB~1", 0) == 0) {
+    if (l.rfind("BB5986~1", 0) == 0) {
       long_line = true;
       EXPECT_EQ(l.size(), 255u);
     }
@@ -165,13 +165,14 @@ TEST_F(HostileNames, HangUpEndsALongDirSubdirectoriesAtOnce) {
   ExpectCleanEnd(door.WaitExit(Door::Duration(1000)), 0, true);
 }
 
-// Tilde markup in a directory name takes effect in the prompt; an escape character
-// from a host name must not reach the caller's terminal through it.
-TEST_F(HostileNames, PromptTakesTildeMarkupButShowsControlBytesAsUnderscores) {
+// Tilde markup in a directory name is shown as the characters it holds (it set a
+// colour in the prompt); an escape character from a host name must not reach the
+// caller's terminal through it.
+TEST_F(HostileNames, PromptShowsTildeMarkupAsTextAndControlBytesAsUnderscores) {
   LogOn();
-  ASSERT_TRUE(CallerCommand("cd \\names\\~12tilde", "TILDE>"));
-  EXPECT_NE(door.CallerOutput().find("C:\\NAMES\\\x1b[1;31mTILDE>"), std::string::npos) << door.CallerOutput();
-  ASSERT_TRUE(CallerCommand("cd \\names\\esc__5~1", "C:\\NAMES\\ESC_[5MDIR>")) << door.CallerOutput();
+  ASSERT_TRUE(CallerCommand("cd \\names\\~12tilde", "C:\\NAMES\\~12TILDE>")) << door.CallerOutput();
+  EXPECT_EQ(door.CallerOutput().find("\x1b[1;31m"), std::string::npos) << door.CallerOutput();
+  ASSERT_TRUE(CallerCommand("cd \\names\\es4973~1", "C:\\NAMES\\ESC_[5MDIR>")) << door.CallerOutput();
   ASSERT_TRUE(CallerCommand("cd", "C:\\NAMES\\ESC_[5MDIR>"));
   EXPECT_NE(door.CallerOutput().find("C:\\NAMES\\ESC_[5MDIR\r\n"), std::string::npos);
   EXPECT_EQ(door.CallerOutput().find("\x1b[5M"), std::string::npos);
@@ -181,9 +182,9 @@ TEST_F(HostileNames, BlanksLongNamesAndAliases) {
   LogOn();
   ASSERT_TRUE(CallerCommand("cd \\names\\my dir"));
   EXPECT_NE(door.CallerOutput().find("Too many parameters"), std::string::npos);
-  ASSERT_TRUE(CallerCommand("cd \\names\\mydir~1", "C:\\NAMES\\MY DIR>"));
+  ASSERT_TRUE(CallerCommand("cd \\names\\my2f3e~1", "C:\\NAMES\\MY DIR>"));
   // A directory name as long as a text: the prompt is cut, the session goes on.
-  ASSERT_TRUE(CallerCommand("cd \\names\\bbbbbb~1", "BBBBBBBBBB"));
+  ASSERT_TRUE(CallerCommand("cd \\names\\bb5986~1", "BBBBBBBBBB"));
   ASSERT_TRUE(CallerCommand("cd \\", "C:\\>"));
   const std::string made(245, 'c');  // with "md \names\" a full line of 255 characters
   ASSERT_TRUE(CallerCommand("md \\names\\" + made, "C:\\>"));
@@ -211,7 +212,7 @@ TEST_F(HostileNames, NamesThatDifferOnlyInCaseAreTouchedExactly) {
 // command gives on failure.
 struct Refusal {
   const char* command;
-  const char* message;  // empty: DELTREE's failure, which is two empty lines only
+  const char* message;  // the line that names the refusal
 };
 
 TEST_F(HostileNames, BuiltInCommandsNeverReachOutsideTheDrive) {
@@ -227,10 +228,10 @@ TEST_F(HostileNames, BuiltInCommandsNeverReachOutsideTheDrive) {
       {"del \\names\\outfile", "File not found"},
       {"del ..\\..\\precious.txt", "File not found"},
       {"del \\names\\loop", "File not found"},
-      {"deltree \\names\\out\\sub", ""},
-      {"deltree \\names\\out", ""},
-      {"deltree \\names\\self", ""},
-      {"deltree \\names\\up", ""},
+      {"deltree \\names\\out\\sub", "Invalid path, not directory,"},
+      {"deltree \\names\\out", "Invalid path, not directory,"},
+      {"deltree \\names\\self", "Invalid path, not directory,"},
+      {"deltree \\names\\up", "Invalid path, not directory,"},
   };
   const auto names_before = Snapshot(drive.path() + "/NAMES");
   LogOn();
@@ -238,11 +239,7 @@ TEST_F(HostileNames, BuiltInCommandsNeverReachOutsideTheDrive) {
     SCOPED_TRACE(r.command);
     ASSERT_TRUE(CallerCommand(r.command));
     const std::string& out = door.CallerOutput();
-    if (*r.message) {
-      EXPECT_NE(out.find(std::string(r.message) + "\r\n"), std::string::npos) << out;
-    } else {
-      EXPECT_NE(out.find("\x1b[0;37m\r\n\r\n"), std::string::npos) << out;
-    }
+    EXPECT_NE(out.find(std::string(r.message) + "\r\n"), std::string::npos) << out;
   }
   door.CallerType("exit\r");
   ExpectCleanEnd(door.WaitExit(), 0, false);

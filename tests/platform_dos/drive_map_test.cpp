@@ -92,7 +92,7 @@ TEST_F(DriveMapTest, ResolvesDosPaths) {
       {"CASE\\readme.txt", dos::kOk, "c/case/readme.txt"},
       {"CASE\\ReadMe.Txt", dos::kOk, "c/case/ReadMe.Txt"},
       {"CASE\\Readme.txt", dos::kOk, "c/case/readme.txt"},
-      {"LONGFI~1.TXT", dos::kOk, "c/longfilename.txt"},
+      {"LO5716~1.TXT", dos::kOk, "c/longfilename.txt"},
       {"Q:\\DOORS", dos::kInvalidDrive, nullptr},
       {"1:\\DOORS", dos::kInvalidDrive, nullptr},
       {"DOORS\\NOPE.EXE", dos::kFileNotFound, nullptr},

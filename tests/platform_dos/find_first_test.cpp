@@ -32,22 +32,48 @@ TEST(DosNames, WhatFits83) {
   }
 }
 
-TEST(DosNames, AliasesAsDos7MakesThem) {
+// A long name's alias: two characters of its stem, four hex digits of its own hash
+// and ~1, its extension cut to three; 8.3 names (one of several that differ only
+// in case) keep their own.
+TEST(DosNames, AliasesComeFromTheLongNameAlone) {
   const std::vector<std::string> names = {"longfilename.txt", "longfile2.txt", "LONGFI~1.TXT", "readme.txt",
                                           "README.TXT",       "my file.doc",   ".profile",     "a.b.c",
                                           "archive.tar.gz",   "name+x.txt",    "notes.txt"};
-  const std::vector<std::string> expected = {"LONGFI~3.TXT", "LONGFI~2.TXT", "LONGFI~1.TXT", "README~1.TXT",
-                                             "README.TXT",   "MYFILE~1.DOC", "PROFIL~1",     "AB~1.C",
-                                             "ARCHIV~1.GZ",  "NAME_X~1.TXT", "NOTES.TXT"};
+  const std::vector<std::string> expected = {"LO5716~1.TXT", "LOF1C7~1.TXT", "LONGFI~1.TXT", "RE5D2C~1.TXT",
+                                             "README.TXT",   "MY69C3~1.DOC", "PR6839~1",     "AB8501~1.C",
+                                             "ARB129~1.GZ",  "NAD956~1.TXT", "NOTES.TXT"};
   EXPECT_EQ(dos::ShortNamesFor(names), expected);
+}
 
-  std::vector<std::string> many;
-  for (int i = 1; i <= 12; ++i) many.push_back("longname_" + std::to_string(100 + i) + ".txt");
-  const std::vector<std::string> aliases = dos::ShortNamesFor(many);
-  EXPECT_EQ(aliases[0], "LONGNA~1.TXT");
-  EXPECT_EQ(aliases[8], "LONGNA~9.TXT");
-  EXPECT_EQ(aliases[9], "LONGN~10.TXT");  // a longer number leaves room for fewer characters
-  EXPECT_EQ(std::set<std::string>(aliases.begin(), aliases.end()).size(), many.size());
+// LONGFI~1.TXT could name another file once a long name that sorts before it was
+// added, so a DEL by a name read from an earlier listing removed the wrong file.
+// An alias now stays while its name exists, whatever else comes or goes.
+TEST(DosNames, AnAliasStaysWhileItsNameExists) {
+  const std::string kept = "longfile b.txt";
+  const std::vector<std::vector<std::string>> folders = {
+      {kept},
+      {"longfile a.txt", kept, "notes.txt"},
+      {"longfile 0.txt", "longfile a.txt", "longfile aa.txt", kept, "longfile c.txt"},
+      {kept, "longfile c.txt"},
+  };
+  for (const auto& folder : folders) {
+    const std::vector<std::string> dos = dos::ShortNamesFor(folder);
+    const auto at = std::find(folder.begin(), folder.end(), kept) - folder.begin();
+    EXPECT_EQ(dos[static_cast<std::size_t>(at)], "LOB50E~1.TXT") << folder.size() << " names";
+  }
+}
+
+// Only long names whose hashed stems agree share one: byte order numbers them, and
+// a longer number leaves room for fewer characters.
+TEST(DosNames, NamesWhoseHashedStemsAgreeAreNumbered) {
+  const std::vector<std::string> same_stem = {"longname_61745.txt",  "longname_100.txt",    "longname_15871.txt",
+                                              "longname_37614.txt",  "longname_244668.txt", "longname_299623.txt",
+                                              "longname_312621.txt", "longname_391826.txt", "longname_594983.txt",
+                                              "longname_600944.txt"};
+  const std::vector<std::string> expected = {"LO639~10.TXT", "LO639E~1.TXT", "LO639E~2.TXT", "LO639E~6.TXT",
+                                             "LO639E~3.TXT", "LO639E~4.TXT", "LO639E~5.TXT", "LO639E~7.TXT",
+                                             "LO639E~8.TXT", "LO639E~9.TXT"};
+  EXPECT_EQ(dos::ShortNamesFor(same_stem), expected);
 }
 
 // UTF-8 host names were shown byte for byte (two CP437 characters for an "é")
@@ -64,7 +90,7 @@ TEST(DosNames, Utf8NamesInTheirCp437Form) {
   // The 8.3 name comes from the CP437 form, upper-cased by DOS's table (e acute to
   // E, a umlaut to A umlaut); an unfitting CP437 name gets its alias from it too.
   const std::vector<std::string> names = {cafe, "cafe.txt", "\xc3\xa4pfelkuchen.txt", "\xe6\x97\xa5\xe6\x9c\xac.txt"};
-  const std::vector<std::string> expected = {"CAFE~1.TXT", "CAFE.TXT", "\x8ePFELK~1.TXT", "______~1.TXT"};
+  const std::vector<std::string> expected = {"CA99E1~1.TXT", "CAFE.TXT", "\x8ePB2FD~1.TXT", "__33C9~1.TXT"};
   EXPECT_EQ(dos::ShortNamesFor(names), expected);
   EXPECT_EQ(dos::ShortNamesFor({cafe}), std::vector<std::string>{"CAFE.TXT"});
   // Names typed on the DOS side are CP437: they reach the UTF-8 name.
@@ -177,13 +203,36 @@ class FindFirstTest : public TempDrives {
 
 TEST_F(FindFirstTest, AttributesChooseWhatIsListed) {
   // Plain files always match; hidden, system and directories only when asked.
-  EXPECT_EQ(Found("*.*", 0), (std::set<std::string>{"GAME.EXE:32", "NOTES.TXT:32", "LONGFI~1.TXT:32", "RO.TXT:33"}));
+  EXPECT_EQ(Found("*.*", 0), (std::set<std::string>{"GAME.EXE:32", "NOTES.TXT:32", "LO5716~1.TXT:32", "RO.TXT:33"}));
   EXPECT_EQ(Found("*.*", dos::kAttrDirectory),
-            (std::set<std::string>{"DOORS:16", "GAME.EXE:32", "NOTES.TXT:32", "LONGFI~1.TXT:32", "RO.TXT:33"}));
+            (std::set<std::string>{"DOORS:16", "GAME.EXE:32", "NOTES.TXT:32", "LO5716~1.TXT:32", "RO.TXT:33"}));
   EXPECT_EQ(Found("*", dos::kAttrDirectory | dos::kAttrHidden | dos::kAttrSystem),
-            (std::set<std::string>{"DOORS:16", "GAME.EXE:32", "NOTES.TXT:32", "LONGFI~1.TXT:32", "RO.TXT:33",
-                                   "HIDDEN~1:34", "PIPE:4"}));
-  EXPECT_EQ(Found("*.TXT", 0), (std::set<std::string>{"NOTES.TXT:32", "LONGFI~1.TXT:32", "RO.TXT:33"}));
+            (std::set<std::string>{"DOORS:16", "GAME.EXE:32", "NOTES.TXT:32", "LO5716~1.TXT:32", "RO.TXT:33",
+                                   "HIB6C2~1:34", "PIPE:4"}));
+  EXPECT_EQ(Found("*.TXT", 0), (std::set<std::string>{"NOTES.TXT:32", "LO5716~1.TXT:32", "RO.TXT:33"}));
+}
+
+// The alias a caller read from a listing named another file once a long name that
+// sorts before it was added: DEL, TYPE and CD by it now reach the entry it was
+// shown for, across names added and removed.
+TEST_F(FindFirstTest, AnAliasReachesTheEntryItWasShownForAfterOthersCome) {
+  WriteFile(c_root_ / "longfile b.txt", "b");
+  fs::create_directory(c_root_ / "longdir b");
+  dos::FindData file, dir;
+  ASSERT_EQ(dos::FindFirst("LONGFILE B.TXT", 0, file), dos::kOk);
+  ASSERT_EQ(dos::FindFirst("LONGDIR B", dos::kAttrDirectory, dir), dos::kOk);
+  for (const char* other : {"longfile a.txt", "longdir a", "longfile 0.txt"}) WriteFile(c_root_ / other, "other");
+  fs::remove(c_root_ / "longfilename.txt");
+  std::string contents;
+  ASSERT_EQ(dos::ReadWholeFile(file.name, contents), dos::kOk) << file.name.Str();
+  EXPECT_EQ(contents, "b");
+  ASSERT_EQ(dos::ChangeDirectory(dir.name), dos::kOk) << dir.name.Str();
+  EXPECT_EQ(dos::CurrentDirectory(), "C:\\LONGDIR B");
+  ASSERT_EQ(dos::ChangeDirectory("\\"), dos::kOk);
+  ASSERT_EQ(dos::DeleteFile(file.name), dos::kOk);
+  EXPECT_FALSE(fs::exists(c_root_ / "longfile b.txt"));
+  EXPECT_TRUE(fs::exists(c_root_ / "longfile a.txt"));
+  EXPECT_TRUE(fs::exists(c_root_ / "longfile 0.txt"));
 }
 
 TEST_F(FindFirstTest, EntryFacts) {
@@ -195,7 +244,7 @@ TEST_F(FindFirstTest, EntryFacts) {
   EXPECT_EQ(found.host_name, "game.exe");
   EXPECT_EQ(found.size, 5u);
   EXPECT_EQ(found.modified, st.st_mtime);
-  ASSERT_EQ(dos::FindFirst("LONGFI~1.TXT", 0, found), dos::kOk);
+  ASSERT_EQ(dos::FindFirst("LO5716~1.TXT", 0, found), dos::kOk);
   EXPECT_EQ(found.host_name, "longfilename.txt");
 }
 

@@ -59,13 +59,15 @@ TEST_F(DriverTest, LargeOutputArrivesWholeAndInOrder) {
   EXPECT_EQ(CallerReceive(text.size()), text);
 }
 
-TEST_F(DriverTest, RawInputArrivesExactlyAsSent) {
+TEST_F(DriverTest, RawInputArrivesAsSentButForTheEnter) {
   MapCom1();
   ASSERT_TRUE(Init());
   EXPECT_EQ(Status() & kDataReady, 0);
   const std::string bytes("a\r\n\xFF\xFB\x01\r\0z", 9);
   CallerSend(bytes);
-  EXPECT_EQ(DoorReceive(bytes.size()), bytes);
+  // Only the client's Enter is folded: CR LF is one CR; the NUL after a CR stays.
+  const std::string expected("a\r\xFF\xFB\x01\r\0z", 8);
+  EXPECT_EQ(DoorReceive(expected.size()), expected);
   EXPECT_EQ(Status() & kDataReady, 0);
 }
 

@@ -1,5 +1,6 @@
 // The wire codec alone, with no descriptor: each CP437 byte goes on the wire and
-// comes back as itself on every kind of line, what the door offers a telnet client
+// comes back as itself on every kind of line (LF as the Enter it is), the client's
+// Enter in all its forms, what the door offers a telnet client
 // at the start, and long subnegotiations framed as the telnet library reads them.
 #include <gtest/gtest.h>
 
@@ -61,8 +62,38 @@ TEST(WireCodecTest, EveryCp437ByteRoundTripsOnEveryLine) {
         EXPECT_EQ(n, line.telnet && b == 0xFF ? 2u : 1u);
       }
       codec.FeedWire(wire, n);
-      EXPECT_EQ(sink.door, std::string(1, static_cast<char>(byte)));
+      const char back = static_cast<char>(byte == '\n' ? '\r' : byte);  // a lone LF is Enter
+      EXPECT_EQ(sink.door, std::string(1, back));
       EXPECT_FALSE(sink.lost);
+    }
+  }
+}
+
+// A netcat-style caller's lone LF did nothing; every client's Enter is one CR on
+// every line, however the wire is cut. A raw line keeps a NUL after CR, since it
+// may begin a PC key.
+TEST(WireCodecTest, TheClientsEnterIsOneCrOnEveryLine) {
+  const struct {
+    const char* name;
+    std::string wire, door, raw_door;
+  } cases[] = {
+      {"a lone LF", "a\nb", "a\rb", "a\rb"},
+      {"CR LF", "a\r\nb", "a\rb", "a\rb"},
+      {"two lone LFs", "\n\n", "\r\r", "\r\r"},
+      {"CR then CR LF", "\r\r\n", "\r\r", "\r\r"},
+      {"LF then CR LF", "\n\r\n", "\r\r", "\r\r"},
+      {"CR NUL", std::string("a\r\0b", 4), "a\rb", std::string("a\r\0b", 4)},
+  };
+  for (const LineKind& line : kLines) {
+    for (const auto& c : cases) {
+      for (std::size_t chunk = 1; chunk <= c.wire.size(); ++chunk) {
+        SCOPED_TRACE(std::string(line.name) + ", " + c.name + ", chunk " + std::to_string(chunk));
+        Collector sink;
+        WireCodec codec;
+        codec.Start(line.telnet, line.utf8, sink);
+        FeedInChunks(codec, c.wire, chunk);
+        EXPECT_EQ(sink.door, line.telnet ? c.door : c.raw_door);
+      }
     }
   }
 }

@@ -48,7 +48,14 @@ TEST_F(CommandLoopTest, EachLineTakesItsRowOfTheTable) {
       {"cd..", "Invalid directory\r\n\r\n", "C:\\", ""},
       {"dir", kNoListing, "C:\\", "/c DIR > vorlask.tmp"},
       {"  dir /w ", kNoListing, "C:\\", "/c DIR /W > vorlask.tmp"},
-      {"DIR/W", kBad, "C:\\", ""},
+      // Glued to its switch or path, a built-in's word was refused.
+      {"DIR/W", kNoListing, "C:\\", "/c DIR /W > vorlask.tmp"},
+      {"dir..", kNoListing, "C:\\", "/c DIR .. > vorlask.tmp"},
+      {"dir\\doors", kNoListing, "C:\\", "/c DIR \\DOORS > vorlask.tmp"},
+      {"MD\\NEW", "\r\n", "C:\\", ""},
+      {"DELTREE\\NEW", "\r\n", "C:\\", ""},
+      {"type\\missing.txt", "File not found\r\n\r\n", "C:\\", ""},
+      {"DIR.TXT", kBad, "C:\\", ""},
       {"DIRX", kBad, "C:\\", ""},
       {"ex  set", "", "C:\\", "/c SET"},
       {"EX", kBad, "C:\\", ""},
@@ -77,6 +84,67 @@ TEST_F(CommandLoopTest, EachLineTakesItsRowOfTheTable) {
     const std::string ran = fs::exists(words) ? ReadHostFile(words) : "";
     EXPECT_EQ(ran, *c.interpreter ? std::string(c.interpreter) + "\n" : "") << "line: [" << c.typed << "]";
   }
+}
+
+struct NormaliseCase {
+  const char* typed;
+  const char* normalised;  // what the dispatch table sees
+  const char* as_typed;    // state.TypedLine
+};
+
+// The command word ends as COMMAND.COM ends it; a built-in's glued switch or path
+// gets its blank in both forms of the line, and every other line stays as it was.
+TEST_F(CommandLoopTest, GluedBuiltInWordsAreSplitInBothFormsOfTheLine) {
+  const std::string full = "DIR/" + std::string(251, 'X');
+  const NormaliseCase cases[] = {
+      {"DIR/W", "DIR /W", "DIR /W"},
+      {"dir/b", "DIR /B", "dir /b"},
+      {"DIR..", "DIR ..", "DIR .."},
+      {"dir.", "DIR .", "dir ."},
+      {"Dir..\\Sub", "DIR ..\\SUB", "Dir ..\\Sub"},
+      {"DIR\\SUB", "DIR \\SUB", "DIR \\SUB"},
+      {"type\\Readme.txt", "TYPE \\README.TXT", "type \\Readme.txt"},
+      {"MD\\X", "MD \\X", "MD \\X"},
+      {"DELTREE\\X", "DELTREE \\X", "DELTREE \\X"},
+      {"del\\x.txt", "DEL \\X.TXT", "del \\x.txt"},
+      {"DEL+X", "DEL +X", "DEL +X"},
+      {"ex\\Bin\\Run.sh Arg", "EX \\BIN\\RUN.SH ARG", "ex \\Bin\\Run.sh Arg"},
+      // Lines that work today, or are refused today for a word no built-in has.
+      {"  ex Sh s.sh ", "EX SH S.SH", "ex Sh s.sh"},
+      {"MD  New", "MD  NEW", "MD  New"},
+      {"dir /w", "DIR /W", "dir /w"},
+      {"cd..", "CD..", "cd.."},
+      {"cd\\sub", "CD\\SUB", "cd\\sub"},
+      {"cdx", "CDX", "cdx"},
+      {"C:\\Doors", "C:\\DOORS", "C:\\Doors"},
+      {"DIR.TXT", "DIR.TXT", "DIR.TXT"},
+      {"DIRX", "DIRX", "DIRX"},
+      {"DELX", "DELX", "DELX"},
+      {"EXIT/", "EXIT/", "EXIT/"},
+      {"ver/r", "VER/R", "ver/r"},
+      {"dir", "DIR", "dir"},
+      {"", "", ""},
+      // A full line has no room for the blank: it stays, and is refused as today.
+      {full.c_str(), full.c_str(), full.c_str()},
+  };
+  for (const NormaliseCase& c : cases) {
+    shell::state.TypedLine = "stale";
+    const common::Text normalised = shell::NormaliseLine(c.typed);
+    EXPECT_EQ(normalised, c.normalised) << "typed: [" << c.typed << "]";
+    EXPECT_EQ(shell::state.TypedLine, c.as_typed) << "typed: [" << c.typed << "]";
+  }
+}
+
+// EX's program line reaches the program as typed: the command loop keeps the line
+// in its typed case while EX runs.
+TEST_F(CommandLoopTest, TheTypedLineIsKeptWhileItsCommandRuns) {
+  UseFakeChild();
+  std::string seen;
+  FakeChild::act = [&seen] { seen = shell::state.TypedLine.Str(); };
+  keys.Type("  ex Sh s.sh\rexit\r");
+  shell::CommandLoop();
+  ASSERT_EQ(FakeChild::runs.size(), 1u);
+  EXPECT_EQ(seen, "ex Sh s.sh");
 }
 
 TEST_F(CommandLoopTest, ExitInAnyCaseWithBlanksEndsTheLoop) {

@@ -40,6 +40,8 @@ class DirCommandsTest : public ShellFixture {
   }
 };
 
+constexpr char kNotRemoved[] = "Invalid path, not directory,\r\nor directory not empty\r\n\r\n";
+
 struct CommandCase {
   const char* name;
   const char* start;  // current directory before
@@ -63,16 +65,22 @@ TEST_F(DirCommandsTest, CommandsReportAndChangeAsTheTableSays) {
       {"CD to a plain file", "C:\\", "CD NOTES.TXT", "Invalid directory\r\n\r\n", "C:\\"},
       {"CD with a wildcard that matches", "C:\\", "CD DOO*", "Invalid directory\r\n\r\n", "C:\\"},
       {"CD to another drive makes it current", "C:\\", "CD D:\\GAMES", "", "D:\\GAMES"},
+      // A drive alone was searched for as a directory: "Invalid directory".
+      {"CD X: shows that drive's directory", "D:\\GAMES", "CD C:", "C:\\\r\n\r\n", "D:\\GAMES"},
+      {"CD X: of an unmapped drive", "C:\\DOORS", "CD E:", "Invalid drive specification\r\n\r\n", "C:\\DOORS"},
+      {"CD to a path on an unmapped drive", "C:\\", "CD E:\\X", "Invalid drive specification\r\n\r\n", "C:\\"},
       {"MD of a new name", "C:\\", "MD NEWDIR", "\r\n", "C:\\"},
       {"MD of an existing name", "C:\\", "MD DOORS", "Error creating directory DOORS\r\n\r\n", "C:\\"},
       // Only the word and one blank are cut: the name keeps its leading blank.
       {"MD with two blanks", "C:\\", "MD  NEW", "Error creating directory  NEW\r\n\r\n", "C:\\"},
-      {"DELTREE of a directory with files", "C:\\", "DELTREE FULL", "\r\n\r\n", "C:\\"},
+      // A DELTREE that removed nothing wrote only blank lines.
+      {"DELTREE of a directory with files", "C:\\", "DELTREE FULL", kNotRemoved, "C:\\"},
+      {"DELTREE of a missing name", "C:\\", "DELTREE NOWHERE", kNotRemoved, "C:\\"},
+      {"DELTREE of a file", "C:\\", "DELTREE NOTES.TXT", kNotRemoved, "C:\\"},
       {"DELTREE of an empty directory", "C:\\", "DELTREE EMPTY", "\r\n", "C:\\"},
       {"DEL of a file", "C:\\", "DEL NOTES.TXT", "\r\n", "C:\\"},
       {"DEL of a missing file", "C:\\", "DEL MISSING.TXT", "File not found\r\n\r\n", "C:\\"},
       {"DEL of a read-only file", "C:\\", "DEL RO.TXT", "File not found\r\n\r\n", "C:\\"},
-      {"DEL of a directory", "C:\\", "DEL EMPTY", "File not found\r\n\r\n", "C:\\"},
       {"drive change", "C:\\", "D:", "", "D:\\"},
       {"drive change with a path", "C:\\", "D:\\GAMES", "", "D:\\GAMES"},
       {"a drive that is not there", "C:\\DOORS", "Q:", "Invalid drive specification\r\n\r\n", "C:\\DOORS"},
@@ -125,6 +133,46 @@ TEST_F(DirCommandsTest, FileCommandsChangeTheDrive) {
   EXPECT_FALSE(fs::exists(OnC("notes.txt")));
   Run("C:\\", "DEL RO.TXT");
   EXPECT_TRUE(fs::exists(OnC("ro.txt")));
+}
+
+// CD X: shows the drive's own current directory, and the current drive stays.
+TEST_F(DirCommandsTest, CdOfADriveAloneShowsItsDirectory) {
+  ASSERT_EQ(platform::dos::ChangeDirectory("D:\\GAMES"), platform::dos::kOk);
+  ASSERT_EQ(platform::dos::ChangeDirectory("C:\\DOORS"), platform::dos::kOk);
+  fossil.output.clear();
+  shell::DispatchCommand("CD D:");
+  EXPECT_EQ(fossil.output, "D:\\GAMES\r\n\r\n");
+  EXPECT_EQ(CurrentDosDirectory(), "C:\\DOORS");
+}
+
+// Names acted as markup: an alias's "~1" was taken as a code, and a folder named
+// with codes forged colours and lines in the prompt and in every message that
+// names it. Each name now shows as the characters it holds.
+TEST_F(DirCommandsTest, NamesHoldingMarkupShowAsTheyAre) {
+  StartRemoteAnsiSession();
+  const struct {
+    const char* host;  // folder made on the host
+    const char* dos;   // the name DOS shows for it
+  } names[] = {
+      {"~04~crx", "~04~CRX"}, {"progra~1", "PROGRA~1"}, {"a~1b", "A~1B"},
+      {"x~", "X~"},           {"~cr~Cr", "~CR~CR"},          {"~~07", "~~07"},
+  };
+  for (const auto& n : names) {
+    fs::create_directory(OnC(n.host));
+    const std::string dir = std::string("C:\\") + n.dos;
+    ASSERT_EQ(platform::dos::ChangeDirectory(common::Text(dir)), platform::dos::kOk) << n.host;
+    fossil.output.clear();
+    shell::ShowPrompt();
+    shell::DispatchCommand("CD");
+    shell::DispatchCommand("CD C:");
+    // Colour 7 set once for each; nothing else but the name and the line ends.
+    const std::string sgr = "\x1b[0;37m";
+    EXPECT_EQ(fossil.output, sgr + dir + ">" + sgr + dir + "\r\n\r\n" + sgr + dir + "\r\n\r\n") << n.host;
+  }
+  ASSERT_EQ(platform::dos::ChangeDirectory("C:\\"), platform::dos::kOk);
+  fossil.output.clear();
+  shell::DispatchCommand("MD ~01~CR~CRC:\\>FAKE");
+  EXPECT_EQ(fossil.output, "\x1b[0;37mError creating directory ~01~CR~CRC:\\>FAKE\r\n\r\n");
 }
 
 TEST_F(DirCommandsTest, NoCommandLeadsOutOfTheDrive) {

@@ -57,7 +57,10 @@ TEST_F(LineEditorTest, KeySequencesGiveTheLineAsTyped) {
   const KeysCase cases[] = {
       {"case and blanks kept", {}, "  Dir /w \r", "  Dir /w "},
       {"backspace on an empty line does nothing", {}, "\b\bab\bc\r", "ac"},
-      {"tab, escape and bytes above 126 never enter", {}, "a\tb\x1b\x7f\xc8\xff" "c\r", "abc"},
+      {"tab, escape and DEL never enter", {}, "a\tb\x1b\x7f" "c\r", "abc"},
+      // CP437 letters and signs were dropped, so a listed name such as CAF\x82.TXT
+      // could not be typed.
+      {"CP437 bytes 128 to 255 are typed", {}, "caf\x82 \x80\xc8\xff\r", "caf\x82 \x80\xc8\xff"},
       {"an ANSI arrow is an escape and two letters", {"one"}, "\x1b[A\r", "[A"},
       {"up with an empty history leaves the line", {}, "ab" + kUp + "\r", "ab"},
       {"down on a fresh line empties it", {}, "ab" + kDown + "\r", ""},

@@ -330,10 +330,10 @@ TEST_F(Commands, Utf8NamesShowAndAnswerInCp437) {
   // form UTF-8 stay box characters.
   drive.Write("\xe2\x94\x9c\xe2\x8c\x90.txt", "b");
   listing = Run("DIR /W");
-  EXPECT_NE(listing.find("\x8ePFELK~1.TXT"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("\x8ePB2FD~1.TXT"), std::string::npos) << listing;
   EXPECT_NE(listing.find("\xc3\xa9.TXT"), std::string::npos) << listing;
   EXPECT_EQ(Run("TYPE CAF\x82.TXT"), "c");
-  EXPECT_EQ(Run("TYPE \x8ePFELK~1.TXT"), "a");
+  EXPECT_EQ(Run("TYPE \x8ePB2FD~1.TXT"), "a");
   EXPECT_EQ(Run("COPY CAF\x82.TXT+\x84PFELK*.* BOTH.TXT"),
             "caf\x82.txt\r\n\x84pfelkuchen.txt\r\n        1 file(s) copied\r\n");
   EXPECT_EQ(drive.Read("both.txt"), "ca\x1A");
