@@ -111,9 +111,17 @@ TEST_F(SysopConsole, ExInALocalSessionShowsTheProgramsOutput) {
   door.SysopType("\r");
   ASSERT_TRUE(door.WaitSysop("DOORS>"));
   door.SysopType("ex echo shown locally\r");
-  ASSERT_TRUE(door.WaitSysop("SHOWN LOCALLY")) << door.SysopOutput();
+  // The program's output, as typed, after the line's own echo.
+  const auto shown = [&] {
+    const std::size_t typed = door.SysopOutput().find("shown locally");
+    return typed == std::string::npos ? typed : door.SysopOutput().find("shown locally", typed + 1);
+  };
+  for (int i = 0; i < 60 && shown() == std::string::npos; ++i) {
+    door.WaitSysop("\x01 nothing the door writes", e2e::Door::Duration(50));
+  }
+  ASSERT_NE(shown(), std::string::npos) << door.SysopOutput();
   // The prompt after the program's output (it may come in the same read).
-  const std::size_t shown_at = door.SysopOutput().find("SHOWN LOCALLY");
+  const std::size_t shown_at = shown();
   for (int i = 0; i < 60 && door.SysopOutput().find("DOORS>", shown_at) == std::string::npos; ++i) {
     door.WaitSysop("\x01 nothing the door writes", e2e::Door::Duration(50));
   }

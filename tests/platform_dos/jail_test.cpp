@@ -39,9 +39,10 @@ TEST(ProgramRules, SettingsAreOnOrOffInAnyCase) {
       {"on", "On", "ON", true, true, ""},
       {"OFF", "off", "off", true, false, ""},
       {"Off", "", "", true, false, ""},
-      {"no", "", "", false, true, "VORLASK_EX=no: expected on or off"},
+      {"HandOver", "", "", true, true, ""},
+      {"no", "", "", false, true, "VORLASK_EX=no: expected on, off or handover"},
       {"", "maybe", "", false, true, "VORLASK_JAIL=maybe: expected on or off"},
-      {"on ", "", "", false, true, "VORLASK_EX=on : expected on or off"},
+      {"on ", "", "", false, true, "VORLASK_EX=on : expected on, off or handover"},
       {"", "", "yes", false, true, "VORLASK_JAIL_NET=yes: expected on or off"},
   };
   for (const SettingCase& c : cases) {
@@ -52,6 +53,7 @@ TEST(ProgramRules, SettingsAreOnOrOffInAnyCase) {
     EXPECT_EQ(error, c.error);
     if (c.ok) {
       EXPECT_EQ(platform::ExAllowed(), c.ex_allowed) << c.ex;
+      EXPECT_EQ(platform::ExHandsOver(), std::string_view(c.ex) == "HandOver") << c.ex;
     }
   }
 }
