@@ -107,6 +107,9 @@ void DirCommand(const Text& line) {
     return;
   }
   door::session.MorePromptText = kMorePrompt;
+  // The listing watches the inactivity limit while it waits for the interpreter;
+  // the Enter that ran this line is the caller's latest activity.
+  door::MarkActivity();
   ListingSource listing;
   door::ShowTextSource(listing, paging);
   const bool written = listing.AnyWritten();
