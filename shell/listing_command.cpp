@@ -79,9 +79,8 @@ void ReportNoInterpreter(const Text& path, std::uint16_t error) {
 }
 
 // The interpreter ended without a word: the caller is told, the sysop gets its exit code.
-void ReportNoListing() {
-  door::WriteLocalNotice("DIR: the command interpreter wrote nothing (exit code " +
-                         std::to_string(platform::dos::ProgramExitCode()) + ")");
+void ReportNoListing(int exit_code) {
+  door::WriteLocalNotice("DIR: the command interpreter wrote nothing (exit code " + std::to_string(exit_code) + ")");
   ShellWrite("~07No listing from the command interpreter~CR~CR");
 }
 
@@ -113,9 +112,11 @@ void DirCommand(const Text& line) {
   ListingSource listing;
   door::ShowTextSource(listing, paging);
   const bool written = listing.AnyWritten();
+  // Read before the end, which forgets the program.
+  const int exit_code = platform::dos::ProgramExitCode();
   platform::dos::EndProgram();
   if (!written) {
-    ReportNoListing();
+    ReportNoListing(exit_code);
     return;
   }
   ShellWrite("~CR");
