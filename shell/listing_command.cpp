@@ -11,6 +11,7 @@
 #include "door/terminal/key_input.h"
 #include "door/terminal/text_display.h"
 #include "platform/dos/dos.h"
+#include "platform/program_rules.h"
 #include "shell/command_handlers.h"
 #include "shell/dir_arguments.h"
 #include "shell/shell.h"
@@ -27,6 +28,8 @@ constexpr std::uint8_t kLineFeed = '\n';
 constexpr int kListingColumns = 80;
 constexpr int kListingRows = 24;
 constexpr std::size_t kPieceSize = 4096;
+// The words EX gives the same notice in, whichever command starts the first program.
+constexpr std::string_view kUnconfinedNotice = "VORLASK_JAIL: the kernel offers no Landlock, programs run unconfined";
 
 // The interpreter's listing as it comes, each line cut to 255 characters (the rest
 // of a longer line skipped up to its line end). While nothing has come, the session
@@ -97,6 +100,7 @@ void DirCommand(const Text& line) {
     ReportCommandTooLong();
     return;
   }
+  if (platform::TakeUnconfinedNotice()) door::WriteLocalNotice(kUnconfinedNotice);
   const Text interpreter = CommandInterpreter();
   const std::uint16_t e = platform::dos::StartProgram(interpreter, kTailStart + command,
                                                       platform::dos::ProgramOutput::kPipe, kListingColumns,
