@@ -31,6 +31,8 @@ void RestoreScreen();
 
 // The command interpreter COMSPEC names, read afresh (empty when unset).
 common::Text CommandInterpreter();
+// Tells the sysop once when programs run unconfined or may use the network.
+void TellIfUnconfined();
 // The refusal for a command whose tail would not fit.
 void ReportCommandTooLong();
 

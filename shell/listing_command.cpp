@@ -79,9 +79,8 @@ void ReportNoInterpreter(const Text& path, std::uint16_t error) {
 }
 
 // The interpreter ended without a word: the caller is told, the sysop gets its exit code.
-void ReportNoListing() {
-  door::WriteLocalNotice("DIR: the command interpreter wrote nothing (exit code " +
-                         std::to_string(platform::dos::ProgramExitCode()) + ")");
+void ReportNoListing(int exit_code) {
+  door::WriteLocalNotice("DIR: the command interpreter wrote nothing (exit code " + std::to_string(exit_code) + ")");
   ShellWrite("~07No listing from the command interpreter~CR~CR");
 }
 
@@ -98,6 +97,7 @@ void DirCommand(const Text& line) {
     ReportCommandTooLong();
     return;
   }
+  TellIfUnconfined();
   const Text interpreter = CommandInterpreter();
   const std::uint16_t e = platform::dos::StartProgram(interpreter, kTailStart + command,
                                                       platform::dos::ProgramOutput::kPipe, kListingColumns,
@@ -107,12 +107,17 @@ void DirCommand(const Text& line) {
     return;
   }
   door::session.MorePromptText = kMorePrompt;
+  // The listing watches the inactivity limit while it waits for the interpreter;
+  // the Enter that ran this line is the caller's latest activity.
+  door::MarkActivity();
   ListingSource listing;
   door::ShowTextSource(listing, paging);
   const bool written = listing.AnyWritten();
+  // Read before the end, which forgets the program.
+  const int exit_code = platform::dos::ProgramExitCode();
   platform::dos::EndProgram();
   if (!written) {
-    ReportNoListing();
+    ReportNoListing(exit_code);
     return;
   }
   ShellWrite("~CR");

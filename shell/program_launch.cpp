@@ -36,13 +36,6 @@ constexpr int kProgramRows = 24;
 // The most output taken from the program at once; it goes out a text at a time.
 constexpr std::size_t kRelayPiece = 4096;
 
-// Once, when the jail is on but the kernel cannot confine programs, or cannot keep
-// them off the network: the sysop learns it.
-void TellIfUnconfined() {
-  if (platform::TakeUnconfinedNotice()) door::WriteLocalNotice(kUnconfinedNotice);
-  if (platform::TakeNoNetworkRulesNotice()) door::WriteLocalNotice(kNoNetworkRulesNotice);
-}
-
 // A key the door read, given to the program: a character as its byte, an extended
 // key (0, then its scan code) as its sequence.
 void GiveKey(std::uint8_t key) {
@@ -128,6 +121,13 @@ void RunHandedOver(const Text& path, const Text& command_line) {
 }
 
 }  // namespace
+
+// Once, when the jail is on but the kernel cannot confine programs, or cannot keep
+// them off the network: the sysop learns it, whichever command starts the first program.
+void TellIfUnconfined() {
+  if (platform::TakeUnconfinedNotice()) door::WriteLocalNotice(kUnconfinedNotice);
+  if (platform::TakeNoNetworkRulesNotice()) door::WriteLocalNotice(kNoNetworkRulesNotice);
+}
 
 // EX: runs the rest of the line through the command interpreter, unless the sysop
 // has turned EX off.

@@ -38,7 +38,8 @@ struct DispatchCase {
 };
 
 constexpr char kBad[] = "Bad command or filename\r\n\r\n";
-constexpr char kNoListing[] = "Unable to create listing\r\n\r\n";
+// After the colours the listing's display gives back, though it showed nothing.
+constexpr char kNoListing[] = "\x1b[0;37m\x1b[40mNo listing from the command interpreter\r\n\r\n";
 
 TEST_F(CommandLoopTest, EachLineTakesItsRowOfTheTable) {
   const DispatchCase cases[] = {
@@ -46,18 +47,18 @@ TEST_F(CommandLoopTest, EachLineTakesItsRowOfTheTable) {
       {"cdx", "", "C:\\X", ""},
       {"CD", "C:\\\r\n\r\n", "C:\\", ""},
       {"cd..", "Invalid directory\r\n\r\n", "C:\\", ""},
-      {"dir", kNoListing, "C:\\", "/c DIR > vorlask.tmp"},
-      {"  dir /w ", kNoListing, "C:\\", "/c DIR /W > vorlask.tmp"},
+      {"dir", kNoListing, "C:\\", "/c DIR"},
+      {"  dir /w ", kNoListing, "C:\\", "/c DIR /W"},
       // Glued to its switch or path, a built-in's word was refused.
-      {"DIR/W", kNoListing, "C:\\", "/c DIR /W > vorlask.tmp"},
-      {"dir..", kNoListing, "C:\\", "/c DIR .. > vorlask.tmp"},
-      {"dir\\doors", kNoListing, "C:\\", "/c DIR \\DOORS > vorlask.tmp"},
+      {"DIR/W", kNoListing, "C:\\", "/c DIR /W"},
+      {"dir..", kNoListing, "C:\\", "/c DIR .."},
+      {"dir\\doors", kNoListing, "C:\\", "/c DIR \\DOORS"},
       {"MD\\NEW", "\r\n", "C:\\", ""},
       {"DELTREE\\NEW", "\r\n", "C:\\", ""},
       {"type\\missing.txt", "File not found\r\n\r\n", "C:\\", ""},
       {"DIR.TXT", kBad, "C:\\", ""},
       {"DIRX", kBad, "C:\\", ""},
-      {"ex  set", "", "C:\\", "/c SET"},
+      {"ex  set", "", "C:\\", "/c set"},
       {"EX", kBad, "C:\\", ""},
       {"MD", kBad, "C:\\", ""},
       {"DEL", kBad, "C:\\", ""},
@@ -76,7 +77,9 @@ TEST_F(CommandLoopTest, EachLineTakesItsRowOfTheTable) {
     ASSERT_EQ(platform::dos::ChangeDirectory("C:\\"), platform::dos::kOk);
     fs::remove(words);
     fossil.output.clear();
-    keys.Type(std::string(c.typed) + "\rexit\r");
+    // EXIT waits for the next prompt: a key typed earlier would reach EX's program.
+    keys.Type(std::string(c.typed) + "\r");
+    keys.AnswerPrompt(std::string(c.directory) + ">", "exit\r");
     shell::CommandLoop();
     const std::string expected =
         std::string("C:\\>") + c.typed + "\r\n" + c.effect + c.directory + ">exit\r\n";
@@ -186,7 +189,7 @@ TEST_F(CommandLoopTest, HistoryKeepsTheLineAsTyped) {
   EXPECT_EQ(h[15], "exit");
   EXPECT_EQ(h[14], "  dir  ");
   EXPECT_EQ(h[13], "  dir  ");
-  EXPECT_EQ(ReadHostFile(words), "/c DIR > vorlask.tmp\n/c DIR > vorlask.tmp\n");
+  EXPECT_EQ(ReadHostFile(words), "/c DIR\n/c DIR\n");
 }
 
 TEST_F(CommandLoopTest, PromptShowsTheCurrentDirectoryInColourSeven) {

@@ -61,7 +61,7 @@ TEST_F(DirRefusal, ARefusedLineRunsNothingAndTheSessionGoesOn) {
   EXPECT_EQ(fossil.output.find("Parameter format not correct\r\n\r\n"), std::string("C:\\>dir | set\r\n").size())
       << fossil.output;
   // Only the real DIR reached the interpreter.
-  EXPECT_EQ(ReadHostFile(ran), "/c DIR /W > vorlask.tmp\n");
+  EXPECT_EQ(ReadHostFile(ran), "/c DIR /W\n");
 }
 
 }  // namespace

@@ -3,10 +3,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "door/session/door_session.h"
 #include "platform/dos/dos.h"
 #include "platform/machine.h"
+#include "platform/os/descendants.h"
+#include "platform/process_state.h"
 #include "shell/shell.h"
 
 namespace shell_testing {
@@ -14,6 +17,10 @@ namespace shell_testing {
 namespace {
 
 constexpr std::uint32_t kBeyondInactivity = 3600;
+// How long a held program's idle keyboard is looked at without a pause, and the
+// pause after that.
+constexpr auto kBusyLooks = std::chrono::milliseconds(50);
+constexpr auto kIdleLookPause = std::chrono::milliseconds(1);
 
 }  // namespace
 
@@ -36,12 +43,34 @@ bool IdleEndingKeyboard::KeyWaiting() {
       answers_.pop_front();
     }
   }
-  if (keys.empty() && fossil_.input.empty()) clock_.AdvanceSeconds(kBeyondInactivity);
+  if (OutOfKeys()) clock_.AdvanceSeconds(kBeyondInactivity);
   if (paused_) {
     paused_ = false;
     return false;
   }
   return !keys.empty();
+}
+
+bool IdleEndingKeyboard::OutOfKeys() {
+  if (!keys.empty() || !fossil_.input.empty()) {
+    idle_ = false;
+    return false;
+  }
+  if (platform::State().running_program.pid < 0) {
+    idle_ = false;  // the next program's wait is timed from its own first idle look
+    return true;
+  }
+  const auto now = std::chrono::steady_clock::now();
+  if (!idle_) {
+    idle_ = true;
+    idle_since_ = now;
+  }
+  const auto idle_for = now - idle_since_;
+  if (idle_for >= program_grace) return true;
+  // A wait that goes on sleeps between looks, as the door's idle release would, so
+  // that the fake driver's record of calls stays small.
+  if (idle_for >= kBusyLooks) std::this_thread::sleep_for(kIdleLookPause);
+  return false;
 }
 
 std::uint8_t IdleEndingKeyboard::ReadKey() {
@@ -70,6 +99,8 @@ ShellFixture::ShellFixture() : keys(clock, fossil) {
 }
 
 ShellFixture::~ShellFixture() {
+  platform::dos::EndProgram();
+  platform::os::EndDescendants(0);
   shell::state.RunProgram = nullptr;
   FakeChild::act = nullptr;
   fs::current_path(saved_cwd_);
@@ -114,6 +145,16 @@ fs::path ShellFixture::WriteScript(const std::string& name, const std::string& b
 }
 
 void ShellFixture::UseFakeChild() { shell::state.RunProgram = &FakeChild::Start; }
+
+bool ShellFixture::ProcessesLeft() { return !platform::os::Descendants().empty(); }
+
+int ShellFixture::RowsShowing(const std::string& text) const {
+  int rows = 0;
+  for (int row = 1; row <= platform::TextScreen::kRows; ++row) {
+    if (ScreenRow(row).find(text) != std::string::npos) ++rows;
+  }
+  return rows;
+}
 
 void ShellFixture::SetComspec(const std::string& value) { platform::SetEnv("COMSPEC", value); }
 

@@ -1,9 +1,12 @@
 // The shell's test fixture: the in-memory machine of DoorFixture, a keyboard that
 // ends the session by inactivity once both sides have run out of keys (so a test
 // that waits for a key it never gets fails instead of hanging), a temporary drive
-// C with a second drive D, and a fresh history.
+// C with a second drive D, and a fresh history. A program the door relays (EX's,
+// DIR's interpreter) is a real process, given real time before the keyboard counts
+// the wait as idle, and ended with the test.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -24,7 +27,9 @@ namespace fs = std::filesystem;
 // caller's output ends with that prompt (a key typed earlier would be taken as a
 // break-off key while the text before the prompt is written). Typed one at a time,
 // each key (an extended key's two bytes together) is waiting only after one look
-// that found none, as when a person types: the door sees no burst.
+// that found none, as when a person types: the door sees no burst. While the door
+// holds a started program, the clock jumps only once no key has come for
+// program_grace of real time, so the program can write and end meanwhile.
 class IdleEndingKeyboard final : public platform::Keyboard {
  public:
   IdleEndingKeyboard(platform::ManualClock& clock, testing_support::FakeFossil& fossil) : clock_(clock), fossil_(fossil) {}
@@ -41,14 +46,21 @@ class IdleEndingKeyboard final : public platform::Keyboard {
   bool AllAnswered() const { return answers_.empty(); }
   std::deque<std::uint8_t> keys;
   bool one_at_a_time = false;
+  // The real time a held program's wait for a key may last before it is idle.
+  std::chrono::milliseconds program_grace{5000};
 
  private:
+  // Whether both sides are out of keys for long enough to jump the clock.
+  bool OutOfKeys();
+
   struct Answer {
     std::string prompt;
     std::string keys;
   };
   std::deque<Answer> answers_;
   bool paused_ = false;  // one at a time: the next look finds no key
+  std::chrono::steady_clock::time_point idle_since_{};
+  bool idle_ = false;  // idle_since_ holds when the last key ran out
   platform::ManualClock& clock_;
   testing_support::FakeFossil& fossil_;
 };
@@ -88,6 +100,10 @@ class ShellFixture : public testing_support::DoorFixture {
   static void SetComspec(const std::string& value);
   // RunExternal starts FakeChild instead of a real program.
   static void UseFakeChild();
+  // Whether any process this test started (or one of theirs) is still there.
+  static bool ProcessesLeft();
+  // How many rows of the local screen hold text.
+  int RowsShowing(const std::string& text) const;
 
   IdleEndingKeyboard keys;
 
