@@ -54,9 +54,14 @@ class ListingSource final : public door::TextSource {
   // Takes the next piece of the listing; false when none is there now, after a
   // watched wait unless the interpreter is done.
   bool Refill() {
+    // A listing that streams for long is watched between its pieces as a wait is:
+    // the caller's hang-up, Alt-H and the limits end it however fast it comes.
+    door::WatchSession();
     size_ = platform::dos::TakeProgramOutput(piece_, sizeof piece_);
     at_ = 0;
     if (size_ > 0) {
+      // A listing that is still coming is no idle caller.
+      door::MarkActivity();
       any_ = true;
       return true;
     }

@@ -268,6 +268,8 @@ bool RetryWhileWatching(std::uint32_t ms, std::uint32_t retry_ms, const std::fun
   }
 }
 
+void WatchSession() { WatchOnce(); }
+
 // A watched wait that sleeps as the key wait's release does.
 void IdleWhileWatching() {
   WatchOnce();

@@ -19,6 +19,9 @@ bool PollKey(std::uint8_t& key);
 void MarkActivity();
 // Seconds since the last stamp, with one midnight wrap.
 std::int32_t SecondsSinceActivity();
+// One look at what ends a session, taking no key: a request to end, the carrier,
+// the time limit (with the status line) and the inactivity limit.
+void WatchSession();
 // One look at what ends a session (as RetryWhileWatching looks), then the time
 // slice given back: an idle node sleeps until a key, the running program's output
 // or end, or its next timed event. No key is taken.
