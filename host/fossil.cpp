@@ -61,6 +61,8 @@ bool FossilCarrier(FossilPort port) { return (FossilStatus(port) & kCarrierDetec
 
 bool FossilInputReady(FossilPort port) { return (FossilStatus(port) & kDataWaiting) != 0; }
 
+bool FossilOutputSent(FossilPort port) { return (FossilStatus(port) & kTransmitEmpty) != 0; }
+
 void FossilReadChar(FossilPort port, std::uint8_t& c) {
   c = 0;
   if (FossilStatus(port) & kDataWaiting) c = CallFossil(port, kFnReceive).al();

@@ -26,6 +26,8 @@ void FossilWrite(FossilPort port, const common::Text& s);
 bool FossilCarrier(FossilPort port);
 // Function 03h: received data waiting (line status bit 0).
 bool FossilInputReady(FossilPort port);
+// Function 03h: nothing of the output is still queued (line status bit 6).
+bool FossilOutputSent(FossilPort port);
 // NUL first; function 02h only when the status shows data waiting.
 void FossilReadChar(FossilPort port, std::uint8_t& c);
 // Function 06h with 0: lowers DTR.

@@ -35,6 +35,8 @@ constexpr int kProgramColumns = 80;
 constexpr int kProgramRows = 24;
 // The most output taken from the program at once; it goes out a text at a time.
 constexpr std::size_t kRelayPiece = 4096;
+// How long the relay pauses between looks while the caller catches up.
+constexpr std::uint32_t kCatchUpPauseMs = 2;
 
 // A key the door read, given to the program: a character as its byte, an extended
 // key (0, then its scan code) as its sequence.
@@ -46,6 +48,11 @@ void GiveKey(std::uint8_t key) {
   std::uint8_t scan = 0;
   if (door::PollKey(scan)) platform::dos::GiveProgramInput(BytesForScanCode(scan));
 }
+
+// Whether the caller has not yet taken what the door sent: no more of the program's
+// output is taken until it has, so a caller who stops reading holds the program up,
+// not the door, whose key wait (and the sysop's Alt-H) goes on.
+bool CallerBehind() { return !door::session.LocalMode && !host::FossilOutputSent(door::session.ComPort); }
 
 // Program output to both sides, a text at a time.
 void WriteToBothSides(std::string_view bytes) {
@@ -63,6 +70,13 @@ void RelayProgram() {
   char piece[kRelayPiece];
   bool look = true;
   while (true) {
+    if (look && CallerBehind()) {
+      // The program waits on its full terminal meanwhile; the keys are still read.
+      std::uint8_t key = 0;
+      if (door::PollKey(key)) GiveKey(key);
+      platform::SystemTime().Delay(kCatchUpPauseMs);
+      continue;
+    }
     if (look) {
       const std::size_t n = platform::dos::TakeProgramOutput(piece, sizeof piece);
       if (n > 0) {

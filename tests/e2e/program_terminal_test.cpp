@@ -211,6 +211,26 @@ TEST_F(ProgramTerminal, AThousandChildrenEndWithTheirProgramAndAMissingOneIsADos
   ExpectCleanEnd(door.WaitExit(), 0, false);
 }
 
+// A program that floods a caller who never reads: the door's memory stays bounded
+// and the sysop's Alt-H still ends the session, the program with it.
+TEST_F(ProgramTerminal, AFloodToACallerWhoNeverReadsStillEndsOnAltH) {
+  options.small_caller_buffers = true;
+  Script("flood", "#!/bin/sh\necho $$ > flood.pid\nexec yes 'a line the caller never reads'\n");
+  LogOn();
+  door.CallerStopsReading();
+  door.CallerType("ex flood\r");
+  const pid_t program = PidIn("flood.pid");
+  ASSERT_GT(program, 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(door.Running());
+  door.SysopType("\x1b" "h");  // Alt-H on the sysop's terminal
+  const int code = door.WaitExit(Door::Duration(5000));
+  std::printf("peak memory of the door: %ld KiB\n", door.PeakMemoryKiB());
+  EXPECT_LT(door.PeakMemoryKiB(), e2e::kMemoryBoundKiB);
+  EXPECT_FALSE(Alive(program));
+  ExpectCleanEnd(code, 0, true);
+}
+
 // With VORLASK_EX=handover a door program written for it gets the caller's channel
 // as the descriptor its port map names, and /dev/null, never the sysop's terminal,
 // as its standard streams.
