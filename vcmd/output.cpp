@@ -16,7 +16,7 @@ void Output::Line(std::string_view text) {
 void DescriptorOutput::Write(std::string_view bytes) {
   if (used_ + bytes.size() > kBufferSize) Flush();
   if (bytes.size() >= kBufferSize) {
-    if (!failed_ && !platform::os::WriteAll(fd_, std::string(bytes))) failed_ = true;
+    if (!failed_ && !platform::os::WriteAll(fd_, bytes)) failed_ = true;
     return;
   }
   std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
@@ -35,7 +35,7 @@ long long SteadyNs() {
 
 void DescriptorOutput::Flush() {
   if (used_ == 0) return;
-  if (!failed_ && !platform::os::WriteAll(fd_, std::string(buffer_, used_))) failed_ = true;
+  if (!failed_ && !platform::os::WriteAll(fd_, std::string_view(buffer_, used_))) failed_ = true;
   used_ = 0;
   flushed_at_ns_ = SteadyNs();
 }

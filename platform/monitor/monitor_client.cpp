@@ -23,6 +23,7 @@
 #include "platform/monitor/monitor_key.h"
 #include "platform/monitor/monitor_protocol.h"
 #include "platform/monitor/socket_path.h"
+#include "platform/os/process.h"
 
 namespace platform::monitor {
 
@@ -56,18 +57,6 @@ std::string TargetPath(std::string_view target) {
   return std::string(target);
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t w = write(fd, bytes.data(), bytes.size());
-    if (w > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(w));
-    } else if (!(w < 0 && errno == EINTR)) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // Sends to the node; a node that has closed (a refusal) raises no SIGPIPE, and what it
 // sent before closing is still read.
 bool SendAll(int fd, std::string_view bytes) {
@@ -82,7 +71,7 @@ bool SendAll(int fd, std::string_view bytes) {
   return true;
 }
 
-void ErrorLine(const std::string& line) { WriteAll(STDERR_FILENO, "vorlask --monitor: " + line + "\n"); }
+void ErrorLine(const std::string& line) { os::WriteAll(STDERR_FILENO, "vorlask --monitor: " + line + "\n"); }
 
 // The proof the node asks first: the key beside its socket. False when it cannot
 // be read (errno set).
@@ -154,7 +143,7 @@ void Monitor::HelpLine() {
                      (info_.role == Role::kTypist ? ": you type here." : ": watching, Ctrl-T takes over the typing.") +
                      " Ctrl-] detaches. \x1b[0m\x1b[K";
   line += kRestoreCursor;
-  WriteAll(STDOUT_FILENO, line);
+  os::WriteAll(STDOUT_FILENO, line);
 }
 
 void Monitor::Draw() {
@@ -165,18 +154,18 @@ void Monitor::Draw() {
   }
   const std::string_view frame = renderer_.Frame(screen_);
   if (frame.empty()) return;
-  WriteAll(STDOUT_FILENO, frame);
+  os::WriteAll(STDOUT_FILENO, frame);
   HelpLine();
 }
 
 int Monitor::Finish(std::string_view line, int code) {
   if (began_) {
-    if (renderer_.DrawnSomething()) WriteAll(STDOUT_FILENO, renderer_.Ending(screen_));
+    if (renderer_.DrawnSomething()) os::WriteAll(STDOUT_FILENO, renderer_.Ending(screen_));
     if (raw_) terminal::RestoreModes();
   }
   if (!line.empty()) {
     if (code == kDone) {
-      WriteAll(STDOUT_FILENO, "\x1b[K" + std::string(line) + "\r\n");
+      os::WriteAll(STDOUT_FILENO, "\x1b[K" + std::string(line) + "\r\n");
     } else {
       ErrorLine(std::string(line));
     }
@@ -389,7 +378,7 @@ int RunList() {
     closedir(dir);
   }
   if (nodes.empty()) {
-    WriteAll(STDOUT_FILENO, "No running nodes in " + folder + ".\n");
+    os::WriteAll(STDOUT_FILENO, "No running nodes in " + folder + ".\n");
     return kDone;
   }
   std::sort(nodes.begin(), nodes.end(), [](const auto& a, const auto& b) { return a.first.node < b.first.node; });
@@ -402,7 +391,7 @@ int RunList() {
     out += path;
     out += '\n';
   }
-  WriteAll(STDOUT_FILENO, out);
+  os::WriteAll(STDOUT_FILENO, out);
   return kDone;
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/monitor/monitor_protocol.h"
+#include "platform/os/process.h"
 
 namespace platform::monitor {
 
@@ -26,19 +27,6 @@ bool LooksLikeKey(std::string_view text) {
   if (text.size() != kKeyTextBytes) return false;
   for (char c : text) {
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
-
-// Writes all of bytes to fd; false on an error.
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t w = write(fd, bytes.data(), bytes.size());
-    if (w > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(w));
-    } else if (!(w < 0 && errno == EINTR)) {
-      return false;
-    }
   }
   return true;
 }
@@ -78,7 +66,7 @@ bool WriteKeyFile(const std::string& path, const std::string& key, std::string& 
     error = path + ": " + std::strerror(errno);
     return false;
   }
-  const bool written = fchmod(fd, kKeyMode) == 0 && WriteAll(fd, key);
+  const bool written = fchmod(fd, kKeyMode) == 0 && os::WriteAll(fd, key);
   const int saved = errno;
   if (close(fd) != 0 || !written) {
     error = path + ": " + std::strerror(written ? errno : saved);

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -65,6 +66,7 @@ int OpenForReading(const std::string& host_path);
 int OpenForWriting(const std::string& host_path, bool append);
 bool MakePipe(int& read_end, int& write_end);
 void CloseDescriptor(int fd);
-bool WriteAll(int fd, const std::string& data);
+// Writes all of bytes; false on an error (EINTR is tried again).
+bool WriteAll(int fd, std::string_view bytes);
 
 }  // namespace platform::os
