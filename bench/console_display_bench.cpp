@@ -28,22 +28,6 @@ constexpr int kFilesPerFolder = 100;  // 20,000 files
 constexpr double kMB = 1e6;
 const std::string kCommand = "dir \\data /s\r";
 
-// The tree DIR /S walks, under C:\DATA.
-void MakeTree(const idle_runner::TempDrive& drive) {
-  for (int d = 0; d < kFolders; ++d) {
-    char folder[16];
-    std::snprintf(folder, sizeof folder, "D%03d", d);
-    const std::filesystem::path dir = drive.Root() / "DATA" / folder;
-    std::filesystem::create_directories(dir);
-    for (int f = 0; f < kFilesPerFolder; ++f) {
-      char name[16];
-      std::snprintf(name, sizeof name, "F%03d.TXT", f);
-      std::ofstream(dir / name) << "x";
-    }
-  }
-}
-
-
 // The interpreter's own run of the same listing into a file, as the door starts it.
 double InterpreterSeconds(const idle_runner::TempDrive& drive) {
   const std::string vcmd = (idle_runner::BuildDir() / "vcmd").string();
@@ -83,7 +67,7 @@ void BM_DirSubdirectories20000(benchmark::State& state) {
   const auto console = state.range(0) != 0 ? idle_runner::Console::kPty : idle_runner::Console::kNone;
   const bool watched = state.range(1) != 0;
   idle_runner::TempDrive drive;
-  MakeTree(drive);
+  idle_runner::MakeDataTree(drive, kFolders, kFilesPerFolder);
   for (auto _ : state) {
     idle_runner::Door door;
     if (idle_runner::StartToPrompt(door, drive, -1, console) < 0) {

@@ -106,6 +106,22 @@ class ConsoleDrain {
   std::thread thread_;
 };
 
+// A tree to list under C:\DATA: folders D000, D001, ... each holding one-byte files
+// F0000.TXT, F0001.TXT, ...
+inline void MakeDataTree(const TempDrive& drive, int folders, int files_per_folder) {
+  for (int d = 0; d < folders; ++d) {
+    char folder[16];
+    std::snprintf(folder, sizeof folder, "D%03d", d);
+    const std::filesystem::path dir = drive.Root() / "DATA" / folder;
+    std::filesystem::create_directories(dir);
+    for (int f = 0; f < files_per_folder; ++f) {
+      char name[16];
+      std::snprintf(name, sizeof name, "F%04d.TXT", f);
+      std::ofstream(dir / name) << "x";
+    }
+  }
+}
+
 // The door with its caller on a socket pair: the shared door runner, headless, its
 // console nowhere or on the drained pty, the caller's bytes collected in output.
 class Door {

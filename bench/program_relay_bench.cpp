@@ -28,20 +28,6 @@ void MakeBigFile(const idle_runner::TempDrive& drive) {
   for (std::size_t n = 0; n < kCatBytes; n += line.size()) f << line;
 }
 
-// The 200,000 files of C:\DATA.
-void MakeTree(const idle_runner::TempDrive& drive) {
-  for (int d = 0; d < kFolders; ++d) {
-    char folder[16];
-    std::snprintf(folder, sizeof folder, "D%03d", d);
-    const std::filesystem::path dir = drive.Root() / "DATA" / folder;
-    std::filesystem::create_directories(dir);
-    for (int f = 0; f < kFilesPerFolder; ++f) {
-      char name[16];
-      std::snprintf(name, sizeof name, "F%04d.TXT", f);
-      std::ofstream(dir / name);
-    }
-  }
-}
 
 struct Run {
   double first_line = -1;  // seconds from the Enter to the first line after the command's echo
@@ -117,7 +103,7 @@ void BM_ExCat10MB(benchmark::State& state) {
 
 void BM_DirSubdirectories200000(benchmark::State& state) {
   idle_runner::TempDrive drive;
-  MakeTree(drive);
+  idle_runner::MakeDataTree(drive, kFolders, kFilesPerFolder);
   Measure(state, drive, "dir \\data /s\r", "Volume in drive C");
 }
 
