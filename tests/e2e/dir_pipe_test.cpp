@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -44,6 +44,19 @@ class DirPipe : public e2e::RemoteSession {
     struct stat st {};
     stat((drive.path() + "/AREA").c_str(), &st);
     return st.st_mtim;
+  }
+
+  // How many processes have pid as their parent.
+  static int ChildrenOf(pid_t pid) {
+    int children = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+      std::ifstream status(e.path() / "status");
+      for (std::string line; std::getline(status, line);) {
+        if (line.rfind("PPid:", 0) == 0 && std::stol(line.substr(5)) == pid) ++children;
+      }
+    }
+    return children;
   }
 
   // EXIT, and the door is gone with everything it started. (The fixture's own end
@@ -106,8 +119,7 @@ TEST_F(DirPipe, NAtTheMorePromptEndsTheInterpreterAndNothingWasMade) {
             std::string::npos);
   door.CallerType("n");
   ASSERT_TRUE(door.WaitCaller("C:\\AREA\\MANY>")) << door.CallerOutput();
-  EXPECT_EQ(std::system(("pgrep -P " + std::to_string(door.pid()) + " > /dev/null").c_str()) == 0, false)
-      << "the interpreter is still running";
+  EXPECT_EQ(ChildrenOf(door.pid()), 0) << "the interpreter is still running";
   ExitCleanly();
 }
 
