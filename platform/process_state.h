@@ -9,6 +9,7 @@
 #include <functional>
 #include <bitset>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,13 @@ struct ProcessState {
   // Owner: dos/drive_map.cpp (InitDrives, or "C=/" on first use). Reset: not set up,
   // so the next use maps the default again.
   dos::DriveMap drives;
+  // Owner: dos/drive_map.cpp (InitDrives sets the callers' map aside here while the
+  // door reads its own files from a folder outside every drive; EndSetUpDrives puts
+  // it in force). Reset: nothing set aside.
+  std::optional<dos::DriveMap> callers_drives;
+  // Owner: layout_check.cpp (the start-up warnings noted before the session has
+  // decided where the sysop sees them, taken once it has). Reset: none noted.
+  std::vector<std::string> start_up_warnings;
 
   // The two pieces whose types are private to their files, held type-erased (each
   // made on first use by its owner, and reached there through one accessor).

@@ -13,6 +13,7 @@
 #include "platform/console/video_service.h"
 #include "platform/dos/dos.h"
 #include "platform/exit_chain.h"
+#include "platform/layout_check.h"
 #include "platform/fossil/descriptors.h"
 #include "platform/fossil/fossil_driver.h"
 #include "platform/machine.h"
@@ -62,11 +63,16 @@ std::string_view Setting(const char* name) {
   Halt(kSetUpErrorExitCode);
 }
 
-// The directory that holds the running program, from /proc/self/exe, else argv[0].
-std::string ProgramDirectory(const char* argv0) {
+// The running program's path, from /proc/self/exe, else argv[0].
+std::string ProgramPath(const char* argv0) {
   char path[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  std::string program = n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string(argv0 ? argv0 : "");
+  return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string(argv0 ? argv0 : "");
+}
+
+// The directory that holds the running program.
+std::string ProgramDirectory(const char* argv0) {
+  const std::string program = ProgramPath(argv0);
   const std::size_t slash = program.rfind('/');
   return slash == std::string::npos ? std::string() : program.substr(0, slash == 0 ? 1 : slash);
 }
@@ -112,12 +118,14 @@ void StartUp(int argc, char** argv) {
   console::InstallVideoService();
 
   std::string error;
-  if (!dos::InitDrives(Setting("VORLASK_DRIVES"), error)) SetUpError(error);
+  if (!dos::InitDrives(Setting("VORLASK_DRIVES"), error, true)) SetUpError(error);
   if (!fossil::InstallDriver(Setting("VORLASK_PORTS"), error)) SetUpError(error);
   multitasker::InstallHostServices();
   monitor::AllowServing();  // the socket opens once the door kit knows the node
   const char* argv0 = argc > 0 ? argv[0] : nullptr;
   DefaultComspec(argv0);
+  CheckOutsideDrives("the door's binary", ProgramPath(argv0));
+  CheckInterpreter();
   if (!SetUpProgramRules(Setting("VORLASK_EX"), Setting("VORLASK_JAIL"), ProgramDirectory(argv0), os::LandlockAbi(),
                          error, Setting("VORLASK_JAIL_NET"))) {
     SetUpError(error);
