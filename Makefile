@@ -38,9 +38,9 @@ build-asan: deps $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 # A local session in this terminal, with the sample drive as C: and the sample
-# configuration (type LOCAL).
+# configuration (type LOCAL) in a folder of its own, outside the drive.
 run: build
-	@cd $(SAMPLE)/drive/DOORS/VORLASK && \
+	@cd $(SAMPLE)/local && \
 	  VORLASK_DRIVES="C=$(SAMPLE)/drive" $(CURDIR)/$(BUILD)/vorlask /L
 
 test: build build-asan
