@@ -8,13 +8,14 @@ namespace shell {
 namespace {
 
 constexpr std::string_view kHelpWord = "--help";
+constexpr std::string_view kShortHelpWord = "-h";
 constexpr std::string_view kVersionWord = "--version";
 constexpr int kAnswered = 0;
 constexpr int kNotWritten = 1;
 
 constexpr std::string_view kUsage =
     "Usage: vorlask [/D<path>] [/N<node>] [/L]\n"
-    "       vorlask --help | --version\n"
+    "       vorlask -h | --help | --version\n"
     "       vorlask --monitor PATH|NODE | --list\n"
     "\n"
     "A BBS door: a DOS-style command prompt for one caller on one node. The BBS\n"
@@ -22,7 +23,8 @@ constexpr std::string_view kUsage =
     "standard input/output, after writing the drop file.\n"
     "\n"
     "Switches:\n"
-    "  /D<path>         the directory of the drop file, a DOS path on the drives\n"
+    "  /D<path>         the directory of the drop file: its Linux path when the\n"
+    "                   door's directory lies outside every drive, else a DOS path\n"
     "  /N<node>         the node number\n"
     "  /L               a local log-on: no drop file, no caller\n"
     "\n"
@@ -69,7 +71,7 @@ std::string_view UsageText() { return kUsage; }
 std::optional<int> AnswerProgramInfo(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view param = argv[i];
-    if (param == kHelpWord) return WriteOut(kUsage) ? kAnswered : kNotWritten;
+    if (param == kHelpWord || param == kShortHelpWord) return WriteOut(kUsage) ? kAnswered : kNotWritten;
     if (param == kVersionWord) {
       const std::string line = "vorlask " + std::string(ProgramVersion()) + "\n";
       return WriteOut(line) ? kAnswered : kNotWritten;
