@@ -69,8 +69,10 @@ install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # A Debian package of the same files under /usr, left in $(BUILD)/.
+# The package, then lintian's check of it: an error fails the target.
 deb: build
 	cd $(BUILD) && cpack -G DEB
+	lintian --fail-on error $(BUILD)/vorlask_*.deb
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
