@@ -22,6 +22,7 @@
 #include "platform/os/landlock.h"
 #include "platform/process_state.h"
 #include "platform/program_rules.h"
+#include "platform/system_log.h"
 
 namespace platform {
 
@@ -114,7 +115,10 @@ void StartUp(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) m.params.emplace_back(argv[i]);
   real.screen.on_bell = [] { Beeper().Beep(); };
   InstallEndSignals();
+  std::string log_error;
+  const bool logging = StartSystemLog(Setting("VORLASK_LOG"), log_error);
   StartConsole(real);
+  if (!logging) SetUpError(log_error);
   console::InstallVideoService();
 
   std::string error;

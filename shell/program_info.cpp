@@ -49,6 +49,8 @@ constexpr std::string_view kUsage =
     "  VORLASK_EX       on, off or handover: off makes EX run nothing, handover\n"
     "                   gives its program the caller's channel (default on)\n"
     "  VORLASK_LABEL_C  the volume label DIR shows for drive C: (any letter)\n"
+    "  VORLASK_LOG      a file set-up errors, notices and session ends are added\n"
+    "                   to (they always go to syslog)\n"
     "  COMSPEC          the command interpreter (default: vcmd next to vorlask)\n"
     "\n"
     "vorlask.cfg, four lines: the BBS name, the sysop's name, the drop file type\n"
