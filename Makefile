@@ -38,9 +38,9 @@ build-asan: deps $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 # A local session in this terminal, with the sample drive as C: and the sample
-# configuration (type LOCAL).
+# configuration (type LOCAL) in a folder of its own, outside the drive.
 run: build
-	@cd $(SAMPLE)/drive/DOORS/VORLASK && \
+	@cd $(SAMPLE)/local && \
 	  VORLASK_DRIVES="C=$(SAMPLE)/drive" $(CURDIR)/$(BUILD)/vorlask /L
 
 test: build build-asan
@@ -69,8 +69,10 @@ install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # A Debian package of the same files under /usr, left in $(BUILD)/.
+# The package, then lintian's check of it: an error fails the target.
 deb: build
 	cd $(BUILD) && cpack -G DEB
+	lintian --fail-on error $(BUILD)/vorlask_*.deb
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

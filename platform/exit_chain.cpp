@@ -42,11 +42,14 @@ void AddPlatformCleanup(std::function<void()> cleanup) { Chain().cleanups.push_b
 
 Terminator SetTerminator(Terminator terminator) { return std::exchange(Chain().terminator, std::move(terminator)); }
 
+int HaltCode() { return Chain().exit_code; }
+
 void Halt(int exit_code) {
   ExitChainState& s = Chain();
   // An exit procedure that itself ends the program must not run the chain again.
   if (!s.halting) {
     s.halting = true;
+    s.exit_code = exit_code;
     // Take the installed procedure, clear the slot, call it; repeat while procedures
     // reinstall their predecessors.
     while (ExitProc proc = s.installed) {

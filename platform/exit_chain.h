@@ -15,6 +15,8 @@ void SetExitProcedure(ExitProc proc);
 // Ends the program with an exit code: runs the exit procedure chain, then the
 // platform's own clean-ups (terminal modes, ports), then ends the process.
 [[noreturn]] void Halt(int exit_code);
+// The exit code Halt is ending the program with, for the exit procedures.
+int HaltCode();
 
 // A platform clean-up that runs after the exit chain, last added first.
 void AddPlatformCleanup(std::function<void()> cleanup);

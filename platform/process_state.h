@@ -9,6 +9,7 @@
 #include <functional>
 #include <bitset>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,11 +44,18 @@ struct Machine {
 // a caller is served on a channel of its own (the terminal's hang-up is then no
 // carrier loss).
 struct ExitChainState {
+  int exit_code = 0;  // the code the program is ending with, once Halt has begun
   ExitProc installed = nullptr;
   std::vector<std::function<void()>> cleanups;
   Terminator terminator;
   bool halting = false;
   bool caller_on_own_channel = false;
+};
+
+// The door's log: whether it is on (the real program only) and the VORLASK_LOG file.
+struct SystemLogState {
+  bool on = false;
+  int file_fd = -1;
 };
 
 // The rules for the programs the door starts: whether EX may run one, the jail's
@@ -111,6 +119,16 @@ struct ProcessState {
   // Owner: dos/drive_map.cpp (InitDrives, or "C=/" on first use). Reset: not set up,
   // so the next use maps the default again.
   dos::DriveMap drives;
+  // Owner: dos/drive_map.cpp (InitDrives sets the callers' map aside here while the
+  // door reads its own files from a folder outside every drive; EndSetUpDrives puts
+  // it in force). Reset: nothing set aside.
+  std::optional<dos::DriveMap> callers_drives;
+  // Owner: layout_check.cpp (the start-up warnings noted before the session has
+  // decided where the sysop sees them, taken once it has). Reset: none noted.
+  std::vector<std::string> start_up_warnings;
+  // Owner: system_log.cpp (StartSystemLog, from StartUp only). Reset: off, no file
+  // (the descriptor of a real program's file stays open until it ends).
+  SystemLogState system_log;
 
   // The two pieces whose types are private to their files, held type-erased (each
   // made on first use by its owner, and reached there through one accessor).

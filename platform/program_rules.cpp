@@ -78,7 +78,7 @@ std::string FolderOf(const std::string& path) {
 // Every rule of the jail.
 std::vector<os::JailRule> JailRules(const std::string& program_folder) {
   std::vector<os::JailRule> rules;
-  for (const dos::Drive& d : dos::Drives().drives) {
+  for (const dos::Drive& d : dos::CallersDrives().drives) {
     if (d.mapped) rules.push_back({d.root, kDriveAccess, true});
   }
   for (const char* folder : kSystemFolders) rules.push_back({folder, kRunAccess, false});

@@ -13,6 +13,7 @@
 #include "platform/console/video_service.h"
 #include "platform/dos/dos.h"
 #include "platform/exit_chain.h"
+#include "platform/layout_check.h"
 #include "platform/fossil/descriptors.h"
 #include "platform/fossil/fossil_driver.h"
 #include "platform/machine.h"
@@ -21,6 +22,7 @@
 #include "platform/os/landlock.h"
 #include "platform/process_state.h"
 #include "platform/program_rules.h"
+#include "platform/system_log.h"
 
 namespace platform {
 
@@ -62,11 +64,16 @@ std::string_view Setting(const char* name) {
   Halt(kSetUpErrorExitCode);
 }
 
-// The directory that holds the running program, from /proc/self/exe, else argv[0].
-std::string ProgramDirectory(const char* argv0) {
+// The running program's path, from /proc/self/exe, else argv[0].
+std::string ProgramPath(const char* argv0) {
   char path[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  std::string program = n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string(argv0 ? argv0 : "");
+  return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string(argv0 ? argv0 : "");
+}
+
+// The directory that holds the running program.
+std::string ProgramDirectory(const char* argv0) {
+  const std::string program = ProgramPath(argv0);
   const std::size_t slash = program.rfind('/');
   return slash == std::string::npos ? std::string() : program.substr(0, slash == 0 ? 1 : slash);
 }
@@ -108,16 +115,21 @@ void StartUp(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) m.params.emplace_back(argv[i]);
   real.screen.on_bell = [] { Beeper().Beep(); };
   InstallEndSignals();
+  std::string log_error;
+  const bool logging = StartSystemLog(Setting("VORLASK_LOG"), log_error);
   StartConsole(real);
+  if (!logging) SetUpError(log_error);
   console::InstallVideoService();
 
   std::string error;
-  if (!dos::InitDrives(Setting("VORLASK_DRIVES"), error)) SetUpError(error);
+  if (!dos::InitDrives(Setting("VORLASK_DRIVES"), error, true)) SetUpError(error);
   if (!fossil::InstallDriver(Setting("VORLASK_PORTS"), error)) SetUpError(error);
   multitasker::InstallHostServices();
   monitor::AllowServing();  // the socket opens once the door kit knows the node
   const char* argv0 = argc > 0 ? argv[0] : nullptr;
   DefaultComspec(argv0);
+  CheckOutsideDrives("the door's binary", ProgramPath(argv0));
+  CheckInterpreter();
   if (!SetUpProgramRules(Setting("VORLASK_EX"), Setting("VORLASK_JAIL"), ProgramDirectory(argv0), os::LandlockAbi(),
                          error, Setting("VORLASK_JAIL_NET"))) {
     SetUpError(error);

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the Debian package need
-# (dpkg-dev has dpkg-shlibdeps), when run as root;
+# (dpkg-dev has dpkg-shlibdeps, lintian checks the package), when run as root;
 # otherwise names the missing ones and stops.
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libtelnet-dev libvterm-dev
-  socat telnet strace systemd groff-base dpkg-dev
+  socat telnet strace systemd groff-base dpkg-dev lintian
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -8,13 +8,14 @@ namespace shell {
 namespace {
 
 constexpr std::string_view kHelpWord = "--help";
+constexpr std::string_view kShortHelpWord = "-h";
 constexpr std::string_view kVersionWord = "--version";
 constexpr int kAnswered = 0;
 constexpr int kNotWritten = 1;
 
 constexpr std::string_view kUsage =
     "Usage: vorlask [/D<path>] [/N<node>] [/L]\n"
-    "       vorlask --help | --version\n"
+    "       vorlask -h | --help | --version\n"
     "       vorlask --monitor PATH|NODE | --list\n"
     "\n"
     "A BBS door: a DOS-style command prompt for one caller on one node. The BBS\n"
@@ -22,7 +23,8 @@ constexpr std::string_view kUsage =
     "standard input/output, after writing the drop file.\n"
     "\n"
     "Switches:\n"
-    "  /D<path>         the directory of the drop file, a DOS path on the drives\n"
+    "  /D<path>         the directory of the drop file: its Linux path when the\n"
+    "                   door's directory lies outside every drive, else a DOS path\n"
     "  /N<node>         the node number\n"
     "  /L               a local log-on: no drop file, no caller\n"
     "\n"
@@ -36,7 +38,8 @@ constexpr std::string_view kUsage =
     "  VORLASK_DRIVES   drive letters mapped to folders: C=/srv/bbs;D=/srv/files\n"
     "                   (default C=/)\n"
     "  VORLASK_PORTS    where each COM port's caller is: *=stdio (the default),\n"
-    "                   COM1=fd:3,telnet, COM1=/dev/ttyUSB0,locked=115200\n"
+    "                   COM1=fd:3,telnet, COM1=tcp:127.0.0.1:2300,\n"
+    "                   COM1=/dev/ttyUSB0,locked=115200\n"
     "  VORLASK_CONSOLE  the sysop's screen: tty, none or a terminal device path\n"
     "  VORLASK_MONITOR  the node's monitor socket, or off (default\n"
     "                   $XDG_RUNTIME_DIR/vorlask/nodeN.sock, else\n"
@@ -47,6 +50,8 @@ constexpr std::string_view kUsage =
     "  VORLASK_EX       on, off or handover: off makes EX run nothing, handover\n"
     "                   gives its program the caller's channel (default on)\n"
     "  VORLASK_LABEL_C  the volume label DIR shows for drive C: (any letter)\n"
+    "  VORLASK_LOG      a file set-up errors, notices and session ends are added\n"
+    "                   to (they always go to syslog)\n"
     "  COMSPEC          the command interpreter (default: vcmd next to vorlask)\n"
     "\n"
     "vorlask.cfg, four lines: the BBS name, the sysop's name, the drop file type\n"
@@ -69,7 +74,7 @@ std::string_view UsageText() { return kUsage; }
 std::optional<int> AnswerProgramInfo(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view param = argv[i];
-    if (param == kHelpWord) return WriteOut(kUsage) ? kAnswered : kNotWritten;
+    if (param == kHelpWord || param == kShortHelpWord) return WriteOut(kUsage) ? kAnswered : kNotWritten;
     if (param == kVersionWord) {
       const std::string line = "vorlask " + std::string(ProgramVersion()) + "\n";
       return WriteOut(line) ? kAnswered : kNotWritten;

@@ -11,7 +11,7 @@ namespace shell {
 std::string_view ProgramVersion();
 // The short usage: the switches, the settings and where the manual is.
 std::string_view UsageText();
-// When a parameter is exactly --help or --version: writes the usage or the version
+// When a parameter is exactly --help (or -h) or --version: writes the usage or the version
 // to standard output and gives the exit code (0, or 1 when the text could not be
 // written). Nothing otherwise: every other command line is the door's.
 std::optional<int> AnswerProgramInfo(int argc, char** argv);

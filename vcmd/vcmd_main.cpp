@@ -2,6 +2,7 @@
 // command line and ends with its exit code; without /c it reads command lines from
 // its standard input at a prompt until EXIT or the end of the input.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,7 @@
 #include "vcmd/interpreter.h"
 #include "vcmd/output.h"
 #include "vcmd/path_words.h"
+#include "vcmd/vcmd_info.h"
 
 namespace {
 
@@ -73,6 +75,7 @@ int Interactive(vcmd::Interpreter& in) {
 }  // namespace
 
 int main(int argc, char** argv, char** envp) {
+  if (const std::optional<int> answered = vcmd::AnswerVcmdInfo(argc, argv)) return *answered;
   // Started by a door, the interpreter leads the program's process group; should the
   // door be killed, the interpreter kills that group, so what it started goes too.
   platform::os::EndGroupWhenParentDies();

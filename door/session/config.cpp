@@ -37,6 +37,8 @@ constexpr std::array<DropTypeName, 4> kDropTypes{{
 }};
 
 // The accepted connection rate lines, compared exactly as read.
+constexpr int kTypeLine = 3;
+constexpr int kRateLine = 4;
 constexpr std::array<std::string_view, 8> kRates{"0", "2400", "4800", "9600", "19200", "38400", "57600", "115200"};
 
 // Splits the sysop line at its first blank into first name and the rest.
@@ -68,13 +70,15 @@ bool RateAccepted(const Text& line) {
   return false;
 }
 
-// A validation error: bell, two lines in light red, a pause to read them, exit code 1.
-[[noreturn]] void RejectConfig(const std::string& first_line, std::string_view second_line) {
+// A validation error: bell, the two lines and the detail naming the file, its line
+// and the value in light red, a pause to read them, exit code 1.
+[[noreturn]] void RejectConfig(const std::string& first_line, std::string_view second_line, std::string_view detail) {
   platform::TextScreen& screen = platform::Screen();
   screen.SetTextColor(kLightRed);
   screen.WriteChar(kBell);
   WriteLocalNotice(first_line);
   WriteLocalNotice(second_line);
+  WriteLocalNotice(detail);
   platform::SystemTime().Delay(kValidationWaitMs);
   platform::Halt(kSetupFailureCode);
 }
@@ -93,7 +97,8 @@ void ReadDoorConfig() {
   platform::dos::File file;
   if (file.OpenRead(session.ConfigFileName) != platform::dos::kOk) {
     platform::Screen().SetTextColor(kLightRed);
-    FatalDoorError("HEY! Can't Load \"" + session.ConfigFileName + "\", which is the Config File!");
+    FatalDoorError("HEY! Can't Load \"" + session.ConfigFileName + "\", which is the Config File!",
+                   MissingFileDetail(session.ConfigFileName));
   }
   // Only the four lines are read, however long the file is.
   platform::dos::FileBytes bytes(file);
@@ -109,13 +114,15 @@ void ReadDoorConfig() {
   std::uint8_t type = DropTypeOf(type_line);
   if (type == 0) {
     RejectConfig("The Drop file type you specified, " + Quoted(type_line) + ", is not valid!",
-                 "Valid types are: LOCAL, DOOR.SYS, DORINFO.DEF and DOOR32.SYS.");
+                 "Valid types are: LOCAL, DOOR.SYS, DORINFO.DEF and DOOR32.SYS.",
+                 LineDetail(session.ConfigFileName, kTypeLine, type_line));
   }
   session.DropFileType = type;
 
   if (!RateAccepted(rate_line)) {
     RejectConfig("BPS Rate in config file, " + Quoted(session.ConfigFileName) + ", is not valid!",
-                 "Valid rates are: 2400, 4800, 9600, 19200, 38400, 57600, and 115200.");
+                 "Valid rates are: 0, 2400, 4800, 9600, 19200, 38400, 57600, and 115200.",
+                 LineDetail(session.ConfigFileName, kRateLine, rate_line));
   }
 
   ParseSwitches();

@@ -34,16 +34,22 @@ using Door32Lines = std::array<Text, kLineCount>;
 // Line number (from 1) of the file.
 const Text& Line(const Door32Lines& lines, std::size_t number) { return lines[number - 1]; }
 
-// Reads the file's first 11 lines, and no further; false when it has fewer.
-bool ReadLines(platform::dos::File& file, Door32Lines& lines) {
+// Reads the file's first 11 lines, and no further; the number read, fewer when the
+// file has fewer.
+int ReadLines(platform::dos::File& file, Door32Lines& lines) {
   platform::dos::FileBytes bytes(file);
   common::TextLineReader reader(bytes);
+  int read = 0;
   for (Text& line : lines) {
-    if (reader.AtEnd()) return false;
+    if (reader.AtEnd()) return read;
     line = reader.ReadLine();
+    ++read;
   }
-  return true;
+  return read;
 }
+
+// The DOS path of the file.
+Text Door32Path() { return session.DropFilePath + "DOOR32.SYS"; }
 
 // Hands the caller's handle to the FOSSIL driver as COM1's channel; a handle that is
 // not open, or that is open on no channel (a regular file, a folder, which nothing
@@ -56,10 +62,13 @@ void HandOverHandle(Door32Comm comm, const Text& handle_line) {
       comm == Door32Comm::kTelnet ? platform::fossil::HandedOverLine::kTelnet : platform::fossil::HandedOverLine::kSerial;
   const HandOverResult result = platform::fossil::HandOverChannel(kCallerPort, Door32Handle(handle_line), line);
   if (result == HandOverResult::kTaken || result == HandOverResult::kSettingWins) return;
-  if (!common::IsNumberText(handle_line.View())) FatalDoorError("HEY! DOOR32.SYS Line 2 (handle) is not a number!");
+  const std::string detail = LineDetail(Door32Path(), kHandleLine, handle_line);
+  if (!common::IsNumberText(handle_line.View())) {
+    FatalDoorError("HEY! DOOR32.SYS Line 2 (handle) is not a number!", detail);
+  }
   const Text named = "HEY! DOOR32.SYS Line 2 names handle " + common::LongToText(common::TextToInt(handle_line));
-  if (result == HandOverResult::kNoChannel) FatalDoorError(named + ", a file or folder, no channel!");
-  FatalDoorError(named + ", which is not open!");
+  if (result == HandOverResult::kNoChannel) FatalDoorError(named + ", a file or folder, no channel!", detail);
+  FatalDoorError(named + ", which is not open!", detail);
 }
 
 }  // namespace
@@ -68,18 +77,24 @@ void HandOverHandle(Door32Comm comm, const Text& handle_line) {
 // lines, an unknown comm type, minutes that are not a number or a handle that is not
 // open ends the program.
 void ReadDoor32Sys() {
+  const Text path = Door32Path();
   platform::dos::File file;
-  if (file.OpenRead(session.DropFilePath + "DOOR32.SYS") != platform::dos::kOk) {
-    FatalDoorError("HEY! DOOR32.SYS Can't be opened for input!");
+  if (file.OpenRead(path) != platform::dos::kOk) {
+    FatalDoorError("HEY! DOOR32.SYS Can't be opened for input!", MissingFileDetail(path));
   }
   Door32Lines lines;
-  if (!ReadLines(file, lines)) FatalDoorError("HEY! DOOR32.SYS Has fewer than 11 lines!");
+  const int read = ReadLines(file, lines);
+  if (read < static_cast<int>(kLineCount)) {
+    FatalDoorError("HEY! DOOR32.SYS Has fewer than 11 lines!", ShortFileDetail(path, read, kLineCount));
+  }
   const Door32Comm comm = Door32CommOf(Line(lines, kCommTypeLine));
   if (comm == Door32Comm::kUnknown) {
-    FatalDoorError("HEY! DOOR32.SYS Line 1 (comm type) is not 0, 1 or 2!");
+    FatalDoorError("HEY! DOOR32.SYS Line 1 (comm type) is not 0, 1 or 2!",
+                   LineDetail(path, kCommTypeLine, Line(lines, kCommTypeLine)));
   }
   if (!Door32MinutesGiven(Line(lines, kMinutesLine))) {
-    FatalDoorError("HEY! DOOR32.SYS Line 9 (minutes left) is not a number!");
+    FatalDoorError("HEY! DOOR32.SYS Line 9 (minutes left) is not a number!",
+                   LineDetail(path, kMinutesLine, Line(lines, kMinutesLine)));
   }
 
   session.LocalMode = comm == Door32Comm::kLocal;

@@ -19,14 +19,17 @@ constexpr int kGraphicsLine = 20;
 // Reads DropFilePath + "DOOR.SYS" line by line as far as line 20; a file that
 // cannot be opened, has fewer than 20 lines or no number on line 19 ends the program.
 void ReadDoorSys() {
+  const common::Text name = session.DropFilePath + "DOOR.SYS";
   platform::dos::File file;
-  if (file.OpenRead(session.DropFilePath + "DOOR.SYS") != platform::dos::kOk) {
-    FatalDoorError("HEY! DOOR.SYS Can't be opened for input!");
+  if (file.OpenRead(name) != platform::dos::kOk) {
+    FatalDoorError("HEY! DOOR.SYS Can't be opened for input!", MissingFileDetail(name));
   }
   platform::dos::FileBytes bytes(file);
   common::TextLineReader reader(bytes);
   for (int number = 1; number <= kGraphicsLine; ++number) {
-    if (reader.AtEnd()) FatalDoorError("HEY! DOOR.SYS Has fewer than 20 lines!");
+    if (reader.AtEnd()) {
+      FatalDoorError("HEY! DOOR.SYS Has fewer than 20 lines!", ShortFileDetail(name, number - 1, kGraphicsLine));
+    }
     common::Text line = reader.ReadLine();
     switch (number) {
       case kPortLine:
@@ -40,7 +43,9 @@ void ReadDoorSys() {
         session.UserFullName = line;
         break;
       case kMinutesLine:
-        if (!DoorSysMinutesValid(line)) FatalDoorError("HEY! DOOR.SYS Line 19 (minutes left) is not a number!");
+        if (!DoorSysMinutesValid(line)) {
+          FatalDoorError("HEY! DOOR.SYS Line 19 (minutes left) is not a number!", LineDetail(name, number, line));
+        }
         session.TimeLimitMinutes = DoorSysMinutes(line);
         break;
       case kGraphicsLine:

@@ -22,9 +22,10 @@ constexpr int kMinutesLine = 12;
 // ends the program.
 void ReadDorinfo() {
   const common::Text name = "DORINFO" + common::IntToText(session.NodeNumber) + ".DEF";
+  const common::Text path = session.DropFilePath + name;
   platform::dos::File file;
-  if (file.OpenRead(session.DropFilePath + name) != platform::dos::kOk) {
-    FatalDoorError("HEY! " + name + " Can't be opened for input!");
+  if (file.OpenRead(path) != platform::dos::kOk) {
+    FatalDoorError("HEY! " + name + " Can't be opened for input!", MissingFileDetail(path));
   }
   session.LocalMode = false;
   common::Text first_name;
@@ -32,7 +33,7 @@ void ReadDorinfo() {
   platform::dos::FileBytes bytes(file);
   common::TextLineReader reader(bytes);
   for (int number = 1; number <= kMinutesLine; ++number) {
-    if (reader.AtEnd()) FatalDoorError("HEY! " + name + " Has fewer than 12 lines!");
+    if (reader.AtEnd()) FatalDoorError("HEY! " + name + " Has fewer than 12 lines!", ShortFileDetail(path, number - 1, kMinutesLine));
     common::Text line = reader.ReadLine();
     switch (number) {
       case kPortLine:
@@ -55,7 +56,9 @@ void ReadDorinfo() {
         session.GraphicsMode = DorinfoGraphics(line);
         break;
       case kMinutesLine:
-        if (!DorinfoMinutesValid(line)) FatalDoorError("HEY! " + name + " Line 12 (minutes left) is not a number!");
+        if (!DorinfoMinutesValid(line)) {
+          FatalDoorError("HEY! " + name + " Line 12 (minutes left) is not a number!", LineDetail(path, number, line));
+        }
         session.TimeLimitMinutes = DorinfoMinutes(line);
         break;
       default:

@@ -13,7 +13,10 @@
 #include "host/fossil.h"
 #include "host/multitasker.h"
 #include "platform/console/local_console.h"
+#include "door/session/local_notice.h"
+#include "platform/dos/dos.h"
 #include "platform/exit_chain.h"
+#include "platform/layout_check.h"
 #include "platform/machine.h"
 #include "platform/monitor/monitor_server.h"
 #include "platform/multitasker/host_services.h"
@@ -80,6 +83,7 @@ void StartDoorSession() {
   session.StatusRedrawNeeded = true;
 
   ReadDoorConfig();
+  platform::CheckDosFileOutsideDrives("its configuration", session.ConfigFileName);
   PrepareLocalScreen();
 
   const platform::TimeOfDay now = SessionTime();
@@ -87,7 +91,11 @@ void StartDoorSession() {
   session.StartMinute = now.minute;
   session.StartSecond = now.second;
 
+  const common::Text drop_file = DropFileName();
   LoadDropFile();
+  if (!drop_file.Empty()) platform::CheckDosFileOutsideDrives("the drop file", drop_file);
+  // The door's own files are read: the callers' drives are in force from here on.
+  platform::dos::EndSetUpDrives();
   // A local session opens no port, so nothing else tells the console it may draw:
   // the sysop sees the session from its first line, not from the first key.
   if (session.LocalMode) platform::console::StartDrawing();
@@ -95,6 +103,9 @@ void StartDoorSession() {
   if (!session.LocalMode && !host::FossilInit(session.ComPort, session.BaudRate)) {
     FatalDoorError("You need a FOSSIL DRIVER to run this DOOR!");
   }
+
+  // The session has decided where the sysop sees lines: the start-up warnings go there.
+  for (const std::string& warning : platform::TakeStartUpWarnings()) WriteLocalNotice(warning);
 
   session.CurrentForeground = kLightGrey;
   session.CurrentBackground = kBlack;

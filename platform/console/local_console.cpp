@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/console/console_terminal.h"
+#include "platform/system_log.h"
 #include "platform/exit_chain.h"
 #include "platform/monitor/monitor_server.h"
 
@@ -71,6 +72,7 @@ bool Drawing() {
 }
 
 void Notice(std::string_view line) {
+  LogLine(line);
   if (ConsoleTerminal* c = InstalledConsole()) c->Notice(line);
 }
 

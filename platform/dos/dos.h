@@ -52,8 +52,14 @@ constexpr std::uint8_t kAttrArchive = 0x20;
 // Sets up the drive map from a VORLASK_DRIVES setting ("C=/path;D=/other"; empty
 // means the default "C=/") and the current drive and directories from the host
 // working directory. False, with a message naming the setting, on a bad setting or
-// a start outside every drive.
-bool InitDrives(std::string_view setting, std::string& error);
+// a start outside every drive. With door_folder_may_be_outside, a working directory
+// outside every drive is the door's own folder instead: until EndSetUpDrives the host
+// is drive C: at that folder, so the door reads its configuration and drop file there
+// (a /D path names a host folder), and the callers' map waits at its lowest drive's root.
+bool InitDrives(std::string_view setting, std::string& error, bool door_folder_may_be_outside = false);
+// Puts the callers' drive map in force once the door has read its own files; nothing
+// changes when the door started inside a drive.
+void EndSetUpDrives();
 
 // Takes up the current drive and directories a parent door or interpreter passed in
 // the environment (VORLASK_CURDRIVE, VORLASK_CURDIR_<X>), after InitDrives. False

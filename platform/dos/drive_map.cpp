@@ -209,7 +209,66 @@ std::string DrivesSetting() {
   return setting;
 }
 
-bool InitDrives(std::string_view setting, std::string& error) {
+namespace {
+
+// The start drive of a map: the deepest root that holds cwd; -1 when none does.
+int StartDrive(const DriveMap& map, const char* cwd) {
+  int start = -1;
+  for (int i = 0; i < kDriveCount; ++i) {
+    const Drive& d = map.drives[static_cast<std::size_t>(i)];
+    if (d.mapped && IsInsideRoot(cwd, d.root) &&
+        (start < 0 || d.root.size() > map.drives[static_cast<std::size_t>(start)].root.size())) {
+      start = i;
+    }
+  }
+  return start;
+}
+
+// The lowest mapped drive, where callers start when the door's folder is outside.
+int LowestDrive(const DriveMap& map) {
+  for (int i = 0; i < kDriveCount; ++i) {
+    if (map.drives[static_cast<std::size_t>(i)].mapped) return i;
+  }
+  return -1;
+}
+
+// Puts the door's own folder view in force (the host as C: at the working directory)
+// and sets the callers' map aside, at the root of its lowest drive, until set-up ends.
+bool StartOutsideDrives(DriveMap callers, const char* cwd, std::string& error) {
+  DriveMap own;
+  if (!ParseDriveEntry(kDefaultDrives, kDefaultDrives, own, error)) return false;
+  own.drives[static_cast<std::size_t>(DriveIndex('C'))].dir = NamesBelow("/", cwd);
+  own.initialised = true;
+  callers.current = static_cast<char>('A' + LowestDrive(callers));
+  callers.initialised = true;
+  State().callers_drives = std::move(callers);
+  RawDrives() = std::move(own);
+  FollowCurrentDirectory();
+  return true;
+}
+
+}  // namespace
+
+const DriveMap& CallersDrives() {
+  const std::optional<DriveMap>& aside = State().callers_drives;
+  return aside ? *aside : Drives();
+}
+
+char CallersDriveHolding(const std::string& real) {
+  const DriveMap& map = CallersDrives();
+  const int index = StartDrive(map, real.c_str());
+  return index < 0 ? 0 : static_cast<char>('A' + index);
+}
+
+void EndSetUpDrives() {
+  std::optional<DriveMap>& aside = State().callers_drives;
+  if (!aside) return;
+  RawDrives() = std::move(*aside);
+  aside.reset();
+  FollowCurrentDirectory();
+}
+
+bool InitDrives(std::string_view setting, std::string& error, bool door_folder_may_be_outside) {
   const std::string_view effective = setting.empty() ? std::string_view(kDefaultDrives) : setting;
   if (!BeneathResolutionOffered()) {
     error = kNoBeneathResolution;
@@ -229,15 +288,10 @@ bool InitDrives(std::string_view setting, std::string& error) {
     error = "VORLASK_DRIVES: the working directory cannot be read";
     return false;
   }
+  State().callers_drives.reset();
   // The start drive: the deepest root that holds the working directory.
-  int start = -1;
-  for (int i = 0; i < kDriveCount; ++i) {
-    const Drive& d = map.drives[static_cast<std::size_t>(i)];
-    if (d.mapped && IsInsideRoot(cwd, d.root) &&
-        (start < 0 || d.root.size() > map.drives[static_cast<std::size_t>(start)].root.size())) {
-      start = i;
-    }
-  }
+  const int start = StartDrive(map, cwd);
+  if (start < 0 && door_folder_may_be_outside) return StartOutsideDrives(std::move(map), cwd, error);
   if (start < 0) {
     error = "VORLASK_DRIVES: the working directory " + std::string(cwd) + " is outside every mapped drive (" +
             std::string(effective) + ")";

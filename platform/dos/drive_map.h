@@ -5,6 +5,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,13 @@ struct DriveMap {
 DriveMap& Drives();
 // The drive for a letter in either case; nullptr when it is not mapped.
 Drive* DriveOf(char letter);
+
+// The drive map callers get: the one in force, or the one set aside while the door
+// reads its own files from a folder outside every drive.
+const DriveMap& CallersDrives();
+// The letter of the callers' drive whose root holds a canonical host path (the
+// deepest), 0 when none does.
+char CallersDriveHolding(const std::string& real);
 
 // A host path from a directory and one more name ("/" + name at the host root).
 std::string JoinHost(const std::string& dir, const std::string& name);

@@ -17,6 +17,7 @@
 #include "platform/fossil/idle_release.h"
 #include "platform/fossil/port.h"
 #include "platform/fossil/port_map.h"
+#include "platform/fossil/tcp_connect.h"
 #include "platform/fossil_functions.h"
 #include "platform/interrupts.h"
 #include "platform/machine.h"
@@ -409,7 +410,7 @@ bool Driver::CheckReleased() {
 
 bool InstallDriver(std::string_view ports_setting, std::string& error) {
   PortMap map;
-  if (!ParsePortMap(ports_setting, map, error)) return false;
+  if (!ParsePortMap(ports_setting, map, error) || !ConnectTcpEntries(map, error)) return false;
   Driver& d = TheDriver();
   d.Install(std::move(map));
   SetInterruptHandler(kFossilInterrupt, [&d](Registers& r) { d.Handle(r); });

@@ -55,9 +55,27 @@ bool ParsePortName(std::string_view name, std::optional<std::uint32_t>& port) {
   return true;
 }
 
-// The channel word: stdio, fd:N or an absolute device path.
+constexpr std::uint32_t kMaxTcpPort = 65535;
+
+// tcp:HOST:PORT (the host a name or an address, an IPv6 one in brackets).
+bool ParseTcp(std::string_view target, PortChoice& choice, std::string& reason) {
+  const std::size_t colon = target.rfind(':');
+  std::uint32_t port = 0;
+  if (colon == std::string_view::npos || colon == 0 || !ParseNumber(target.substr(colon + 1), port) || port == 0 ||
+      port > kMaxTcpPort) {
+    reason = "tcp: needs HOST:PORT, such as tcp:127.0.0.1:2300";
+    return false;
+  }
+  choice.kind = ChannelKind::kDescriptor;
+  choice.tcp_host = std::string(target.substr(0, colon));
+  choice.tcp_port = static_cast<std::uint16_t>(port);
+  return true;
+}
+
+// The channel word: stdio, fd:N, tcp:HOST:PORT or an absolute device path.
 bool ParseChannel(std::string_view word, PortChoice& choice, std::string& reason) {
   std::uint32_t n = 0;
+  if (word.size() > 4 && SameWord(word.substr(0, 4), "tcp:")) return ParseTcp(word.substr(4), choice, reason);
   if (SameWord(word, "stdio")) {
     choice.kind = ChannelKind::kStdio;
   } else if (word.size() > 3 && SameWord(word.substr(0, 3), "fd:")) {
@@ -71,8 +89,9 @@ bool ParseChannel(std::string_view word, PortChoice& choice, std::string& reason
     choice.kind = ChannelKind::kDevice;
     choice.device = std::string(word);
   } else {
-    reason = word.empty() ? "no channel (use stdio, fd:N or a device path such as /dev/ttyS0)"
-                          : "unknown channel \"" + std::string(word) + "\" (use stdio, fd:N or a device path such as /dev/ttyS0)";
+    reason = word.empty() ? "no channel (use stdio, fd:N, tcp:HOST:PORT or a device path such as /dev/ttyS0)"
+                          : "unknown channel \"" + std::string(word) +
+                                "\" (use stdio, fd:N, tcp:HOST:PORT or a device path such as /dev/ttyS0)";
     return false;
   }
   return true;

@@ -30,6 +30,10 @@ struct PortChoice {
   Protocol protocol = Protocol::kAuto;
   bool utf8 = false;              // the caller's terminal speaks UTF-8, not CP437
   std::uint32_t locked_rate = 0;  // kDevice: keep this rate whatever function 00h asks; 0 none
+  // tcp:HOST:PORT, a BBS's door socket the door connects to: a kDescriptor choice
+  // whose descriptor is the connected socket once the driver is installed.
+  std::string tcp_host;
+  std::uint16_t tcp_port = 0;  // 0: not a tcp: entry
 };
 
 struct PortMap {

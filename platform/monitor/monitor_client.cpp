@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -48,6 +49,42 @@ std::string_view Setting(const char* name) {
 }
 
 std::string DefaultFolder() { return DefaultSocketFolder(Setting("XDG_RUNTIME_DIR"), geteuid()); }
+
+// The runtime folder of the telnet node's service units, where telnet-node puts the
+// sockets of the nodes it runs as a service.
+constexpr const char* kServiceRuntimeFolder = "/run/vorlask-telnet";
+
+// The canonical form of a folder; empty when it does not exist.
+std::string RealFolder(const std::string& folder) {
+  char real[PATH_MAX];
+  return realpath(folder.c_str(), real) == nullptr ? std::string() : std::string(real);
+}
+
+// The folders --list looks in: the one VORLASK_MONITOR_DIR names, else
+// $XDG_RUNTIME_DIR/vorlask, /tmp/vorlask-<uid> and the service's runtime folder,
+// each once however it is reached, and only those that exist.
+std::vector<std::string> ListFolders() {
+  const std::string_view named = Setting("VORLASK_MONITOR_DIR");
+  std::vector<std::string> candidates;
+  if (!named.empty()) {
+    candidates.emplace_back(named);
+  } else {
+    candidates = {DefaultFolder(), DefaultSocketFolder({}, geteuid()), kServiceRuntimeFolder};
+  }
+  std::vector<std::string> folders;
+  for (const std::string& candidate : candidates) {
+    const std::string real = RealFolder(candidate);
+    if (!real.empty() && std::find(folders.begin(), folders.end(), real) == folders.end()) folders.push_back(real);
+  }
+  return folders;
+}
+
+// The candidate folders as the "nothing found" line names them.
+std::string FolderNames() {
+  const std::string_view named = Setting("VORLASK_MONITOR_DIR");
+  if (!named.empty()) return std::string(named);
+  return DefaultFolder() + ", " + DefaultSocketFolder({}, geteuid()) + " or " + kServiceRuntimeFolder;
+}
 
 // The socket a --monitor argument names: a node number or a path.
 std::string TargetPath(std::string_view target) {
@@ -105,6 +142,8 @@ class Monitor {
   void Draw();
   void HelpLine();
   void CheckSize();
+  bool TooSmall() const;
+  void SizeNote();
 
   int socket_;
   std::string proof_;  // the key's message, sent before the attach
@@ -118,6 +157,7 @@ class Monitor {
   bool attached_ = false;  // the node has answered with its info
   bool raw_ = false;
   bool began_ = false;
+  bool size_noted_ = false;  // the size note stands in place of the screen
   std::string end_line_;
   int end_code_ = kDone;
 };
@@ -132,12 +172,38 @@ void Monitor::Begin() {
 void Monitor::CheckSize() {
   int columns = TextScreen::kColumns, rows = TextScreen::kRows;
   terminal::WindowSize(STDOUT_FILENO, columns, rows);
-  if (columns != renderer_.Columns() || rows != renderer_.Rows()) renderer_.SetSize(columns, rows);
+  if (columns == renderer_.Columns() && rows == renderer_.Rows() && began_) return;
+  renderer_.SetSize(columns, rows);
+  SizeNote();
+}
+
+// Whether the terminal is too small for the node's 80 x 25 screen.
+bool Monitor::TooSmall() const {
+  return renderer_.Columns() < TextScreen::kColumns || renderer_.Rows() < TextScreen::kRows;
+}
+
+// In a terminal too small for the screen: the size it needs, in place of a corner
+// of the screen, until a resize makes room (the whole screen is drawn again then).
+void Monitor::SizeNote() {
+  if (!TooSmall()) {
+    if (size_noted_) {
+      os::WriteAll(STDOUT_FILENO, "\x1b[0m\x1b[H\x1b[2J");
+      renderer_.Invalidate();
+    }
+    size_noted_ = false;
+    return;
+  }
+  os::WriteAll(STDOUT_FILENO, "\x1b[0m\x1b[H\x1b[2JThis terminal is " + std::to_string(renderer_.Columns()) + " x " +
+                              std::to_string(renderer_.Rows()) + "; the monitor needs " +
+                              std::to_string(TextScreen::kColumns) + " x " + std::to_string(kHelpRow) + "\r\n(" +
+                              std::to_string(TextScreen::kColumns) + " x " + std::to_string(TextScreen::kRows) +
+                              " without its help line). Resize it, or Ctrl-] detaches.\r\n");
+  size_noted_ = true;
 }
 
 // The help line below the screen, drawn with the cursor and colours put back after.
 void Monitor::HelpLine() {
-  if (renderer_.Rows() < kHelpRow) return;
+  if (renderer_.Rows() < kHelpRow || TooSmall()) return;
   std::string line = std::string(kSaveCursor) + "\x1b[" + std::to_string(kHelpRow) + ";1H\x1b[0;7m Node " +
                      std::to_string(info_.node) +
                      (info_.role == Role::kTypist ? ": you type here." : ": watching, Ctrl-T takes over the typing.") +
@@ -152,6 +218,7 @@ void Monitor::Draw() {
     terminal::EnterRawMode(STDIN_FILENO);
     renderer_.Invalidate();
   }
+  if (TooSmall()) return;
   const std::string_view frame = renderer_.Frame(screen_);
   if (frame.empty()) return;
   os::WriteAll(STDOUT_FILENO, frame);
@@ -364,21 +431,29 @@ int RunMonitor(std::string_view target) {
   return code;
 }
 
-int RunList() {
-  const std::string folder = DefaultFolder();
-  std::vector<std::pair<NodeInfo, std::string>> nodes;
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (const dirent* entry = readdir(dir)) {
-      const std::string_view name = entry->d_name;
-      if (name.rfind("node", 0) != 0 || name.size() < 9 || name.substr(name.size() - 5) != ".sock") continue;
-      const std::string path = folder + "/" + std::string(name);
-      NodeInfo info;
-      if (AskInfo(path, info)) nodes.emplace_back(info, path);
-    }
-    closedir(dir);
+namespace {
+
+// The running nodes whose sockets lie in folder, each with its socket's path.
+void ListFolder(const std::string& folder, std::vector<std::pair<NodeInfo, std::string>>& nodes) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.rfind("node", 0) != 0 || name.size() < 9 || name.substr(name.size() - 5) != ".sock") continue;
+    const std::string path = folder + "/" + std::string(name);
+    NodeInfo info;
+    if (AskInfo(path, info)) nodes.emplace_back(info, path);
   }
+  closedir(dir);
+}
+
+}  // namespace
+
+int RunList() {
+  std::vector<std::pair<NodeInfo, std::string>> nodes;
+  for (const std::string& folder : ListFolders()) ListFolder(folder, nodes);
   if (nodes.empty()) {
-    os::WriteAll(STDOUT_FILENO, "No running nodes in " + folder + ".\n");
+    os::WriteAll(STDOUT_FILENO, "No running nodes in " + FolderNames() + ".\n");
     return kDone;
   }
   std::sort(nodes.begin(), nodes.end(), [](const auto& a, const auto& b) { return a.first.node < b.first.node; });

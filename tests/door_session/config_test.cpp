@@ -25,7 +25,7 @@ struct ConfigCase {
 
 TEST_F(ConfigTest, FileOutcomes) {
   const std::string type_help = "Valid types are: LOCAL, DOOR.SYS, DORINFO.DEF and DOOR32.SYS.";
-  const std::string rate_help = "Valid rates are: 2400, 4800, 9600, 19200, 38400, 57600, and 115200.";
+  const std::string rate_help = "Valid rates are: 0, 2400, 4800, 9600, 19200, 38400, 57600, and 115200.";
   const std::string bad_rate = "BPS Rate in config file, \"vorlask.cfg\", is not valid!";
   const std::vector<ConfigCase> cases = {
       {"local any case", Lines({"BBS", "JOHN", "LoCaL", "0"}), -1, "", "", door::kDropFileLocal},

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -36,9 +37,18 @@ using Clock = std::chrono::steady_clock;
 constexpr uid_t kNobody = 65534;
 constexpr int kMonitorRows = 26;  // the screen and the help line
 
-// `vorlask ARGS` on a pty of 80 x 26, as a sysop runs the monitor in a terminal.
+// `vorlask ARGS` on a pty of 80 x 26 (or another size), as a sysop runs the monitor
+// in a terminal.
 class MonitorProcess {
  public:
+  // The pty's size for the next Start.
+  void SetSize(unsigned short columns, unsigned short rows) { size_ = {rows, columns, 0, 0}; }
+  // The sysop resizes the running monitor's terminal (the kernel signals it).
+  void Resize(unsigned short columns, unsigned short rows) {
+    SetSize(columns, rows);
+    ioctl(master_, TIOCSWINSZ, &size_);
+  }
+
   ~MonitorProcess() {
     if (pid_ > 0 && !exited_) {
       kill(pid_, SIGKILL);
@@ -48,9 +58,8 @@ class MonitorProcess {
   }
 
   bool Start(const std::vector<std::string>& args, const std::vector<std::string>& env, uid_t uid = 0) {
-    winsize size{static_cast<unsigned short>(kMonitorRows), 80, 0, 0};
     std::string binary = e2e::BuildDir() + "/vorlask";
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    pid_ = forkpty(&master_, nullptr, nullptr, &size_);
     if (pid_ < 0) return false;
     if (pid_ == 0) {
       if (uid != 0 && (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0)) _exit(126);
@@ -135,6 +144,7 @@ class MonitorProcess {
     }
   }
 
+  winsize size_{static_cast<unsigned short>(kMonitorRows), 80, 0, 0};
   pid_t pid_ = -1;
   int master_ = -1;
   bool exited_ = false;
@@ -258,6 +268,21 @@ class Monitor : public e2e::RemoteSession {
   e2e::TempDir sockets;
   std::string socket_path;
 };
+
+// A terminal too small for the screen is told the size the monitor needs instead of
+// a corner of the screen, and a resize that makes room brings the whole screen.
+TEST_F(Monitor, ATooSmallTerminalIsToldTheSizeUntilItGrows) {
+  MonitorProcess monitor;
+  monitor.SetSize(70, 20);
+  ASSERT_TRUE(monitor.Start({"--monitor", socket_path}, {}));
+  EXPECT_TRUE(monitor.WaitText("This terminal is 70 x 20; the monitor needs 80 x 26")) << monitor.Output();
+  EXPECT_EQ(monitor.Output().find("C:\\DOORS>"), std::string::npos) << monitor.Output();
+  monitor.Resize(80, 26);
+  EXPECT_TRUE(monitor.WaitText("C:\\DOORS>")) << monitor.Output();
+  EXPECT_TRUE(monitor.WaitText("Ctrl-] detaches")) << monitor.Output();
+  monitor.Type("\x1d");  // Ctrl-]
+  EXPECT_EQ(monitor.WaitExit(), 0);
+}
 
 // The monitor draws the node's screen with its status row and follows it live; its
 // Alt-C opens the chat, where its typing reaches the caller and the caller's reaches
@@ -524,6 +549,39 @@ TEST(MonitorList, ShowsTheRunningNodeAndSkipsAStaleSocket) {
   door.CallerType("exit\r");
   EXPECT_EQ(door.WaitExit(), 0);
   EXPECT_TRUE(WaitForPath(folder + "/node3.sock", false));
+}
+
+// --list looks beyond the caller's own runtime folder: a node started without
+// XDG_RUNTIME_DIR (as under a service) lies in /tmp/vorlask-<uid> and is listed from
+// a shell that has one; VORLASK_MONITOR_DIR names a folder to list instead.
+TEST(MonitorList, FindsNodesInTheFallbackFolderAndTheNamedOne) {
+  e2e::TempDir drive_a, drive_b, named, runtime;
+  Door fallback, elsewhere;
+  // An empty XDG_RUNTIME_DIR is an unset one to the door.
+  ASSERT_TRUE(fallback.Start(
+      NodeOptions(drive_a, {{"VORLASK_CONSOLE", "none"}, {"XDG_RUNTIME_DIR", ""}}, {"/D\\NODE1", "/N211"})));
+  ASSERT_TRUE(elsewhere.Start(NodeOptions(
+      drive_b, {{"VORLASK_CONSOLE", "none"}, {"VORLASK_MONITOR", named.path() + "/node212.sock"}},
+      {"/D\\NODE1", "/N212"})));
+  const std::string tmp_socket = "/tmp/vorlask-" + std::to_string(geteuid()) + "/node211.sock";
+  ASSERT_TRUE(WaitForPath(tmp_socket, true)) << fallback.SysopOutput();
+  ASSERT_TRUE(WaitForPath(named.path() + "/node212.sock", true)) << elsewhere.SysopOutput();
+
+  MonitorProcess from_a_login;
+  ASSERT_TRUE(from_a_login.Start({"--list"}, {"XDG_RUNTIME_DIR=" + runtime.path()}));
+  EXPECT_EQ(from_a_login.WaitExit(), 0);
+  EXPECT_NE(from_a_login.Output().find(tmp_socket), std::string::npos) << from_a_login.Output();
+
+  MonitorProcess in_named;
+  ASSERT_TRUE(in_named.Start({"--list"}, {"VORLASK_MONITOR_DIR=" + named.path()}));
+  EXPECT_EQ(in_named.WaitExit(), 0);
+  EXPECT_NE(in_named.Output().find("node212.sock"), std::string::npos) << in_named.Output();
+  EXPECT_EQ(in_named.Output().find("node211.sock"), std::string::npos) << in_named.Output();
+
+  for (Door* door : {&fallback, &elsewhere}) {
+    door->CallerType("exit\r");
+    EXPECT_EQ(door->WaitExit(), 0);
+  }
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ TEST_P(ProgramInfo, LeavesTheTerminalAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, ProgramInfo,
-                         ::testing::Values(InfoCase{"Help", {"--help"}, true},
+                         ::testing::Values(InfoCase{"Help", {"--help"}, true}, InfoCase{"ShortHelp", {"-h"}, true},
                                            InfoCase{"Version", {"--version"}, false},
                                            InfoCase{"VersionAfterSwitches", {"/L", "/N3", "--version"}, false}),
                          [](const ::testing::TestParamInfo<InfoCase>& p) { return p.param.name; });

@@ -10,8 +10,12 @@ trap 'rm -rf "$destdir"' EXIT
 DESTDIR=$destdir cmake --install "$build" --prefix /usr >/dev/null
 root=$destdir/usr
 status=0
-for file in bin/vorlask bin/vcmd share/man/man1/vorlask.1 share/man/man1/vcmd.1 \
-  share/doc/vorlask/README.md share/doc/vorlask/vorlask.cfg share/vorlask/telnet-node \
+for file in bin/vorlask bin/vcmd share/man/man1/vorlask.1.gz share/man/man1/vcmd.1.gz \
+  share/doc/vorlask/copyright share/doc/vorlask/changelog.gz \
+  share/doc/vorlask/README.md share/doc/vorlask/sample/README.md share/doc/vorlask/sample/local/vorlask.cfg \
+  share/doc/vorlask/sample/door-sys/vorlask.cfg share/doc/vorlask/sample/door-sys/DOOR.SYS \
+  share/doc/vorlask/sample/dorinfo/vorlask.cfg share/doc/vorlask/sample/dorinfo/DORINFO1.DEF \
+  share/doc/vorlask/sample/door32-sys/vorlask.cfg share/doc/vorlask/sample/door32-sys/DOOR32.SYS share/vorlask/telnet-node \
   share/vorlask/systemd/vorlask-telnet.socket "share/vorlask/systemd/vorlask-telnet@.service"; do
   if [ ! -f "$root/$file" ]; then
     echo "missing: $file" >&2

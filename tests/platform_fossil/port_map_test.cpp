@@ -55,6 +55,19 @@ TEST(PortMapTest, GoodEntries) {
   }
 }
 
+// A door socket to connect to: a descriptor once connected, telnet as the entry says.
+TEST(PortMapTest, TcpEntryNamesTheSocketToConnectTo) {
+  PortMap map;
+  std::string error;
+  ASSERT_TRUE(ParsePortMap("COM4=tcp:[::1]:2300,telnet", map, error)) << error;
+  const PortChoice* com4 = map.Find(3);
+  ASSERT_NE(com4, nullptr);
+  EXPECT_EQ(com4->kind, ChannelKind::kDescriptor);
+  EXPECT_EQ(com4->tcp_host, "[::1]");
+  EXPECT_EQ(com4->tcp_port, 2300u);
+  EXPECT_EQ(com4->protocol, Protocol::kTelnet);
+}
+
 TEST(PortMapTest, OnlyListedPortsWithoutAStar) {
   PortMap map;
   std::string error;
@@ -91,6 +104,10 @@ TEST(PortMapTest, BadEntriesAreRefusedByName) {
       {"COM1=fd:3;com1=fd:4", "com1=fd:4", "mapped twice"},
       {"*=stdio;*=fd:3", "*=fd:3", "* is mapped twice"},
       {"COM1=fd:3;COM2=bogus", "COM2=bogus", "unknown channel"},
+      {"COM1=tcp:127.0.0.1", "COM1=tcp:127.0.0.1", "HOST:PORT"},
+      {"COM1=tcp::2300", "COM1=tcp::2300", "HOST:PORT"},
+      {"COM1=tcp:localhost:0", "COM1=tcp:localhost:0", "HOST:PORT"},
+      {"COM1=tcp:localhost:65536", "COM1=tcp:localhost:65536", "HOST:PORT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setting);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/vcmd/vcmd_drive.h"
+#include "vcmd/vcmd_info.h"
 
 namespace vcmd_test {
 namespace {
@@ -222,6 +223,38 @@ TEST(VcmdBinary, CopyPastAFileSizeLimitKeepsTheOldTarget) {
   EXPECT_EQ(fits.out, "        1 file(s) copied\r\n");
   EXPECT_EQ(drive.Read("target.txt"), "fits");
   EXPECT_EQ(RootNames(drive), before);
+}
+
+// The output and exit code of the built vcmd run with one parameter, no drive set.
+RunResult RunVcmdWithParameter(const std::string& parameter) {
+  const char* build = std::getenv("VORLASK_BUILD_DIR");
+  const std::string command = std::string(build ? build : ".") + "/vcmd " + parameter + " </dev/null 2>&1";
+  RunResult r;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return r;
+  char chunk[4096];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) r.out.append(chunk, n);
+  const int status = pclose(pipe);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+// --help, -h and --version answer a sysop at a shell prompt; only as the first
+// parameter, so a command line after /c may hold them as words.
+TEST(VcmdBinary, HelpAndVersionAnswerAtTheShellPrompt) {
+  const std::string usage(vcmd::VcmdUsageText());
+  for (const char* word : {"--help", "-h"}) {
+    SCOPED_TRACE(word);
+    const RunResult r = RunVcmdWithParameter(word);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, usage);
+  }
+  const RunResult version = RunVcmdWithParameter("--version");
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out, "vcmd " VORLASK_PROJECT_VERSION "\n");
+  EXPECT_NE(usage.find("/c"), std::string::npos);
+  TempDrive drive;
+  EXPECT_EQ(RunVcmd(drive, "ECHO --help").out, "--help\r\n");
 }
 
 }  // namespace
