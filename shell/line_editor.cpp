@@ -142,7 +142,7 @@ void ActOnKey(std::uint8_t key, EditState& e, LineView& view) {
 // Edits one command line and returns it as typed; a line end follows Enter.
 void ReadCommandLine(Text& line) {
   LineView view;
-  BeginView(view, door::session.AnsiEnabled);
+  BeginView(view, door::session.AnsiEnabled, &ShowPrompt);
   EditState edit;
   for (;;) {
     if (!door::KeyAvailable()) UpdateView(view, edit.line, edit.cursor);

@@ -2,6 +2,7 @@
 // cursor clean for the BBS at every end of the program.
 #include "door/session/door_session.h"
 #include "door/session/session_start.h"
+#include "door/watch/status_line.h"
 #include "host/fossil.h"
 #include "platform/exit_chain.h"
 #include "platform/interrupts.h"
@@ -15,7 +16,9 @@ constexpr char kResetAttributes[] = "\x1b[0m";
 }  // namespace
 
 // Resets the caller's attributes and releases the port in a remote session, restores
-// the cursor and hands the chain on to the procedure installed before this one.
+// the cursor, blanks the status row (so the local terminal's cursor ends on a blank
+// row, not on the status line) and hands the chain on to the procedure installed
+// before this one.
 void DoorExitHandler() {
   if (!session.LocalMode) {
     host::FossilWrite(session.ComPort, kResetAttributes);
@@ -23,6 +26,7 @@ void DoorExitHandler() {
     host::FossilDeinit(session.ComPort);
   }
   RestoreCursorShape();
+  ClearStatusLine();
   platform::SetExitProcedure(session.SavedExitProc);
 }
 
