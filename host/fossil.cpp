@@ -57,6 +57,14 @@ void FossilWrite(FossilPort port, const common::Text& s) {
   for (std::size_t i = 0; i < s.Length(); ++i) CallFossil(port, kFnTransmit, s[i]);
 }
 
+// The driver's window-size call.
+void FossilCallerWindow(FossilPort port, std::uint16_t& columns, std::uint16_t& rows, std::uint16_t& reports) {
+  const platform::Registers r = CallFossil(port, kFnCallerWindow);
+  columns = r.ax;
+  rows = r.bx;
+  reports = r.cx;
+}
+
 bool FossilCarrier(FossilPort port) { return (FossilStatus(port) & kCarrierDetect) != 0; }
 
 bool FossilInputReady(FossilPort port) { return (FossilStatus(port) & kDataWaiting) != 0; }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "door/terminal/screen_size.h"
 #include "door/terminal/terminal_chars.h"
 #include "door/terminal/writers.h"
 #include "platform/machine.h"
@@ -32,9 +33,10 @@ constexpr std::size_t kErasesPerWrite = Text::kMaxLength / kErase.size();
 platform::TextScreen& Local() { return platform::Screen(); }
 
 // Columns available for the line from the start column up to, not into, the last
-// column, so the cursor after the line's end never wraps.
+// column of the narrower of the local window and the caller's screen, so the cursor
+// after the line's end never wraps on either and no move crosses a wrapped row.
 std::size_t EditWidth(int start_column) {
-  const int width = Local().WindowWidth() - start_column;
+  const int width = std::min<int>(Local().WindowWidth(), door::CallerColumns()) - start_column;
   return width > 0 ? static_cast<std::size_t>(width) : 0;
 }
 
@@ -210,6 +212,7 @@ bool RowShowsView(const LineView& view) {
 
 // The line's start is where the cursor stands; with ANSI the row is cleared right of it.
 void BeginView(LineView& view, bool ansi, void (*draw_prompt)()) {
+  door::UpdateScreenSize();
   view = LineView{};
   view.ansi = ansi;
   view.draw_prompt = draw_prompt;

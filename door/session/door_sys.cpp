@@ -14,10 +14,21 @@ constexpr int kRateLine = 5;
 constexpr int kNameLine = 10;
 constexpr int kMinutesLine = 19;
 constexpr int kGraphicsLine = 20;
+// Line 21, the caller's page length, is read where the file has it: the rows of the
+// caller's screen when nothing better tells them.
+constexpr std::int32_t kFewestScreenRows = 2;
+constexpr std::int32_t kMostScreenRows = 255;
+
+// The page length of line 21 as screen rows; 0 for a line out of range.
+std::uint16_t ScreenRowsOf(const common::Text& line) {
+  const std::int32_t rows = common::TextToInt(line);
+  return rows >= kFewestScreenRows && rows <= kMostScreenRows ? static_cast<std::uint16_t>(rows) : 0;
+}
 }  // namespace
 
-// Reads DropFilePath + "DOOR.SYS" line by line as far as line 20; a file that
-// cannot be opened, has fewer than 20 lines or no number on line 19 ends the program.
+// Reads DropFilePath + "DOOR.SYS" line by line as far as line 20, and line 21's page
+// length where there is one; a file that cannot be opened, has fewer than 20 lines
+// or no number on line 19 ends the program.
 void ReadDoorSys() {
   platform::dos::File file;
   if (file.OpenRead(session.DropFilePath + "DOOR.SYS") != platform::dos::kOk) {
@@ -50,6 +61,7 @@ void ReadDoorSys() {
         break;
     }
   }
+  session.DropFileScreenRows = reader.AtEnd() ? 0 : ScreenRowsOf(reader.ReadLine());
 }
 
 }  // namespace door

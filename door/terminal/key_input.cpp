@@ -68,12 +68,14 @@ struct PollResult {
   bool found = false;
 };
 
-// Alt-C: runs the whole chat inside this call, or, inside the chat, asks it to end.
+// Alt-C: runs the whole chat inside this call and then has the screens drawn again,
+// or, inside the chat, asks it to end.
 void OnAltC(PollResult& r) {
   if (!session.InChat) {
     session.InChat = true;
     SysopChat();
     session.InChat = false;
+    if (session.RedrawAfterChat != nullptr) session.RedrawAfterChat();
     r.key = 0;  // found stays as it was: the same call goes on waiting
   } else {
     session.ChatEndRequested = true;

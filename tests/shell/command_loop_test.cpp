@@ -244,7 +244,9 @@ TEST_F(ShellMainTest, StartsTheSessionShowsTheBannerAndEndsWithZeroOnExit) {
   }
   EXPECT_TRUE(banner);
   EXPECT_TRUE(prompt);
-  EXPECT_EQ(screen.AttrAt(1, 25), 0x4F);  // the status line in white on red
+  // The end blanks the status line, so the sysop's terminal is left on a blank row.
+  EXPECT_EQ(ScreenRow(25), "");
+  EXPECT_EQ(screen.AttrAt(1, 25), 0x07);
 }
 
 }  // namespace
