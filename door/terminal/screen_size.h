@@ -1,6 +1,7 @@
 // The caller's screen size: VORLASK_SCREEN (COLSxROWS) when set, else what the line
 // reported (telnet's window size), else the drop file's screen length with 80
-// columns, else not known, when 80 x 24 is assumed.
+// columns, else what a raw ANSI terminal answered when asked at the start, else not
+// known, when 80 x 24 is assumed.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,9 @@ namespace door {
 constexpr std::uint16_t kAssumedColumns = 80;
 constexpr std::uint16_t kAssumedRows = 24;
 
+// At the session's start: the size as far as it is known, and for a raw ANSI line
+// without one the terminal asked (a cursor position report, a short wait).
+void AskScreenSize();
 // Brings the session's screen size up to date; true when it changed.
 bool UpdateScreenSize();
 // Whether the caller's size is known at all.

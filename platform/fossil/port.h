@@ -58,6 +58,7 @@ class Port final : private WireSink {
   std::uint16_t WindowColumns() const { return codec_.WindowColumns(); }
   std::uint16_t WindowRows() const { return codec_.WindowRows(); }
   std::uint16_t WindowReports() const { return codec_.WindowReports(); }
+  bool SpeaksTelnet() const { return codec_.Telnet(); }
   // The status word as it is now, without the status call's work.
   std::uint16_t CurrentStatus() const { return StatusWord(); }
   // Writes what the kernel takes now, without waiting.

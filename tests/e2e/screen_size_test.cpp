@@ -269,6 +269,32 @@ TEST_F(ScreenSizeTest, TheScreenSettingOverridesTheReport) {
   End();
 }
 
+// A raw ANSI line is asked once at the start: the terminal's cursor position report
+// after the far-corner move gives the size (here 100 x 40), and a key typed before
+// the answer still arrives. The question leaves the cursor where it was.
+TEST_F(ScreenSizeTest, ARawTerminalsPositionReportSizesThePages) {
+  options.telnet = false;
+  std::string text;
+  for (int i = 1; i <= 60; ++i) text += "Line " + std::to_string(i) + "\r\n";
+  drive.Write("DOORS/short.txt", text);
+  ASSERT_TRUE(door.Start(options));
+  door.CallerType("v\x1b[40;100R");
+  ASSERT_TRUE(door.WaitCaller(kDoorPrompt)) << door.CallerOutput();
+  EXPECT_NE(door.CallerOutput().find("\x1b" "7" "\x1b[999;999H\x1b[6n\x1b" "8"), std::string::npos);
+  TypeAndWait("er\r", "Vorlask");
+  ASSERT_TRUE(WaitAfter(kDoorPrompt, door.CallerOutput().rfind("Vorlask")));
+  const std::size_t from = door.CallerOutput().size();
+  door.CallerType("type short.txt\r");
+  ASSERT_TRUE(WaitAfter(kMorePrompt, from));
+  CallerScreen screen(CallerScreen::Encoding::kPcBytes, 40, 100);
+  Show(screen);
+  EXPECT_EQ(screen.Row(1), "Line 1");
+  EXPECT_EQ(screen.Row(40), kMorePrompt);
+  door.CallerType("n");
+  ASSERT_TRUE(WaitAfter(kDoorPrompt, from));
+  End();
+}
+
 // Node 208 on the sysop's status line: the number whole, its dot and the name after.
 TEST_F(ScreenSizeTest, NodeNumberAboveNinetyNineShowsWhole) {
   options.args.push_back("/N208");
