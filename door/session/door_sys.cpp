@@ -19,6 +19,26 @@ constexpr int kGraphicsLine = 20;
 constexpr std::int32_t kFewestScreenRows = 2;
 constexpr std::int32_t kMostScreenRows = 255;
 
+// Line 21 is read no further than this: a number and its line end.
+constexpr int kMostScreenLineBytes = 16;
+
+// A file's bytes, ended a given number of bytes after the point it is told to, so
+// that a drop file of any size is read only as far as its lines are needed.
+class LimitedBytes final : public common::ByteSource {
+ public:
+  explicit LimitedBytes(common::ByteSource& source) : source_(source) {}
+  int NextByte() override {
+    if (left_ == 0) return -1;
+    if (left_ > 0) --left_;
+    return source_.NextByte();
+  }
+  void EndAfter(int bytes) { left_ = bytes; }
+
+ private:
+  common::ByteSource& source_;
+  int left_ = -1;  // no end of its own yet
+};
+
 // The page length of line 21 as screen rows; 0 for a line out of range.
 std::uint16_t ScreenRowsOf(const common::Text& line) {
   const std::int32_t rows = common::TextToInt(line);
@@ -34,7 +54,8 @@ void ReadDoorSys() {
   if (file.OpenRead(session.DropFilePath + "DOOR.SYS") != platform::dos::kOk) {
     FatalDoorError("HEY! DOOR.SYS Can't be opened for input!");
   }
-  platform::dos::FileBytes bytes(file);
+  platform::dos::FileBytes file_bytes(file);
+  LimitedBytes bytes(file_bytes);
   common::TextLineReader reader(bytes);
   for (int number = 1; number <= kGraphicsLine; ++number) {
     if (reader.AtEnd()) FatalDoorError("HEY! DOOR.SYS Has fewer than 20 lines!");
@@ -61,6 +82,7 @@ void ReadDoorSys() {
         break;
     }
   }
+  bytes.EndAfter(kMostScreenLineBytes);
   session.DropFileScreenRows = reader.AtEnd() ? 0 : ScreenRowsOf(reader.ReadLine());
 }
 

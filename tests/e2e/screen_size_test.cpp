@@ -1,5 +1,5 @@
 // The caller's screen of any size, with libvterm as the caller's terminal at that
-// size: telnet's window-size report (or VORLASK_SCREEN) sizes the pages, a long
+// size and xterm.js showing the same bytes alike: telnet's window-size report (or VORLASK_SCREEN) sizes the pages, a long
 // line pages by the rows it wraps to, a Unix text file starts every line at column
 // 1, a line longer than a narrow screen edits in place, the prompt and half-typed
 // line come back after a chat, CLS clears the caller's screen, and a three-digit
@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "tests/e2e/harness.h"
 #include "tests/e2e/remote_session.h"
+#include "tests/e2e/xterm_screen.h"
 #include "tests/support/vterm_screen.h"
 
 namespace {
@@ -79,8 +82,24 @@ class ScreenSizeTest : public e2e::RemoteSession {
     door.CallerType(keys);
     ASSERT_TRUE(WaitAfter(marker, from)) << "no echo of " << marker;
   }
-  // Everything the caller was sent, shown on a terminal of its size.
-  void Show(CallerScreen& screen) { screen.Feed(WithoutTelnet(door.CallerOutput())); }
+  // Everything the caller was sent, shown on a terminal of its size, and the same
+  // bytes on xterm.js, which must show every row and the cursor as libvterm does.
+  void Show(CallerScreen& screen) {
+    const std::string bytes = WithoutTelnet(door.CallerOutput());
+    screen.Feed(bytes);
+    std::string why_not;
+    if (!e2e::XtermAvailable(why_not)) {
+      std::printf("xterm.js not compared: %s\n", why_not.c_str());
+      return;
+    }
+    const std::optional<e2e::XtermScreen> xterm = e2e::ShowOnXterm(bytes, screen.Columns(), screen.Rows());
+    ASSERT_TRUE(xterm.has_value()) << "xterm.js did not run";
+    for (int row = 1; row <= screen.Rows(); ++row) {
+      EXPECT_EQ(xterm->rows[static_cast<std::size_t>(row - 1)], screen.Row(row)) << "xterm.js, row " << row;
+    }
+    EXPECT_EQ(xterm->cursor_column, screen.CursorColumn()) << "xterm.js cursor";
+    EXPECT_EQ(xterm->cursor_row, screen.CursorRow()) << "xterm.js cursor";
+  }
   // The first screen row, from the top, that holds text; 0 when none does.
   static int RowHolding(const CallerScreen& screen, const std::string& text) {
     for (int row = 1; row <= screen.Rows(); ++row) {
