@@ -48,30 +48,30 @@ struct EditState {
 };
 
 // The line being edited and its view while ReadCommandLine runs, for the redraw
-// after a chat held inside the key wait.
+// the key wait asks for after a chat or a change of the caller's width.
 struct ActiveLine {
   LineView* view = nullptr;
   const EditState* edit = nullptr;
 };
 ActiveLine active_line;
 
-// After a chat: the view is found lost and drawn again, prompt and line, at once.
+// The prompt and line drawn again whole, at once.
 void RedrawActiveLine() {
   if (active_line.view == nullptr) return;
-  CheckView(*active_line.view);
+  LoseView(*active_line.view);
   UpdateView(*active_line.view, active_line.edit->line, active_line.edit->cursor);
 }
 
-// Makes the line the one a chat's end draws again, for the time of one edit.
+// Makes the line the one the key wait draws again, for the time of one edit.
 class ActiveLineScope {
  public:
   ActiveLineScope(LineView& view, const EditState& edit) {
     active_line = {&view, &edit};
-    door::session.RedrawAfterChat = &RedrawActiveLine;
+    door::session.RedrawScreen = &RedrawActiveLine;
   }
   ~ActiveLineScope() {
     active_line = {};
-    door::session.RedrawAfterChat = nullptr;
+    door::session.RedrawScreen = nullptr;
   }
   ActiveLineScope(const ActiveLineScope&) = delete;
   ActiveLineScope& operator=(const ActiveLineScope&) = delete;
@@ -80,8 +80,7 @@ class ActiveLineScope {
 // A new width of the caller's screen: its terminal has moved the line about, so
 // the prompt and line are drawn again.
 void CheckWidth(LineView& view) {
-  const std::uint16_t columns = door::CallerColumns();
-  if (door::UpdateScreenSize() && door::CallerColumns() != columns) LoseView(view);
+  if (door::UpdateScreenWidth()) LoseView(view);
 }
 
 // A key from GetKey; the screens are checked after it, since a chat may have run
@@ -184,7 +183,7 @@ void ReadCommandLine(Text& line) {
   LineView view;
   BeginView(view, door::session.AnsiEnabled, &ShowPrompt);
   EditState edit;
-  const ActiveLineScope redrawn_after_chat(view, edit);
+  const ActiveLineScope redrawn_on_request(view, edit);
   for (;;) {
     if (!door::KeyAvailable()) UpdateView(view, edit.line, edit.cursor);
     const std::uint8_t key = NextKey(view);

@@ -48,9 +48,10 @@ struct DoorSession {
   std::uint16_t StartMinute = 0;
   std::uint16_t StartSecond = 0;
   bool InChat = false;                 // a sysop chat is running
-  // Drawn again once a chat has written over the screens: what the program shows
-  // while it waits for a key (the prompt and the line being edited); none when null.
-  void (*RedrawAfterChat)() = nullptr;
+  // Draws again what the program shows while it waits for a key (the prompt and the
+  // line being edited), once a chat has written over the screens or the caller's
+  // screen has changed its width; none when null.
+  void (*RedrawScreen)() = nullptr;
   bool TimeLimitEnforced = false;      // running out of time ends the session
   std::uint8_t GraphicsMode = 0;       // 1 plain ASCII, 3 ANSI, 5 RIP; others stored unchanged
   std::uint8_t MinimumTimeLeft = 0;    // the session ends when fewer minutes are left

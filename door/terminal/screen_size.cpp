@@ -148,6 +148,11 @@ bool UpdateScreenSize() {
   return false;
 }
 
+bool UpdateScreenWidth() {
+  const std::uint16_t columns = CallerColumns();
+  return UpdateScreenSize() && CallerColumns() != columns;
+}
+
 bool ScreenSizeKnown() { return session.ScreenColumns > 0 && session.ScreenRows > 0; }
 
 std::uint16_t CallerColumns() { return ScreenSizeKnown() ? session.ScreenColumns : kAssumedColumns; }

@@ -17,6 +17,9 @@ constexpr std::uint16_t kAssumedRows = 24;
 void AskScreenSize();
 // Brings the session's screen size up to date; true when it changed.
 bool UpdateScreenSize();
+// UpdateScreenSize, true only when the caller's width changed (the line being edited
+// must be drawn again then).
+bool UpdateScreenWidth();
 // Whether the caller's size is known at all.
 bool ScreenSizeKnown();
 // The caller's columns and rows, the assumed 80 x 24 where not known.

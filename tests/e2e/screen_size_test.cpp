@@ -258,6 +258,26 @@ TEST_F(ScreenSizeTest, AfterAChatThePromptAndTheHalfTypedLineComeBack) {
   End();
 }
 
+// A window made narrower while a line is half typed: the prompt and line are drawn
+// again for the new width without waiting for a key.
+TEST_F(ScreenSizeTest, AResizeDrawsThePromptAndLineAgain) {
+  LogOnAt(80, 24);
+  TypeAndWait("ver " + std::string(60, 'r') + "END", "END");
+  const std::size_t from = door.CallerOutput().size();
+  door.CallerType(Naws(60, 24));
+  ASSERT_TRUE(WaitAfter(std::string(kDoorPrompt) + "<", from)) << door.CallerOutput().substr(from);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The bytes before the resize on an 80-column screen, then the rest on the same
+  // screen made 60 columns wide, as the caller's terminal had them.
+  CallerScreen screen(CallerScreen::Encoding::kPcBytes, 24, 60);
+  screen.Feed("\r\x1b[2K");  // what its reflow leaves does not matter: the row is drawn again
+  screen.Feed(WithoutTelnet(door.CallerOutput().substr(from)));
+  EXPECT_EQ(screen.Row(screen.CursorRow()), std::string(kDoorPrompt) + "<" + std::string(46, 'r') + "END");
+  EXPECT_EQ(screen.CursorColumn(), 60);
+  Command("");
+  End();
+}
+
 // CLS leaves the caller's screen holding the next prompt alone, as the sysop's.
 TEST_F(ScreenSizeTest, ClsLeavesOnlyThePromptOnTheCallersScreen) {
   LogOnAt(80, 40);
