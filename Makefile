@@ -44,6 +44,8 @@ run: build
 	  VORLASK_DRIVES="C=$(SAMPLE)/drive" $(CURDIR)/$(BUILD)/vorlask /L
 
 test: build build-asan
+	scripts/npm_deps.sh $(BUILD)
+	scripts/npm_deps.sh $(ASAN_BUILD)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300 -LE soak
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300 -LE soak
 	$(MAKE) fuzz-short

@@ -35,7 +35,7 @@ constexpr std::uint8_t kDONT = 0xFE;
 constexpr std::uint8_t kCR = 0x0D;
 constexpr std::uint8_t kLF = 0x0A;
 constexpr std::uint8_t kNUL = 0x00;
-constexpr std::size_t kOfferBytes = 6;               // WILL ECHO, WILL SUPPRESS-GO-AHEAD
+constexpr std::size_t kOfferBytes = 9;               // WILL ECHO, WILL SUPPRESS-GO-AHEAD, DO NAWS
 
 // The telnet reading of the caller's bytes: the data they carry. A COMPRESS2
 // subnegotiation is one like any other (the driver takes no compressed stream from

@@ -39,7 +39,7 @@ constexpr std::uint8_t kCompress2 = 86;  // the guard hands it on as another opt
 constexpr std::uint8_t kCR = 0x0D;
 constexpr std::uint8_t kLF = 0x0A;
 constexpr std::uint8_t kNUL = 0x00;
-constexpr std::size_t kOfferBytes = 6;        // WILL ECHO, WILL SUPPRESS-GO-AHEAD
+constexpr std::size_t kOfferBytes = 9;        // WILL ECHO, WILL SUPPRESS-GO-AHEAD, DO NAWS
 constexpr std::size_t kLongBodyUnit = 1024;   // a long subnegotiation: 1 to 32 of these
 constexpr std::size_t kMaxScriptWire = 96 * 1024;  // a script stops once its wire is this long
 
@@ -202,7 +202,7 @@ void CheckAnyWire(std::string_view wire, std::size_t chunk, bool telnet, bool ut
   Collector sink;
   WireCodec codec;
   codec.Start(telnet, utf8, sink);
-  Require(sink.answers.size() == (telnet ? kOfferBytes : 0), "the offer is not two negotiations, or comes on a raw line");
+  Require(sink.answers.size() == (telnet ? kOfferBytes : 0), "the offer is not three negotiations, or comes on a raw line");
   Feed(codec, sink, wire, chunk, utf8);
   Require(!sink.lost, "the telnet state was lost");
   Require(sink.door_size <= wire.size(), "the door got more bytes than the wire held");

@@ -57,6 +57,13 @@ void FossilWrite(FossilPort port, const common::Text& s) {
   for (std::size_t i = 0; i < s.Length(); ++i) CallFossil(port, kFnTransmit, s[i]);
 }
 
+// The driver's window-size call; a driver without it leaves CX at 0 (no report) and
+// DX at the port number, which never has the telnet bit.
+CallerWindow FossilCallerWindow(FossilPort port) {
+  const platform::Registers r = CallFossil(port, kFnCallerWindow);
+  return CallerWindow{r.ax, r.bx, r.cx, (r.dx & kTelnetLine) != 0};
+}
+
 bool FossilCarrier(FossilPort port) { return (FossilStatus(port) & kCarrierDetect) != 0; }
 
 bool FossilInputReady(FossilPort port) { return (FossilStatus(port) & kDataWaiting) != 0; }

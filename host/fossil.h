@@ -34,6 +34,16 @@ void FossilReadChar(FossilPort port, std::uint8_t& c);
 void FossilDropDtr(FossilPort port);
 // A received byte into c when one waits (true); otherwise false and c untouched.
 bool RemoteKey(FossilPort port, std::uint8_t& c);
+// The caller's window as the driver knows it: columns and rows (0 while not known),
+// the number of size reports so far, and whether the line speaks telnet (whose
+// client reports its size of its own accord).
+struct CallerWindow {
+  std::uint16_t columns = 0;
+  std::uint16_t rows = 0;
+  std::uint16_t reports = 0;
+  bool telnet = false;
+};
+CallerWindow FossilCallerWindow(FossilPort port);
 
 // What FossilRateCode gives for a rate the table does not list (no code has
 // 8N1's low bits 00011 clear): FossilInit then skips function 00h and leaves the

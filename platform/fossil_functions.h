@@ -17,6 +17,12 @@ constexpr std::uint8_t kFnInit = 0x04;
 constexpr std::uint8_t kFnDeinit = 0x05;
 constexpr std::uint8_t kFnDtr = 0x06;
 constexpr std::uint8_t kFnFlushOutput = 0x08;
+// The driver's own extension, outside the standard's numbers: the caller's window
+// as the line reported it, columns in AX, rows in BX (both 0 while not known), the
+// number of reports so far in CX, and DX's bit kTelnetLine set for a telnet line
+// (whose client reports its size unasked), which no port number has.
+constexpr std::uint8_t kFnCallerWindow = 0x7E;
+constexpr std::uint16_t kTelnetLine = 0x8000;
 
 constexpr std::uint16_t kDriverSignature = 0x1954;  // function 04h's answer
 

@@ -1,4 +1,5 @@
 // The command loop: prompt, line, history, normalising and the dispatch table.
+#include "door/terminal/writers.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
 #include "platform/machine.h"
@@ -49,7 +50,7 @@ bool DispatchCommand(const Text& line) {
   if (line == "EXIT") return true;
   if (CurrentDirectoryLost(line)) return false;
   if (line == "CLS") {
-    platform::Screen().ClearWindow();
+    door::DoorClearScreen();
   } else if (StartsWith(line, "CD")) {
     ChangeDirCommand(line);
   } else if (StartsWith(line, "DIR ") || line == "DIR") {

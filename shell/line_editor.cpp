@@ -9,6 +9,7 @@
 #include "common/key_codes.h"
 #include "door/session/door_session.h"
 #include "door/terminal/key_input.h"
+#include "door/terminal/screen_size.h"
 #include "door/terminal/terminal_chars.h"
 #include "door/terminal/writers.h"
 #include "shell/line_view.h"
@@ -46,11 +47,49 @@ struct EditState {
   std::uint8_t recall = kNoRecall;
 };
 
-// A key from GetKey; the screens are checked after it, since a chat may have run.
+// The line being edited and its view while ReadCommandLine runs, for the redraw
+// the key wait asks for after a chat or a change of the caller's width.
+struct ActiveLine {
+  LineView* view = nullptr;
+  const EditState* edit = nullptr;
+};
+ActiveLine active_line;
+
+// The prompt and line drawn again whole, at once.
+void RedrawActiveLine() {
+  if (active_line.view == nullptr) return;
+  LoseView(*active_line.view);
+  UpdateView(*active_line.view, active_line.edit->line, active_line.edit->cursor);
+}
+
+// Makes the line the one the key wait draws again, for the time of one edit.
+class ActiveLineScope {
+ public:
+  ActiveLineScope(LineView& view, const EditState& edit) {
+    active_line = {&view, &edit};
+    door::session.RedrawScreen = &RedrawActiveLine;
+  }
+  ~ActiveLineScope() {
+    active_line = {};
+    door::session.RedrawScreen = nullptr;
+  }
+  ActiveLineScope(const ActiveLineScope&) = delete;
+  ActiveLineScope& operator=(const ActiveLineScope&) = delete;
+};
+
+// A new width of the caller's screen: its terminal has moved the line about, so
+// the prompt and line are drawn again.
+void CheckWidth(LineView& view) {
+  if (door::UpdateScreenWidth()) LoseView(view);
+}
+
+// A key from GetKey; the screens are checked after it, since a chat may have run
+// or the caller's screen changed size.
 std::uint8_t NextKey(LineView& view) {
   std::uint8_t key = 0;
   door::GetKey(key);
   CheckView(view);
+  CheckWidth(view);
   return key;
 }
 
@@ -142,8 +181,9 @@ void ActOnKey(std::uint8_t key, EditState& e, LineView& view) {
 // Edits one command line and returns it as typed; a line end follows Enter.
 void ReadCommandLine(Text& line) {
   LineView view;
-  BeginView(view, door::session.AnsiEnabled);
+  BeginView(view, door::session.AnsiEnabled, &ShowPrompt);
   EditState edit;
+  const ActiveLineScope redrawn_on_request(view, edit);
   for (;;) {
     if (!door::KeyAvailable()) UpdateView(view, edit.line, edit.cursor);
     const std::uint8_t key = NextKey(view);

@@ -1,8 +1,8 @@
 // What both screens show of the command line being edited, kept so that every
 // change sends only the cells that differ, with moves relative to where the cursor
 // is. The caller's terminal is never given a row: its prompt may stand on any row
-// (a taller screen, text the BBS left there, a CLS that cleared only the local
-// window), and the line goes on beside it. Both sides get the same bytes; the local
+// (a taller screen, text the BBS left there, a screen cleared by a program), and
+// the line goes on beside it. Both sides get the same bytes; the local
 // interpreter reads them as the caller's terminal does.
 #include "shell/line_view.h"
 
@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "door/terminal/screen_size.h"
 #include "door/terminal/terminal_chars.h"
 #include "door/terminal/writers.h"
 #include "platform/machine.h"
@@ -32,9 +33,10 @@ constexpr std::size_t kErasesPerWrite = Text::kMaxLength / kErase.size();
 platform::TextScreen& Local() { return platform::Screen(); }
 
 // Columns available for the line from the start column up to, not into, the last
-// column, so the cursor after the line's end never wraps.
+// column of the narrower of the local window and the caller's screen, so the cursor
+// after the line's end never wraps on either and no move crosses a wrapped row.
 std::size_t EditWidth(int start_column) {
-  const int width = Local().WindowWidth() - start_column;
+  const int width = std::min<int>(Local().WindowWidth(), door::CallerColumns()) - start_column;
   return width > 0 ? static_cast<std::size_t>(width) : 0;
 }
 
@@ -130,8 +132,24 @@ Text RedrawBytes(const LineView& view, const Text& cells, std::size_t cursor) {
   return out;
 }
 
+// With ANSI, a lost view that has its prompt: the cursor's row cleared from its
+// start and the prompt written again, the view starting after it.
+void RedrawPrompt(LineView& view) {
+  Text clear;
+  clear.Append(door::kCarriageReturn);
+  clear.Append(std::string_view(door::kClearEolSequence));
+  door::DoorWrite(clear);
+  view.draw_prompt();
+  view.start_column = static_cast<std::uint8_t>(Local().WhereX());
+  view.width = std::max(EditWidth(view.start_column), kMinViewWidth);
+  view.shown.Clear();
+  view.cursor = 0;
+  view.known = true;
+}
+
 // With ANSI: the view scrolled to keep the cursor in sight, and only its changes sent.
 void UpdateAnsi(LineView& view, const Text& line, std::size_t cursor) {
+  if (!view.known && view.draw_prompt != nullptr) RedrawPrompt(view);
   view.offset = ViewOffset(line.Length(), cursor, view.width, view.offset);
   const Text cells = ViewCells(line, view.offset, view.width);
   const std::size_t cell = cursor - view.offset;
@@ -153,13 +171,16 @@ void EraseEchoed(std::size_t count) {
 }
 
 // Without ANSI: the echo erased back to where it agrees with the line, then the rest
-// of the line written. An echo that other output went over is left, and the whole
-// line written again where the cursor is.
+// of the line written. An echo that other output went over is left, and the prompt
+// (on a fresh row) and the whole line written again.
 void UpdatePlain(LineView& view, const Text& line) {
   std::size_t keep = 0;
   if (view.known) {
     keep = FirstDifference(view.shown, line);
     EraseEchoed(view.shown.Length() - keep);
+  } else if (view.draw_prompt != nullptr) {
+    if (Local().WhereX() != 1) door::DoorNewLine();
+    view.draw_prompt();
   }
   if (keep < line.Length()) door::DoorWrite(line.Copy(keep, line.Length() - keep));
   view.shown = line;
@@ -190,9 +211,11 @@ bool RowShowsView(const LineView& view) {
 }  // namespace
 
 // The line's start is where the cursor stands; with ANSI the row is cleared right of it.
-void BeginView(LineView& view, bool ansi) {
+void BeginView(LineView& view, bool ansi, void (*draw_prompt)()) {
+  door::UpdateScreenSize();
   view = LineView{};
   view.ansi = ansi;
+  view.draw_prompt = draw_prompt;
   if (ansi && EditWidth(Local().WhereX()) < kMinEditColumns) door::DoorWriteLine("");
   view.start_column = static_cast<std::uint8_t>(Local().WhereX());
   view.width = std::max(EditWidth(view.start_column), kMinViewWidth);
@@ -211,6 +234,9 @@ void UpdateView(LineView& view, const Text& line, std::size_t cursor) {
   view.seen_at_change = LineView::kNotSeen;
   NoteLocalCursor(view);
 }
+
+// The screens no longer show the view.
+void LoseView(LineView& view) { view.known = false; }
 
 // The view is lost once the local cursor has moved or, with ANSI, its row changed.
 void CheckView(LineView& view) {

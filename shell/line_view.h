@@ -28,11 +28,18 @@ struct LineView {
   // while the screen has not changed since, it still does.
   std::uint64_t seen_at_change = kNotSeen;
   static constexpr std::uint64_t kNotSeen = ~std::uint64_t{0};
+  // Writes the prompt on both sides where the cursor is; a lost view is drawn again
+  // after it on a row of its own. Without one, a lost view comes back at its start
+  // column of the cursor's row.
+  void (*draw_prompt)() = nullptr;
 };
 
+// Marks the view lost, so that the next update draws the prompt and line again (after
+// output that went over the row without moving the local cursor, such as a resize).
+void LoseView(LineView& view);
 // Makes the cursor's place the line's start (with ANSI on a fresh row when fewer than
 // a few columns are left) and, with ANSI, clears the rest of the row on both sides.
-void BeginView(LineView& view, bool ansi);
+void BeginView(LineView& view, bool ansi, void (*draw_prompt)() = nullptr);
 // Brings both screens to show line with the cursor before its character at cursor
 // (without ANSI the cursor is always at the end), sending only what changed.
 void UpdateView(LineView& view, const common::Text& line, std::size_t cursor);

@@ -49,6 +49,8 @@ constexpr std::string_view kUsage =
     "  VORLASK_JAIL_NET on or off: on lets jailed programs use TCP (default off)\n"
     "  VORLASK_EX       on, off or handover: off makes EX run nothing, handover\n"
     "                   gives its program the caller's channel (default on)\n"
+    "  VORLASK_SCREEN   the caller's screen as COLSxROWS, e.g. 80x50 (default: what\n"
+    "                   telnet or the terminal reports, else DOOR.SYS, else 80x24)\n"
     "  VORLASK_LABEL_C  the volume label DIR shows for drive C: (any letter)\n"
     "  VORLASK_LOG      a file set-up errors, notices and session ends are added\n"
     "                   to (they always go to syslog)\n"

@@ -12,6 +12,7 @@
 #include "door/session/local_notice.h"
 #include "door/terminal/colours.h"
 #include "door/terminal/key_input.h"
+#include "door/terminal/screen_size.h"
 #include "door/terminal/writers.h"
 #include "host/fossil.h"
 #include "platform/console/vectors.h"
@@ -30,7 +31,8 @@ constexpr std::size_t kExWord = 3;  // "EX "
 constexpr std::string_view kUnconfinedNotice = "VORLASK_JAIL: the kernel offers no Landlock, programs run unconfined";
 constexpr std::string_view kNoNetworkRulesNotice =
     "VORLASK_JAIL: the kernel has no network rules, programs may use the network";
-// The terminal a program gets: the caller's screen less nothing, as a PC's was.
+// The terminal a program gets while the caller's size is not known, as a PC's was;
+// a known size is the program's.
 constexpr int kProgramColumns = 80;
 constexpr int kProgramRows = 24;
 // The most output taken from the program at once; it goes out a text at a time.
@@ -110,8 +112,9 @@ void ReportNotStarted(const Text& path, std::uint16_t error) {
 // Runs the program on a terminal of its own, relayed to both sides.
 void RunRelayed(const Text& path, const Text& command_line) {
   const std::uint16_t e = platform::dos::StartProgram(path, command_line.Copy(0, kMaxCommandTail),
-                                                      platform::dos::ProgramOutput::kOwnTerminal, kProgramColumns,
-                                                      kProgramRows);
+                                                      platform::dos::ProgramOutput::kOwnTerminal,
+                                                      door::ScreenSizeKnown() ? door::CallerColumns() : kProgramColumns,
+                                                      door::ScreenSizeKnown() ? door::CallerRows() : kProgramRows);
   if (e != platform::dos::kOk) {
     ReportNotStarted(path, e);
     return;

@@ -2,6 +2,7 @@
 // the shell's overrides, the session start, the banner and the command loop.
 #include "door/session/door_session.h"
 #include "door/session/session_start.h"
+#include "door/terminal/screen_size.h"
 #include "door/terminal/writers.h"
 #include "platform/exit_chain.h"
 #include "shell/shell.h"
@@ -20,6 +21,7 @@ constexpr int kExitNormal = 0;
 void ShellMain() {
   door::InitDoorDefaults();
   InitShell();
+  door::AskScreenSize();
   ShowBanner();
   CommandLoop();
   platform::Halt(kExitNormal);

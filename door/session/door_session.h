@@ -48,6 +48,10 @@ struct DoorSession {
   std::uint16_t StartMinute = 0;
   std::uint16_t StartSecond = 0;
   bool InChat = false;                 // a sysop chat is running
+  // Draws again what the program shows while it waits for a key (the prompt and the
+  // line being edited), once a chat has written over the screens or the caller's
+  // screen has changed its width; none when null.
+  void (*RedrawScreen)() = nullptr;
   bool TimeLimitEnforced = false;      // running out of time ends the session
   std::uint8_t GraphicsMode = 0;       // 1 plain ASCII, 3 ANSI, 5 RIP; others stored unchanged
   std::uint8_t MinimumTimeLeft = 0;    // the session ends when fewer minutes are left
@@ -79,6 +83,14 @@ struct DoorSession {
   // The caller's key sequences on their way to GetKey: the bytes taken from the
   // FOSSIL driver and not yet returned as keys, and a sequence waiting for its rest.
   common::KeyDecoder CallerKeys;
+
+  // The caller's screen as far as it is known (door/terminal/screen_size.h): 0 while
+  // not known (80 x 24 is assumed then), the driver's count of size reports last
+  // seen, and the screen length the drop file gave (0: none).
+  std::uint16_t ScreenColumns = 0;
+  std::uint16_t ScreenRows = 0;
+  std::uint16_t ScreenSizeReports = 0;
+  std::uint16_t DropFileScreenRows = 0;
 
   // The local ANSI interpreter's state; it outlives each text fed to it.
   Text AnsiParams;

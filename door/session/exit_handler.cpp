@@ -4,6 +4,7 @@
 
 #include "door/session/door_session.h"
 #include "door/session/session_start.h"
+#include "door/watch/status_line.h"
 #include "door/watch/time_accounting.h"
 #include "host/fossil.h"
 #include "platform/exit_chain.h"
@@ -33,7 +34,9 @@ void LogSessionEnd() {
 }  // namespace
 
 // Resets the caller's attributes and releases the port in a remote session, restores
-// the cursor and hands the chain on to the procedure installed before this one.
+// the cursor, blanks the status row (so the local terminal's cursor ends on a blank
+// row, not on the status line) and hands the chain on to the procedure installed
+// before this one.
 void DoorExitHandler() {
   LogSessionEnd();
   if (!session.LocalMode) {
@@ -42,6 +45,7 @@ void DoorExitHandler() {
     host::FossilDeinit(session.ComPort);
   }
   RestoreCursorShape();
+  ClearStatusLine();
   platform::SetExitProcedure(session.SavedExitProc);
 }
 

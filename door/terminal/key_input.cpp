@@ -19,6 +19,7 @@
 #include "common/text.h"
 #include "door/session/door_session.h"
 #include "door/terminal/pipe_codes.h"
+#include "door/terminal/screen_size.h"
 #include "door/terminal/writers.h"
 #include "door/watch/chat.h"
 #include "door/watch/session_clock.h"
@@ -68,12 +69,14 @@ struct PollResult {
   bool found = false;
 };
 
-// Alt-C: runs the whole chat inside this call, or, inside the chat, asks it to end.
+// Alt-C: runs the whole chat inside this call and then has the screens drawn again,
+// or, inside the chat, asks it to end.
 void OnAltC(PollResult& r) {
   if (!session.InChat) {
     session.InChat = true;
     SysopChat();
     session.InChat = false;
+    if (session.RedrawScreen != nullptr) session.RedrawScreen();
     r.key = 0;  // found stays as it was: the same call goes on waiting
   } else {
     session.ChatEndRequested = true;
@@ -180,6 +183,7 @@ void Poll(PollResult& r) {
     session.KeyInHand = r.found;
     host::ReleaseTimeSlice(session.DesqviewPresent, session.HostIdleAvailable);
     if (session.StatusLineEnabled) UpdateStatusLine();
+    if (session.RedrawScreen != nullptr && !session.InChat && UpdateScreenWidth()) session.RedrawScreen();
     session.KeyInHand = false;
     session.PollCounter = 0;
   }

@@ -17,6 +17,8 @@ constexpr std::uint8_t kDelete = 0x7F;
 
 // Clear to end of line, as sent to the caller.
 inline constexpr const char* kClearEolSequence = "\x1b[K";
+// Erase the whole screen and put the cursor at its top left, as sent to the caller.
+inline constexpr const char* kClearScreenSequence = "\x1b[2J\x1b[H";
 
 // A key that erases left of the cursor: Backspace, or DEL from the caller, whose
 // terminal sends it for its Backspace key (DEL from the local keyboard is the PC's

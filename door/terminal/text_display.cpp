@@ -1,13 +1,18 @@
 // Showing a text file to both sides byte by byte, ANSI art included: the More
-// prompt after every 23 lines when paging, break-off with a blank or S, and the
-// colours and ANSI switch given back on every way out.
+// prompt once the caller's screen is full when paging (its rows less one, counted
+// as the rows the text takes at its width, so a long line counts every row it wraps
+// to), a bare LF sent as CR LF, break-off with a blank or S, and the colours and
+// ANSI switch given back on every way out.
 #include "door/terminal/text_display.h"
+
+#include <algorithm>
 
 #include "common/text.h"
 #include "door/session/door_session.h"
 #include "door/terminal/colours.h"
 #include "door/terminal/key_input.h"
 #include "door/terminal/pipe_codes.h"
+#include "door/terminal/screen_size.h"
 #include "door/terminal/terminal_chars.h"
 #include "door/terminal/writers.h"
 #include "platform/dos/dos.h"
@@ -16,9 +21,76 @@ namespace door {
 
 namespace {
 
-constexpr std::int16_t kPromptLine = 24;  // a page holds 23 lines of the file
 constexpr std::uint8_t kCodeStart = '|';
 constexpr int kPipeCodeLength = 3;
+constexpr std::uint16_t kTabStop = 8;
+constexpr std::uint8_t kFirstCsiFinal = 0x40;
+constexpr std::uint8_t kLastCsiFinal = 0x7E;
+
+// Where the caller's cursor stands on the page as the text runs: the characters on
+// its row and the page's row it is on; escape sequences take no room.
+class PageCursor {
+ public:
+  explicit PageCursor(std::uint16_t width) : width_(width < 1 ? 1 : width) {}
+  // Moves over one byte; true when it begins a new row (a line feed, or a character
+  // that wraps at the right margin).
+  bool Step(std::uint8_t b);
+  int Row() const { return row_; }
+  void NewPage() { row_ = 1; }
+
+ private:
+  enum class Escape : std::uint8_t { kNone, kEscape, kControl };
+  // A byte inside an escape sequence; true while the sequence goes on.
+  bool InEscape(std::uint8_t b);
+  std::uint16_t width_;
+  std::uint16_t column_ = 0;
+  int row_ = 1;
+  Escape escape_ = Escape::kNone;
+};
+
+bool PageCursor::InEscape(std::uint8_t b) {
+  if (escape_ == Escape::kEscape) {
+    escape_ = b == '[' ? Escape::kControl : Escape::kNone;
+    return true;
+  }
+  if (escape_ == Escape::kControl) {
+    if (b >= kFirstCsiFinal && b <= kLastCsiFinal) escape_ = Escape::kNone;
+    return true;
+  }
+  if (b != kEscape) return false;
+  escape_ = Escape::kEscape;
+  return true;
+}
+
+bool PageCursor::Step(std::uint8_t b) {
+  if (InEscape(b)) return false;
+  if (b == kLineFeed) {
+    column_ = 0;  // a bare one goes out as CR LF
+    ++row_;
+    return true;
+  }
+  if (b == kCarriageReturn) {
+    column_ = 0;
+  } else if (b == kBackspace) {
+    if (column_ > 0) --column_;
+  } else if (b == kTab) {
+    column_ = static_cast<std::uint16_t>(std::min<int>(width_, (column_ / kTabStop + 1) * kTabStop));
+  } else if (b >= ' ') {
+    const bool wraps = column_ >= width_;
+    if (wraps) column_ = 0;
+    ++column_;
+    if (wraps) ++row_;
+    return wraps;
+  }
+  return false;
+}
+
+// The rows of text a page holds before the More prompt: the caller's rows less one
+// (23 while the size is not known); a local session's window keeps its 24 rows.
+int PageRows() {
+  const int rows = session.LocalMode ? kAssumedRows : CallerRows();
+  return rows > 1 ? rows - 1 : 1;
+}
 
 // The More prompt: written, answered, erased; true when the answer stops the display.
 bool MorePrompt(std::uint8_t saved_foreground, std::uint8_t saved_background) {
@@ -65,21 +137,26 @@ class FileSource {
 // meanwhile are left for whoever reads next.
 template <typename Source>
 void ShowBytes(Source& source, bool paging, std::uint8_t saved_foreground, std::uint8_t saved_background) {
-  std::int16_t line = 1;
+  UpdateScreenSize();
+  PageCursor page(session.LocalMode ? kAssumedColumns : CallerColumns());
+  const int page_rows = PageRows();
+  std::uint8_t previous = 0;
   bool stop = false;
   while (!stop) {
     const int read = source.NextByte();
     if (read == TextSource::kNotYet) continue;
     if (read < 0) break;
     std::uint8_t b = static_cast<std::uint8_t>(read);
-    if (b == kLineFeed) ++line;
-    if (line == kPromptLine && paging) {
-      line = 1;
+    const bool bare_line_feed = b == kLineFeed && previous != kCarriageReturn;
+    previous = b;
+    if (page.Step(b) && page.Row() == page_rows + 1 && paging) {
+      page.NewPage();
       stop = MorePrompt(saved_foreground, saved_background);
-      b = 0;  // the prompt's line end has taken the place of this line feed
+      if (b == kLineFeed) b = 0;  // the prompt's line end has taken the place of this line feed
     }
     if (BreakOffPressed()) stop = true;
-    if (!stop && b != 0) DoorWrite(common::Text(static_cast<char>(b)));
+    if (stop || b == 0) continue;
+    DoorWrite(bare_line_feed ? common::Text("\r\n") : common::Text(static_cast<char>(b)));
   }
 }
 

@@ -1,5 +1,5 @@
-// Showing a text file to both sides, byte by byte, with the More prompt every 23
-// lines and break-off keys.
+// Showing a text file to both sides, byte by byte, with the More prompt whenever
+// the caller's screen is full, and break-off keys.
 #pragma once
 
 #include <cstdint>

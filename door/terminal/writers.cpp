@@ -65,6 +65,13 @@ void DoorClearEol() {
   platform::Screen().ClearToEndOfLine();
 }
 
+// Clears the screen on both sides: an ANSI caller gets erase-screen and home, any
+// other a form feed; locally the text window is cleared, so the status row stays.
+void DoorClearScreen() {
+  if (!session.LocalMode) host::FossilWrite(session.ComPort, session.AnsiEnabled ? kClearScreenSequence : "\f");
+  platform::Screen().ClearWindow();
+}
+
 // Moves the cursor on both sides, only with ANSI on; the numbers go out unclamped.
 void DoorGotoXY(std::uint8_t column, std::uint8_t row) {
   if (!session.AnsiEnabled) return;

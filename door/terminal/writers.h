@@ -12,6 +12,7 @@ void DoorWrite(const common::Text& s);
 void DoorWriteLine(const common::Text& s);
 void DoorNewLine();
 void DoorClearEol();
+void DoorClearScreen();
 void DoorGotoXY(std::uint8_t column, std::uint8_t row);
 // Moves the cursor to a column of the row it stands on, on both sides; the caller
 // is sent no row, so its own row is kept whatever its screen shows.

@@ -2,11 +2,14 @@
 // end of the session when the time allowance is used up.
 #include "door/watch/status_line.h"
 
+#include <algorithm>
+
 #include "door/session/door_session.h"
 #include "door/session/session_start.h"
 #include "door/terminal/key_input.h"
 #include "door/terminal/writers.h"
 #include "door/watch/time_accounting.h"
+#include "host/fossil.h"
 #include "host/multitasker.h"
 #include "platform/console/local_console.h"
 #include "platform/exit_chain.h"
@@ -31,18 +34,27 @@ constexpr std::uint8_t kTimeLabelColumn = 62;
 constexpr std::uint8_t kMinutesColumn = 73;
 
 constexpr std::int16_t kMostMinutesShown = 999;
+constexpr std::uint8_t kPlainColour = 7;  // light grey on black, the terminal's own look
+
+// A row of 80 blanks.
+common::Text BlankRow() {
+  common::Text blank_row;
+  for (int column = 1; column <= platform::TextScreen::kColumns; ++column) blank_row.Append(' ');
+  return blank_row;
+}
 
 // The whole frame: cleared row, node, name, chat hint and time label, in this
-// order so that a later text covers an earlier one where they overlap.
+// order so that a later text covers an earlier one where they overlap. A node
+// number of three digits moves its dot and the name one column on.
 void DrawStatusFrame() {
   const std::uint8_t fg = session.StatusForeground;
   const std::uint8_t bg = session.StatusBackground;
-  common::Text blank_row;
-  for (int column = 1; column <= platform::TextScreen::kColumns; ++column) blank_row.Append(' ');
-  PutStatusText(1, kStatusRow, blank_row, fg, bg);
-  PutStatusText(kNodeColumn, kStatusRow, " Node #" + common::IntToText(session.NodeNumber), fg, bg);
-  PutStatusText(kNodeDotColumn, kStatusRow, common::Text(kDot), kSeparatorColour, bg);
-  PutStatusText(kNameColumn, kStatusRow, session.UserFullName, fg, bg);
+  PutStatusText(1, kStatusRow, BlankRow(), fg, bg);
+  const common::Text node = " Node #" + common::IntToText(session.NodeNumber);
+  const auto past_dot = static_cast<std::uint8_t>(std::max<int>(0, static_cast<int>(node.Length()) - kNodeDotColumn + 1));
+  PutStatusText(kNodeColumn, kStatusRow, node, fg, bg);
+  PutStatusText(kNodeDotColumn + past_dot, kStatusRow, common::Text(kDot), kSeparatorColour, bg);
+  PutStatusText(kNameColumn + past_dot, kStatusRow, session.UserFullName, fg, bg);
   const common::Text separator = common::Text(" ") + kDot + " ";
   PutStatusText(kChatSeparatorColumn, kStatusRow, separator, kSeparatorColour, bg);
   PutStatusText(kChatHintColumn, kStatusRow, "ALT-C to Chat", fg, bg);
@@ -58,11 +70,12 @@ void DrawMinutesField(std::int16_t minutes_left) {
                 session.StatusBackground);
 }
 
-// The allowance is used up: the local-only message, an empty line on both sides and
-// a normal end of the program.
+// The allowance is used up: the message on its own line to the caller, the same
+// on the local screen, an empty line on both sides and a normal end of the program.
 [[noreturn]] void EndForTimeUp() {
   static constexpr std::string_view kOutOfTime = "You ran out of time!";
   RestoreCursorShape();
+  if (!session.LocalMode) host::FossilWrite(session.ComPort, "\r\n" + common::Text(kOutOfTime));
   platform::Screen().WriteLine(kOutOfTime);
   platform::console::Notice(kOutOfTime);
   DoorNewLine();
@@ -70,6 +83,10 @@ void DrawMinutesField(std::int16_t minutes_left) {
 }
 
 }  // namespace
+
+// Blanks the status row in the normal colour, for the end of the session, so that
+// the local terminal is left with no status line under its cursor.
+void ClearStatusLine() { PutStatusText(1, kStatusRow, BlankRow(), kPlainColour, 0); }
 
 // Writes s into consecutive screen cells from (column, row) with the attribute
 // foreground + 16 x background. It ignores the window and the cursor; a text that

@@ -11,5 +11,6 @@ namespace door {
 void PutStatusText(std::uint8_t column, std::uint8_t row, const common::Text& s, std::uint8_t foreground,
                    std::uint8_t background);
 void UpdateStatusLine();
+void ClearStatusLine();
 
 }  // namespace door

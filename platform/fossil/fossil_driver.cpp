@@ -290,6 +290,12 @@ void Driver::HandleOther(Registers& r) {
     case kFnFlushOutput:
       if (p) p->FlushOutput();
       break;
+    case kFnCallerWindow:
+      r.ax = p ? p->WindowColumns() : 0;
+      r.bx = p ? p->WindowRows() : 0;
+      r.cx = p ? p->WindowReports() : 0;
+      r.dx = p && p->SpeaksTelnet() ? kTelnetLine : 0;
+      break;
     default:
       break;  // functions the door and its children do not use
   }

@@ -53,6 +53,12 @@ class Port final : private WireSink {
   // Whether a status call just sent out output the door wrote before it began to
   // poll for a key (an echo, a prompt): once per such push.
   bool TakeAnswerWait() { return std::exchange(answer_wait_, false); }
+  // The caller's window size as the wire reported it (0 x 0 before a report) and
+  // the number of reports, for the driver's window-size call.
+  std::uint16_t WindowColumns() const { return codec_.WindowColumns(); }
+  std::uint16_t WindowRows() const { return codec_.WindowRows(); }
+  std::uint16_t WindowReports() const { return codec_.WindowReports(); }
+  bool SpeaksTelnet() const { return codec_.Telnet(); }
   // The status word as it is now, without the status call's work.
   std::uint16_t CurrentStatus() const { return StatusWord(); }
   // Writes what the kernel takes now, without waiting.

@@ -12,11 +12,15 @@ constexpr std::uint8_t kCR = 0x0D;
 constexpr std::uint8_t kLF = 0x0A;
 constexpr std::uint8_t kNUL = 0x00;
 
+constexpr std::size_t kNawsLength = 4;  // width and height, two bytes each, high first
+
 // What the door offers and accepts: it echoes and suppresses go-ahead; the caller
-// may suppress go-ahead too. Every other option is refused (WONT/DONT).
+// may suppress go-ahead too and report its window's size. Every other option is
+// refused (WONT/DONT).
 const telnet_telopt_t kTelnetOptions[] = {
     {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
     {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_NAWS, TELNET_WONT, TELNET_DO},
     {-1, 0, 0},
 };
 
@@ -29,12 +33,15 @@ void WireCodec::Start(bool telnet, bool utf8, WireSink& sink) {
   cr_seen_ = false;
   subnegotiation_guard_ = SubnegotiationGuard{};
   utf8_in_ = common::Utf8ToCp437{};
+  window_columns_ = window_rows_ = window_reports_ = 0;
   if (!telnet) return;
   telnet_ = telnet_init(kTelnetOptions, OnTelnetEvent, 0, this);
   if (telnet_) {
     // Character mode for a plain telnet client: the door echoes, no go-aheads.
     telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
     telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
+    // The caller's window size, so pages and the line editor fit its screen.
+    telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_NAWS);
   }
 }
 
@@ -88,6 +95,13 @@ bool WireCodec::FoldedIntoEnter(std::uint8_t b) {
   return after_cr && (b == kLF || (telnet_ && b == kNUL));
 }
 
+void WireCodec::TakeSubnegotiation(std::uint8_t option, const std::uint8_t* data, std::size_t n) {
+  if (option != TELNET_TELOPT_NAWS || n != kNawsLength) return;  // anything else is dropped
+  window_columns_ = static_cast<std::uint16_t>((data[0] << 8) | data[1]);
+  window_rows_ = static_cast<std::uint16_t>((data[2] << 8) | data[3]);
+  ++window_reports_;
+}
+
 void WireCodec::OnTelnetEvent(telnet_t*, telnet_event_t* event, void* user) {
   WireCodec* codec = static_cast<WireCodec*>(user);
   switch (event->type) {
@@ -99,6 +113,10 @@ void WireCodec::OnTelnetEvent(telnet_t*, telnet_event_t* event, void* user) {
       break;
     case TELNET_EV_ERROR:
       codec->sink_->TelnetLost();
+      break;
+    case TELNET_EV_SUBNEGOTIATION:
+      codec->TakeSubnegotiation(event->sub.telopt, reinterpret_cast<const std::uint8_t*>(event->sub.buffer),
+                                event->sub.size);
       break;
     default:
       break;  // negotiations are answered by the option table; commands are dropped

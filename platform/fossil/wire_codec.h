@@ -42,7 +42,7 @@ class WireCodec {
   WireCodec& operator=(const WireCodec&) = delete;
 
   // Begins a connection with fresh state; with telnet the door's offer (WILL ECHO,
-  // WILL SUPPRESS-GO-AHEAD) goes to sink at once. Without the library's state
+  // WILL SUPPRESS-GO-AHEAD, DO NAWS) goes to sink at once. Without the library's state
   // (no memory) the line is served as a raw one.
   void Start(bool telnet, bool utf8, WireSink& sink);
   // Ends the connection: the telnet state is freed.
@@ -50,6 +50,11 @@ class WireCodec {
 
   // Whether the wire speaks telnet.
   bool Telnet() const { return telnet_ != nullptr; }
+  // The caller's window as its last NAWS report gave it (0 x 0 before one), and the
+  // number of reports so far, so that a change of size can be seen.
+  std::uint16_t WindowColumns() const { return window_columns_; }
+  std::uint16_t WindowRows() const { return window_rows_; }
+  std::uint16_t WindowReports() const { return window_reports_; }
   // Whether a door byte goes on the wire as it is (the common case, kept inline
   // for the transmit call's short way).
   bool PassesAsIs(std::uint8_t byte) const { return !utf8_ && !(telnet_ && byte == kIAC); }
@@ -70,6 +75,8 @@ class WireCodec {
   // wire, NUL after CR on a telnet one.
   bool FoldedIntoEnter(std::uint8_t b);
   static void OnTelnetEvent(telnet_t* telnet, telnet_event_t* event, void* user);
+  // A subnegotiation: a NAWS report of four bytes sets the window's size.
+  void TakeSubnegotiation(std::uint8_t option, const std::uint8_t* data, std::size_t n);
 
   WireSink* sink_ = nullptr;
   telnet_t* telnet_ = nullptr;
@@ -77,6 +84,9 @@ class WireCodec {
   bool cr_seen_ = false;  // a CR came; a LF (telnet: or NUL) after it is dropped
   SubnegotiationGuard subnegotiation_guard_;  // telnet: over-long subnegotiations dropped
   common::Utf8ToCp437 utf8_in_;
+  std::uint16_t window_columns_ = 0;
+  std::uint16_t window_rows_ = 0;
+  std::uint16_t window_reports_ = 0;
 };
 
 }  // namespace platform::fossil

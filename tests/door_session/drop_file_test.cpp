@@ -111,6 +111,31 @@ TEST_F(DropFileTest, DoorSys) {
   }
 }
 
+// Line 21, the page length, gives the caller's screen rows where it holds a number
+// of rows; a file of 20 lines, or a line out of range, gives none.
+TEST_F(DropFileTest, DoorSysLine21GivesTheScreenRows) {
+  const struct {
+    const char* name;
+    std::string contents;
+    std::uint16_t rows;
+  } cases[] = {
+      {"24", Lines(DoorSysLines({})), 24},
+      {"50", Lines(DoorSysLines({{21, "50"}})), 50},
+      {"20 lines", Lines(DoorSysLines({}, 20)), 0},
+      {"0", Lines(DoorSysLines({{21, "0"}})), 0},
+      {"1", Lines(DoorSysLines({{21, "1"}})), 0},
+      {"256", Lines(DoorSysLines({{21, "256"}})), 0},
+      {"no number", Lines(DoorSysLines({{21, "Y"}})), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    session.DropFileScreenRows = 99;
+    WriteFile("DOOR.SYS", c.contents);
+    EXPECT_EQ(Load(door::kDropFileDoorSys), -1);
+    EXPECT_EQ(session.DropFileScreenRows, c.rows);
+  }
+}
+
 TEST_F(DropFileTest, Dorinfo) {
   const std::string n = "MARY JONES";
   const std::vector<DropCase> cases = {

@@ -1,5 +1,5 @@
-// ShowTextFile on a temporary drive: paging every 23 lines, the More prompt and its
-// erasure, break-off keys, the file's end marks, and the colours and ANSI switch
+// ShowTextFile on a temporary drive: paging every 23 rows (long lines counted as
+// the rows they wrap to), bare line feeds, the More prompt and its erasure, break-off keys, the file's end marks, and the colours and ANSI switch
 // given back on every way out.
 #include <gtest/gtest.h>
 
@@ -89,6 +89,29 @@ TEST_F(TextDisplay, ExactlyTwentyThreeLinesEndWithThePrompt) {
   EXPECT_EQ(fossil.output, first.substr(0, first.size() - 1) + "\r\n" + kPrompt + kErase + kRestore + kRestore);
   EXPECT_EQ(ScreenRow(24), "") << "the prompt is erased locally too";
   EXPECT_EQ(ScreenRow(23), "line 23");
+}
+
+// A bare LF goes out as CR LF on both sides; CR LF and a lone CR pass as they are.
+TEST_F(TextDisplay, ABareLineFeedGoesOutAsCrLf) {
+  Show("one\ntwo\r\nthree\rX\n\n", false);
+  EXPECT_EQ(fossil.output, "one\r\ntwo\r\nthree\rX\r\n\r\n" + kRestore);
+  EXPECT_EQ(ScreenRow(1), "one");
+  EXPECT_EQ(ScreenRow(2), "two");
+  EXPECT_EQ(ScreenRow(3), "Xhree");
+}
+
+// With the size not known a page is 23 screen rows at 80 columns: a line of 100
+// characters takes two, an escape sequence none, a line of exactly 80 one.
+TEST_F(TextDisplay, APageCountsTheRowsLinesWrapTo) {
+  AnswerPromptWith('n');
+  const std::string long_line = std::string(100, 'w') + "\r\n";
+  const std::string full_line = "\x1b[1;33m" + std::string(80, 'f') + "\x1b[0m\r\n";
+  std::string text;
+  for (int i = 0; i < 10; ++i) text += long_line;  // rows 1-20
+  text += full_line + full_line + "x\r\ny\r\n";   // rows 21-22, then "x" on 23
+  Show(text);
+  EXPECT_NE(fossil.output.find("x\r\r\n" + kPrompt), std::string::npos) << fossil.output;  // its LF the prompt's
+  EXPECT_EQ(fossil.output.find("y"), std::string::npos);
 }
 
 TEST_F(TextDisplay, WithoutPagingThereIsNoPrompt) {

@@ -101,7 +101,7 @@ TEST_F(StatusLineTest, MinutesFieldSuffixesAndRange) {
   }
 }
 
-TEST_F(StatusLineTest, RunningOutOfTimeEndsTheSessionOnTheLocalScreen) {
+TEST_F(StatusLineTest, RunningOutOfTimeTellsBothSidesAndEnds) {
   ASSERT_EQ(Update(), -1);
   PassTimeTo(23, 14, 59);
   ASSERT_EQ(Update(), -1);
@@ -122,7 +122,7 @@ TEST_F(StatusLineTest, RunningOutOfTimeEndsTheSessionOnTheLocalScreen) {
   EXPECT_EQ(ScreenRow(6), "");
   EXPECT_EQ(screen.WhereY(), 7);  // the message's line end, then the empty line
   EXPECT_EQ(screen.WhereX(), 1);
-  EXPECT_EQ(fossil.output, "\r\n");  // the caller gets only the empty line
+  EXPECT_EQ(fossil.output, "\r\nYou ran out of time!\r\n");  // on a row of its own, then the line end
 }
 
 // The update at the end of start-up already ends a session with nothing allowed;
@@ -141,17 +141,21 @@ TEST_F(StatusLineTest, NoAllowanceEndsAtTheFirstUpdate) {
 }
 
 // From node 100 the node text reaches column 10 and the dot covers its last digit.
-TEST_F(StatusLineTest, TheDotCoversTheLastDigitOfALargeNode) {
+TEST_F(StatusLineTest, ANodeNumberShowsWholeAndMovesTheDotAndName) {
   const struct {
     std::uint8_t node;
     const char* start;
-  } cases[] = {{1, " Node #1 *"}, {99, " Node #99*"}, {100, " Node #10*"}, {255, " Node #25*"}};
+    int dot_column;
+  } cases[] = {{1, " Node #1 * John", 10}, {99, " Node #99* John", 10}, {100, " Node #100* John", 11},
+               {208, " Node #208* John", 11}, {255, " Node #255* John", 11}};
   for (const auto& c : cases) {
     door::session.StatusRedrawNeeded = true;
     door::session.NodeNumber = c.node;
     ASSERT_EQ(Update(), -1);
-    EXPECT_EQ(Cells(1, 11), Picture(std::string(c.start) + " ")) << int{c.node};
-    EXPECT_EQ(screen.AttrAt(10, kRow), 0x43);
+    const std::string start = Picture(c.start);
+    EXPECT_EQ(Cells(1, static_cast<int>(start.size())), start) << int{c.node};
+    EXPECT_EQ(screen.AttrAt(c.dot_column, kRow), 0x43) << int{c.node};
+    EXPECT_EQ(Cells(43, 71), Picture(" * ALT-C to Chat * Time Left:")) << int{c.node};
   }
 }
 

@@ -192,7 +192,12 @@ TEST_F(RemoteSessionTest, OneMinuteSessionEndsWhenTheTimeIsUp) {
       << "within the second the minute is up in";
   const int code = door.WaitExit(Door::Duration(3000));
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(door.CallerOutput().find("You ran out of time!"), std::string::npos);
+  // The caller is told too, on a row of its own, before the line closes.
+  CallerScreen caller;
+  caller.Feed(door.CallerOutput());
+  bool told = false;
+  for (int row = 1; row <= caller.Rows(); ++row) told |= caller.Row(row) == "You ran out of time!";
+  EXPECT_TRUE(told) << door.CallerOutput();
 }
 
 // Most Linux BBSes hand the door a pty as its standard input and output.

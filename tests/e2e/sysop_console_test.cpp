@@ -91,14 +91,20 @@ TEST_F(SysopConsole, TheFirstLineOfASetUpErrorStaysOnATwentyFiveRowTerminal) {
   }
 }
 
-TEST_F(SysopConsole, OutOfTimeStaysOnScreenWithTheStatusLine) {
+// The message stays; the status line goes, so the shell that runs next writes on a
+// blank row where the cursor was left.
+TEST_F(SysopConsole, OutOfTimeStaysOnScreenAndTheCursorEndsOnABlankRow) {
   WriteConfig("DOOR.SYS");
   drive.Write("NODE1/door.sys", e2e::DoorSys("Jane Caller", 0));
   options.caller = e2e::Caller::kSocketPair;
   ASSERT_TRUE(door.Start(options));
   EXPECT_EQ(door.WaitExit(), 0);
   EXPECT_TRUE(SysopScreenHasRowStarting("You ran out of time!")) << door.SysopOutput();
-  EXPECT_TRUE(SysopScreenHasRowStarting(" Node #1"));
+  CallerScreen screen(CallerScreen::Encoding::kUtf8);
+  screen.Feed(door.SysopOutput());
+  EXPECT_EQ(screen.Row(CallerScreen::kRows), "") << "the status row is cleared";
+  EXPECT_EQ(screen.Row(screen.CursorRow()), "") << "the cursor's row is blank";
+  EXPECT_EQ(screen.CursorColumn(), 1);
 }
 
 // In a local session the terminal is the sysop's: a program run with EX writes on it

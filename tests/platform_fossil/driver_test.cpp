@@ -358,7 +358,8 @@ TEST_F(DriverTest, HandedOverChannelBecomesThePortsChannel) {
   EXPECT_EQ(HandOverChannel(0, door_fd, HandedOverLine::kTelnet), HandOverResult::kTaken);
   ASSERT_TRUE(Init());
   EXPECT_EQ(Fossil(0x04, 0, 1).ax, 0) << "the default for every port gave way to the handed-over channel";
-  EXPECT_EQ(CallerReceive(6), "\xFF\xFB\x01\xFF\xFB\x03") << "IAC WILL ECHO, IAC WILL SUPPRESS-GO-AHEAD";
+  EXPECT_EQ(CallerReceive(9), "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x1F")
+      << "IAC WILL ECHO, IAC WILL SUPPRESS-GO-AHEAD, IAC DO NAWS";
   CallerSend("a\r\0");
   EXPECT_EQ(DoorReceive(2), "a\r") << "telnet's CR NUL arrives as CR";
 

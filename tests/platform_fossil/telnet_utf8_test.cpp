@@ -26,7 +26,7 @@ class TelnetTest : public DriverTest {
   std::string OpenAndTakeOffer(const std::string& options) {
     MapCom1(options);
     EXPECT_TRUE(Init());
-    return options.find("telnet") == std::string::npos ? CallerReceiveNow() : CallerReceive(6, 200);
+    return options.find("telnet") == std::string::npos ? CallerReceiveNow() : CallerReceive(9, 200);
   }
   // Ends this channel, so the next case starts on a fresh one.
   void CloseChannel() {
@@ -50,8 +50,48 @@ class TelnetTest : public DriverTest {
   }
 };
 
-TEST_F(TelnetTest, OffersEchoAndSuppressGoAheadAtInit) {
-  EXPECT_EQ(OpenAndTakeOffer(",telnet"), kIAC + kWILL + kECHO + kIAC + kWILL + kSGA);
+TEST_F(TelnetTest, OffersEchoAndSuppressGoAheadAndAsksForTheWindowSizeAtInit) {
+  EXPECT_EQ(OpenAndTakeOffer(",telnet"), kIAC + kWILL + kECHO + kIAC + kWILL + kSGA + kIAC + kDO + kNAWS);
+}
+
+// The window size the caller reports, first and after every resize, is what the
+// driver's window call answers: columns, rows and the count of reports; a report
+// of the wrong length changes nothing, and a raw line never has one.
+TEST_F(TelnetTest, EveryWindowSizeReportReachesTheWindowCall) {
+  const auto naws = [](int columns, int rows) {
+    std::string body;
+    for (int v : {columns, rows}) {
+      body += static_cast<char>(v >> 8);
+      body += static_cast<char>(v & 0xFF);
+    }
+    return kIAC + kSB + kNAWS + body + kIAC + kSE;
+  };
+  OpenAndTakeOffer(",telnet");
+  platform::Registers r = Fossil(0x7E);
+  EXPECT_EQ(r.ax, 0);
+  EXPECT_EQ(r.cx, 0);
+  const struct {
+    std::string input;
+    int columns, rows, reports;
+  } steps[] = {
+      {kIAC + kWILL + kNAWS + naws(132, 50) + "a", 132, 50, 1},
+      {naws(60, 20) + "b", 60, 20, 2},
+      {kIAC + kSB + kNAWS + std::string("\0\x50", 2) + kIAC + kSE + "c", 60, 20, 2},  // too short
+      // 511 x 255, each FFh byte doubled on the wire
+      {kIAC + kSB + kNAWS + std::string("\x01\xFF\xFF\x00\xFF\xFF", 6) + kIAC + kSE + "d", 0x1FF, 0xFF, 3},
+  };
+  for (const auto& step : steps) {
+    CallerSend(step.input);
+    EXPECT_EQ(DoorReceive(1, 300).size(), 1u);
+    r = Fossil(0x7E);
+    EXPECT_EQ(r.ax, step.columns);
+    EXPECT_EQ(r.bx, step.rows);
+    EXPECT_EQ(r.cx, step.reports);
+  }
+  CloseChannel();
+  OpenAndTakeOffer("");
+  CallerSend(naws(132, 50));
+  EXPECT_EQ(Fossil(0x7E).cx, 0) << "a raw line's bytes are data";
 }
 
 TEST_F(TelnetTest, DataByteFFIsDoubledOnOutput) {
@@ -63,7 +103,7 @@ TEST_F(TelnetTest, DataByteFFIsDoubledOnOutput) {
 
 TEST_F(TelnetTest, CommandsAreStrippedAndUnknownOptionsRefused) {
   const std::string input = "a" + kIAC + kDO + kECHO +                       // the answer to our offer
-                            "b" + kIAC + kWILL + kNAWS +                     // refused: DONT
+                            "b" + kIAC + kWILL + kNAWS +                     // the answer to our DO
                             kIAC + kSB + kNAWS + std::string("\0\x50\0\x19", 4) + kIAC + kSE +
                             "c" + kIAC + kNOP + kIAC + kIAC +                // a data FFh
                             kIAC + kDO + kTTYPE +                            // refused: WONT
@@ -74,7 +114,8 @@ TEST_F(TelnetTest, CommandsAreStrippedAndUnknownOptionsRefused) {
     OpenAndTakeOffer(",telnet");
     EXPECT_EQ(FeedCut(input, cut, expected.size()), expected);
     Fossil(0x08);
-    EXPECT_EQ(CallerReceive(6, 100), kIAC + kDONT + kNAWS + kIAC + kWONT + kTTYPE);
+    EXPECT_EQ(CallerReceive(3, 100), kIAC + kWONT + kTTYPE);
+    EXPECT_EQ(Fossil(0x7E).ax, 80) << "the window size taken from the subnegotiation";
     CloseChannel();
   }
 }
@@ -138,7 +179,7 @@ TEST_F(TelnetTest, TcpDefaultsToTelnetUnlessThePeerIsOnLoopback) {
   ASSERT_TRUE(ConnectTcp(loopback, door_fd, caller_fd));
   Install("COM1=fd:" + std::to_string(door_fd));
   ASSERT_TRUE(Init());
-  EXPECT_EQ(CallerReceive(6, 50), "") << "a loopback peer is a relay that removed telnet";
+  EXPECT_EQ(CallerReceive(9, 50), "") << "a loopback peer is a relay that removed telnet";
   CloseChannel();
 
   in_addr own{};
@@ -146,7 +187,8 @@ TEST_F(TelnetTest, TcpDefaultsToTelnetUnlessThePeerIsOnLoopback) {
   ASSERT_TRUE(ConnectTcp(own, door_fd, caller_fd));
   Install("COM1=fd:" + std::to_string(door_fd));
   ASSERT_TRUE(Init());
-  EXPECT_EQ(CallerReceive(6, 200), kIAC + kWILL + kECHO + kIAC + kWILL + kSGA) << "the caller's own telnet socket";
+  EXPECT_EQ(CallerReceive(9, 200), kIAC + kWILL + kECHO + kIAC + kWILL + kSGA + kIAC + kDO + kNAWS)
+      << "the caller's own telnet socket";
 }
 
 TEST_F(TelnetTest, Utf8OutputShowsCp437AndLeavesAnsiAlone) {
@@ -170,7 +212,7 @@ TEST_F(TelnetTest, Utf8InputBecomesCp437) {
 }
 
 TEST_F(TelnetTest, TelnetAndUtf8Together) {
-  EXPECT_EQ(OpenAndTakeOffer(",telnet,utf8").size(), 6u);
+  EXPECT_EQ(OpenAndTakeOffer(",telnet,utf8").size(), 9u);
   Send("\xDB\xFF");
   Fossil(0x08);
   EXPECT_EQ(CallerReceive(5), "\u2588\u00A0") << "UTF-8 never holds FFh, so nothing is doubled";

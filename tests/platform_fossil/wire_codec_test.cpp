@@ -105,7 +105,7 @@ TEST(WireCodecTest, OnlyATelnetWireGetsTheOffer) {
     WireCodec codec;
     codec.Start(line.telnet, line.utf8, sink);
     EXPECT_EQ(codec.Telnet(), line.telnet);
-    EXPECT_EQ(sink.answers, line.telnet ? "\xFF\xFB\x01\xFF\xFB\x03" : "");
+    EXPECT_EQ(sink.answers, line.telnet ? "\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x1F" : "");
   }
 }
 

@@ -166,18 +166,30 @@ TEST_F(CommandLoopTest, VerShowsTheBanner) {
   EXPECT_NE(fossil.output.find("ver\r\n\r\n\r\nVorlask v1.0\r\n"), std::string::npos) << fossil.output;
 }
 
-TEST_F(CommandLoopTest, ClsClearsOnlyTheLocalWindow) {
-  StartRemoteAnsiSession();
-  screen.GotoXY(1, 10);
-  screen.Write("old text");
-  screen.VideoMemory()[24 * 160] = 'S';  // the status line on row 25
-  fossil.output.clear();
-  EXPECT_FALSE(shell::DispatchCommand("CLS"));
-  EXPECT_EQ(fossil.output, "");
-  for (int row = 1; row <= 24; ++row) EXPECT_EQ(ScreenRow(row), "") << row;
-  EXPECT_EQ(screen.CharAt(1, 25), 'S');
-  EXPECT_EQ(screen.WhereX(), 1);
-  EXPECT_EQ(screen.WhereY(), 1);
+TEST_F(CommandLoopTest, ClsClearsTheCallersScreenAndTheLocalWindow) {
+  // An ANSI caller gets erase-screen and home, a plain one a form feed; locally the
+  // window is cleared and the status line on row 25 stays.
+  const struct {
+    bool ansi;
+    const char* sent;
+  } cases[] = {{true, "\x1b[2J\x1b[H"}, {false, "\f"}};
+  for (const auto& c : cases) {
+    if (c.ansi) {
+      StartRemoteAnsiSession();
+    } else {
+      StartRemotePlainSession();
+    }
+    screen.GotoXY(1, 10);
+    screen.Write("old text");
+    screen.VideoMemory()[24 * 160] = 'S';
+    fossil.output.clear();
+    EXPECT_FALSE(shell::DispatchCommand("CLS"));
+    EXPECT_EQ(fossil.output, c.sent);
+    for (int row = 1; row <= 24; ++row) EXPECT_EQ(ScreenRow(row), "") << row;
+    EXPECT_EQ(screen.CharAt(1, 25), 'S');
+    EXPECT_EQ(screen.WhereX(), 1);
+    EXPECT_EQ(screen.WhereY(), 1);
+  }
 }
 
 TEST_F(CommandLoopTest, HistoryKeepsTheLineAsTyped) {
@@ -235,7 +247,9 @@ TEST_F(ShellMainTest, StartsTheSessionShowsTheBannerAndEndsWithZeroOnExit) {
   }
   EXPECT_TRUE(banner);
   EXPECT_TRUE(prompt);
-  EXPECT_EQ(screen.AttrAt(1, 25), 0x4F);  // the status line in white on red
+  // The end blanks the status line, so the sysop's terminal is left on a blank row.
+  EXPECT_EQ(ScreenRow(25), "");
+  EXPECT_EQ(screen.AttrAt(1, 25), 0x07);
 }
 
 }  // namespace

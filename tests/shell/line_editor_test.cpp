@@ -279,9 +279,9 @@ TEST_F(LineEditorTest, HomeOnALongLineShowsItsStartAndARightMark) {
   EXPECT_EQ(ScreenRow(3), "C:\\>" + std::string(50, 'a') + std::string(24, 'b') + ">");
 }
 
-TEST_F(LineEditorTest, AfterAChatTheLineIsDrawnAgainOnTheCursorsRow) {
-  // The sysop's chat writes over the prompt's row; the line comes back at the start
-  // column of the row the chat ended on, as the whole line, on both sides.
+TEST_F(LineEditorTest, AfterAChatThePromptAndLineAreDrawnAgainOnTheCursorsRow) {
+  // The sysop's chat writes over the prompt's row; the prompt and the whole line come
+  // back on the row the chat ended on, on both sides.
   StartRemoteAnsiSession();
   screen.GotoXY(1, 3);
   screen.Write("C:\\>");
@@ -292,13 +292,13 @@ TEST_F(LineEditorTest, AfterAChatTheLineIsDrawnAgainOnTheCursorsRow) {
   fossil.output.clear();
   EXPECT_EQ(Read(), "abc");
   const std::string out = fossil.output;
-  EXPECT_NE(out.find("Chat with ya later..\r\n\x1b[0;37m\r\x1b[4C\x1b[Kabc\r\n"), std::string::npos) << out;
-  EXPECT_EQ(ScreenRow(screen.WhereY() - 1), "    abc");
+  EXPECT_NE(out.find("Chat with ya later..\r\n\x1b[0;37m\r\x1b[K\x1b[0;37mC:\\>abc\r\n"), std::string::npos) << out;
+  EXPECT_EQ(ScreenRow(screen.WhereY() - 1), "C:\\>abc");
 }
 
-TEST_F(LineEditorTest, WithoutAnsiAChatLeavesTheOldEchoAndTheLineIsWrittenAgain) {
-  // Backspaces could not reach the echo above the chat: the whole line is written
-  // again where the chat ended, and editing goes on from there.
+TEST_F(LineEditorTest, WithoutAnsiAChatLeavesTheOldEchoAndThePromptAndLineAreWrittenAgain) {
+  // Backspaces could not reach the echo above the chat: the prompt and the whole
+  // line are written again where the chat ended, and editing goes on from there.
   StartRemotePlainSession();
   keys.one_at_a_time = true;
   keys.Type("ab");
@@ -309,7 +309,7 @@ TEST_F(LineEditorTest, WithoutAnsiAChatLeavesTheOldEchoAndTheLineIsWrittenAgain)
   const std::string out = fossil.output;
   const std::size_t bye = out.find("Chat with ya later..\r\n");
   ASSERT_NE(bye, std::string::npos) << out;
-  EXPECT_EQ(out.substr(bye + 22), "abc\b \b\r\n");
+  EXPECT_EQ(out.substr(bye + 22), "C:\\>abc\b \b\r\n");
 }
 
 TEST_F(LineEditorTest, ALongLineScrollsWithinThePromptRow) {

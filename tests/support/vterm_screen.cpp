@@ -45,8 +45,9 @@ int Background(const VTermColor& c) {
 
 }  // namespace
 
-CallerScreen::CallerScreen(Encoding encoding, int rows) : encoding_(encoding), rows_(rows) {
-  vt_ = vterm_new(rows_, kColumns);
+CallerScreen::CallerScreen(Encoding encoding, int rows, int columns)
+    : encoding_(encoding), rows_(rows), columns_(columns) {
+  vt_ = vterm_new(rows_, columns_);
   vterm_set_utf8(vt_, 1);
   screen_ = vterm_obtain_screen(vt_);
   vterm_screen_reset(screen_, 1);
@@ -94,7 +95,7 @@ CallerScreen::Cell CallerScreen::At(int column, int row) const {
 
 std::string CallerScreen::Row(int row) const {
   std::string s;
-  for (int col = 1; col <= kColumns; ++col) s.push_back(static_cast<char>(At(col, row).character));
+  for (int col = 1; col <= columns_; ++col) s.push_back(static_cast<char>(At(col, row).character));
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
 }

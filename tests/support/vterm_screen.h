@@ -32,7 +32,7 @@ class CallerScreen {
   // local console draws on the sysop's terminal (its glyphs are read back as PC bytes).
   enum class Encoding { kPcBytes, kUtf8 };
 
-  explicit CallerScreen(Encoding encoding = Encoding::kPcBytes, int rows = kRows);
+  explicit CallerScreen(Encoding encoding = Encoding::kPcBytes, int rows = kRows, int columns = kColumns);
   ~CallerScreen();
   CallerScreen(const CallerScreen&) = delete;
   CallerScreen& operator=(const CallerScreen&) = delete;
@@ -47,10 +47,12 @@ class CallerScreen {
   int CursorColumn() const;
   int CursorRow() const;
   int Rows() const { return rows_; }
+  int Columns() const { return columns_; }
 
  private:
   Encoding encoding_;
   int rows_;
+  int columns_;
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
 };
