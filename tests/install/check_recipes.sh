@@ -77,7 +77,9 @@ run_door() {
   local name=$1 command output
   command=$(recipe "$name" | here)
   [ -n "$command" ] || { fail "$name" "not in the README"; return; }
-  output=$(cd "$srv/doors/vorlask" && printf 'EXIT\r' | timeout 20 env -i PATH=/usr/bin:/bin HOME="$work" \
+  # The caller's line stays up while the door starts, as a caller's does (an ANSI
+  # caller with no screen length in the drop file is asked its size first).
+  output=$(cd "$srv/doors/vorlask" && { printf 'EXIT\r'; sleep 2; } | timeout 20 env -i PATH=/usr/bin:/bin HOME="$work" \
     sh -c "$command" 2>&1) || fail "$name" "exit code $?"
   check_session "$name" "$output"
 }

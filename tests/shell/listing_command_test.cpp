@@ -76,8 +76,9 @@ TEST_F(DirCommandTest, AListingLargerThanThePipeArrivesWhole) {
   UseInterpreter("i=1\nwhile [ $i -le 5000 ]; do echo \"entry $i\"; i=$((i+1)); done\n");
   shell::DirCommand("DIR");
   std::string expected;
-  for (int i = 1; i <= 5000; ++i) expected += "entry " + std::to_string(i) + "\n";
-  const std::size_t start = fossil.output.find("entry 1\n");
+  // The interpreter's bare LF goes out as CR LF.
+  for (int i = 1; i <= 5000; ++i) expected += "entry " + std::to_string(i) + "\r\n";
+  const std::size_t start = fossil.output.find("entry 1\r\n");
   ASSERT_NE(start, std::string::npos) << fossil.output;
   EXPECT_EQ(fossil.output.substr(start, expected.size()), expected);
   EXPECT_EQ(RowsShowing("entry 5000"), 1);
