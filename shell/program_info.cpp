@@ -1,17 +1,12 @@
 #include "shell/program_info.h"
 
-#include <cstdio>
 #include <string>
+
+#include "common/info_words.h"
 
 namespace shell {
 
 namespace {
-
-constexpr std::string_view kHelpWord = "--help";
-constexpr std::string_view kShortHelpWord = "-h";
-constexpr std::string_view kVersionWord = "--version";
-constexpr int kAnswered = 0;
-constexpr int kNotWritten = 1;
 
 constexpr std::string_view kUsage =
     "Usage: vorlask [/D<path>] [/N<node>] [/L]\n"
@@ -62,11 +57,6 @@ constexpr std::string_view kUsage =
     "\n"
     "The manual: man vorlask; the command interpreter's: man vcmd.\n";
 
-// Writes the whole text to standard output; false when it could not be written.
-bool WriteOut(std::string_view text) {
-  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
-}
-
 }  // namespace
 
 std::string_view ProgramVersion() { return VORLASK_VERSION; }
@@ -74,13 +64,9 @@ std::string_view ProgramVersion() { return VORLASK_VERSION; }
 std::string_view UsageText() { return kUsage; }
 
 std::optional<int> AnswerProgramInfo(int argc, char** argv) {
+  const std::string version_line = "vorlask " + std::string(ProgramVersion()) + "\n";
   for (int i = 1; i < argc; ++i) {
-    const std::string_view param = argv[i];
-    if (param == kHelpWord || param == kShortHelpWord) return WriteOut(kUsage) ? kAnswered : kNotWritten;
-    if (param == kVersionWord) {
-      const std::string line = "vorlask " + std::string(ProgramVersion()) + "\n";
-      return WriteOut(line) ? kAnswered : kNotWritten;
-    }
+    if (const std::optional<int> answer = common::AnswerInfoWord(argv[i], kUsage, version_line)) return answer;
   }
   return std::nullopt;
 }

@@ -1,18 +1,13 @@
 // vcmd --help and --version, answered before the interpreter maps a drive.
 #include "vcmd/vcmd_info.h"
 
-#include <cstdio>
 #include <string>
+
+#include "common/info_words.h"
 
 namespace vcmd {
 
 namespace {
-
-constexpr std::string_view kHelpWord = "--help";
-constexpr std::string_view kShortHelpWord = "-h";
-constexpr std::string_view kVersionWord = "--version";
-constexpr int kAnswered = 0;
-constexpr int kNotWritten = 1;
 
 constexpr std::string_view kUsage =
     "Usage: vcmd /c COMMAND LINE\n"
@@ -26,21 +21,13 @@ constexpr std::string_view kUsage =
     "\n"
     "The manual: man vcmd.\n";
 
-// Writes the whole text to standard output; false when it could not be written.
-bool WriteOut(std::string_view text) {
-  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
-}
-
 }  // namespace
 
 std::string_view VcmdUsageText() { return kUsage; }
 
 std::optional<int> AnswerVcmdInfo(int argc, char** argv) {
   if (argc < 2) return std::nullopt;
-  const std::string_view first = argv[1];
-  if (first == kHelpWord || first == kShortHelpWord) return WriteOut(kUsage) ? kAnswered : kNotWritten;
-  if (first == kVersionWord) return WriteOut("vcmd " + std::string(VORLASK_VERSION) + "\n") ? kAnswered : kNotWritten;
-  return std::nullopt;
+  return common::AnswerInfoWord(argv[1], kUsage, "vcmd " + std::string(VORLASK_VERSION) + "\n");
 }
 
 }  // namespace vcmd
