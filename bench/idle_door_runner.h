@@ -108,7 +108,7 @@ class ConsoleDrain {
 
 // A tree to list under C:\DATA: folders D000, D001, ... each holding one-byte files
 // F0000.TXT, F0001.TXT, ...
-inline void MakeDataTree(const TempDrive& drive, int folders, int files_per_folder) {
+inline void MakeDataTree(const vorlask_testing::TempDrive& drive, int folders, int files_per_folder) {
   for (int d = 0; d < folders; ++d) {
     char folder[16];
     std::snprintf(folder, sizeof folder, "D%03d", d);

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/idle_door_runner.h"
 #include "testing/temp_drive.h"
 
 namespace {
@@ -41,21 +42,6 @@ std::filesystem::path BuildDir() {
   return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path();
 }
 
-// The tree DIR /S walks: C:\DATA\Dnnn\Fnnnn.TXT.
-void MakeTree(const vorlask_testing::TempDrive& drive, int files_per_folder) {
-  for (int d = 0; d < kFolders; ++d) {
-    char folder[16];
-    std::snprintf(folder, sizeof folder, "D%03d", d);
-    const std::filesystem::path dir = drive.Root() / "DATA" / folder;
-    std::filesystem::create_directories(dir);
-    for (int f = 0; f < files_per_folder; ++f) {
-      char name[16];
-      std::snprintf(name, sizeof name, "F%04d.TXT", f);
-      const int fd = open((dir / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-      if (fd >= 0 && write(fd, "x", 1) == 1) close(fd);
-    }
-  }
-}
 
 // What one run of the interpreter measured.
 struct RunFigures {
@@ -134,7 +120,7 @@ long TracedCalls(const std::string& trace_file) {
 void BM_VcmdDirSubdirectories(benchmark::State& state) {
   const int files_per_folder = static_cast<int>(state.range(0));
   vorlask_testing::TempDrive drive("vorlask-vcmd-dir-bench");
-  MakeTree(drive, files_per_folder);
+  idle_runner::MakeDataTree(drive, kFolders, files_per_folder);
   RunOnce(drive);  // the tree's metadata in the cache, as a second listing finds it
   RunFigures best;
   for (auto _ : state) {
