@@ -42,9 +42,16 @@ constexpr std::uint32_t kPollingCheckCalls = 16;
 constexpr std::uint64_t kPollingCheckUs = 1000;
 constexpr std::uint32_t kOutputClockCalls = 256;
 constexpr std::uint64_t kInputCheckUs = 10000;
-// Queued output goes out at a status call that follows another status call (the
-// door is waiting for a key), or once it has waited this long.
+// Queued output goes out at a status call of a door polling for a key, or once it
+// has waited this long.
 constexpr std::uint64_t kPushDelayUs = 20000;
+// The door's key wait asks for the status twice a pass (the carrier, then data
+// waiting), so a status call after this many in a row is a door polling for a key.
+// A key test between bytes of output asks once, or twice where the byte it stood
+// before is not written (the line end a More prompt took the place of); those calls
+// neither push the output nor wait for the caller's answer, so the next page
+// follows the prompt's key at once.
+constexpr std::uint8_t kStatusCallsBeforePolling = 2;
 // Each wait inside a blocking call is cut into slices this long, to notice signals.
 constexpr int kWaitSliceMs = 100;
 // A flush wait after SIGTERM: the door must be gone soon.
@@ -207,8 +214,8 @@ std::uint16_t Port::SetRate(std::uint8_t code) {
 std::uint16_t Port::Status() {
   if (!open_ || released_) return StatusWord();
   if (!hung_up_ && HangupSignalled()) HangUp();
-  const bool polling = last_call_status_;
-  last_call_status_ = true;
+  const bool polling = status_calls_in_a_row_ >= kStatusCallsBeforePolling;
+  if (!polling) ++status_calls_in_a_row_;
   ++calls_since_check_;
   // Most calls only answer: polling with nothing queued between looks at the line,
   // or output between clock readings.
@@ -262,7 +269,7 @@ void Port::QuietInputSignal() {
 }
 
 std::uint16_t Port::Transmit(std::uint8_t byte) {
-  last_call_status_ = false;
+  status_calls_in_a_row_ = 0;
   if (!open_ || released_ || hung_up_) return StatusWord();
   activity_ = true;
   // The common case, a byte that goes out as it is into a buffer with room.

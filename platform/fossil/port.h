@@ -131,7 +131,7 @@ class Port final : private WireSink {
   bool hung_up_ = false;
   bool activity_ = false;
   bool output_blocked_ = false;    // the channel took no more output at the last push
-  bool last_call_status_ = false;  // the previous call was a status call: the door is polling
+  std::uint8_t status_calls_in_a_row_ = 0;  // since the last transmit, counted up to polling
   bool answer_wait_ = false;       // a status call while polling has just sent all queued output
   WireCodec codec_;
   std::uint32_t calls_since_check_ = 0;  // status calls since the line was last looked at
