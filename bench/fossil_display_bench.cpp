@@ -82,6 +82,17 @@ std::string ColouredLines(std::size_t bytes) {
   return text;
 }
 
+// The art from memory as a display's source.
+class MemorySource : public door::TextSource {
+ public:
+  explicit MemorySource(const std::string& bytes) : bytes_(bytes) {}
+  int NextByte() override { return at_ < bytes_.size() ? static_cast<std::uint8_t>(bytes_[at_++]) : kEnd; }
+
+ private:
+  const std::string& bytes_;
+  std::size_t at_ = 0;
+};
+
 // The sysop's console on a pty, as the real door has it: the console terminal that
 // draws the screen model (a thread of this process takes what it draws), the real
 // clock and the terminal's keyboard.
@@ -150,9 +161,9 @@ struct DisplayDoor {
     return ShowFile("ART.ANS", false, received, trace, system_calls, cpu_seconds, nullptr);
   }
 
-  // Shows name (paged or not) to a reader process, which answers every More prompt
-  // at once when paging; with turns, the reader's times from each answer to the
-  // next page's first byte, in microseconds.
+  // Shows name (paged or not; with no name the art from memory) to a reader
+  // process, which answers every More prompt at once when paging; with turns, the
+  // reader's times from each answer to the next page's first text, in microseconds.
   double ShowFile(const char* name, bool paging, std::size_t& received, bool trace, long& system_calls,
                   double& cpu_seconds, std::vector<double>* turns) {
     int fds[2];
@@ -180,7 +191,12 @@ struct DisplayDoor {
     pid_t tracer = trace ? StartTracer() : -1;
     const double t0 = idle_runner::NowSeconds();
     const double cpu0 = bench_support::ThreadCpuSeconds();
-    door::ShowTextFile(name, paging);
+    if (name != nullptr) {
+      door::ShowTextFile(name, paging);
+    } else {
+      MemorySource source(art);
+      door::ShowTextSource(source, paging);
+    }
     host::FossilFlushOutput(door::session.ComPort);
     cpu_seconds = bench_support::ThreadCpuSeconds() - cpu0;
     if (tracer > 0) system_calls = StopTracer(tracer);
@@ -348,6 +364,20 @@ void BM_PagedDisplayAnsweredAtOnce(benchmark::State& state) {
   }
 }
 
+// The 10 MB display once from memory, without the DOS layer's file (valgrind does
+// not know openat2): the display's path per byte as callgrind counts it, e.g.
+// valgrind --tool=callgrind --toggle-collect='door::ShowTextSource*'.
+void BM_ShowAnsiFromMemoryOnce(benchmark::State& state) {
+  DisplayDoor door(state.range(0) != 0);
+  for (auto _ : state) {
+    std::size_t received = 0;
+    long calls = -1;
+    double cpu = 0;
+    door.ShowFile(nullptr, false, received, false, calls, cpu, nullptr);
+    state.counters["door_cpu_MiB_per_s"] = static_cast<double>(door.art.size()) / kMiB / cpu;
+  }
+}
+
 // The driver's own part of the display: a status call and a transmit per byte,
 // through interrupt 14h, into the socket pair (a reader child takes the bytes).
 void BM_DriverStatusAndTransmitPerByte(benchmark::State& state) {
@@ -382,6 +412,7 @@ void BM_DriverStatusAndTransmitPerByte(benchmark::State& state) {
 
 BENCHMARK(BM_DriverStatusAndTransmitPerByte);
 BENCHMARK(BM_PagedDisplayAnsweredAtOnce)->ArgName("console")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ShowAnsiFromMemoryOnce)->ArgName("console")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ShowAnsiFileToSocketCaller)->ArgName("console")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -78,7 +78,7 @@ void Nap(int ms) { poll(nullptr, 0, ms); }
 
 }  // namespace
 
-Port::Port(std::uint32_t number, const PortChoice& choice) : number_(number), choice_(choice) {}
+Port::Port(std::uint32_t number, const PortChoice& choice) : number_(number), choice_(choice) { Restatus(); }
 
 Port::~Port() { Close(); }
 
@@ -131,6 +131,7 @@ bool Port::Open(std::string& reason) {
   TakeChannel();
   codec_.Start(telnet, choice_.utf8, *this);
   PushNow();
+  Restatus();
   return true;
 }
 
@@ -141,6 +142,7 @@ void Port::CheckLine(std::uint64_t now) {
   seen_signals_ = ChannelInputSignals();  // a signal from here on means another look
   look_due_ = !ReadInput();
   if (modem_lines_) ReadCarrierDetect(read_fd_, dcd_);
+  Restatus();
 }
 
 void Port::TakeChannel() {
@@ -191,9 +193,10 @@ void Port::Close() {
   if (owns_fd_) CloseDevice(read_fd_);
   open_ = false;
   released_ = false;
+  Restatus();
 }
 
-std::uint16_t Port::StatusWord() const {
+std::uint16_t Port::WorkOutStatus() const {
   std::uint16_t s = kAlwaysSet;
   if (rx_count_ > 0) s |= kDataWaiting;
   if (TxRoom() >= WireCodec::kMaxEncoded || tx_begin_ > 0) s |= kTransmitRoom;
@@ -276,6 +279,8 @@ std::uint16_t Port::Transmit(std::uint8_t byte) {
   if (codec_.PassesAsIs(byte) && tx_end_ < kTxSize) {
     if (TxEmpty()) pending_since_us_ = NowUs();
     tx_[tx_end_++] = byte;
+    status_ &= static_cast<std::uint16_t>(~kTransmitEmpty);
+    if (TxRoom() < WireCodec::kMaxEncoded) Restatus();
     return StatusWord();
   }
   TransmitEncoded(byte);
@@ -300,6 +305,7 @@ void Port::QueueWire(const std::uint8_t* data, std::size_t n) {
   if (TxEmpty()) pending_since_us_ = NowUs();
   std::memcpy(tx_.data() + tx_end_, data, n);
   tx_end_ += n;
+  Restatus();
 }
 
 void Port::PushNow() {
@@ -322,6 +328,7 @@ void Port::PushNow() {
     HangUp();  // EPIPE, ECONNRESET, EIO: the caller is gone
   }
   if (TxEmpty()) tx_begin_ = tx_end_ = 0;
+  Restatus();
 }
 
 bool Port::PushUntilSent(int bound_ms, bool hang_up_at_bound) {
@@ -342,6 +349,7 @@ bool Port::PushUntilSent(int bound_ms, bool hang_up_at_bound) {
         HangUp();
       } else {
         tx_begin_ = tx_end_ = 0;
+        Restatus();
       }
       return false;
     }
@@ -370,6 +378,7 @@ void Port::FlushOutput() {
   if (!open_ || released_) return;
   if (!Carrier()) {
     tx_begin_ = tx_end_ = 0;  // nobody to send it to
+    Restatus();
     return;
   }
   if (PushUntilSent(Timings().flush_bound_ms, false) && is_line_) DrainKernelQueue(Timings().flush_bound_ms);
@@ -391,6 +400,7 @@ std::uint16_t Port::Receive() {
   std::uint8_t b = rx_[rx_head_];
   rx_head_ = (rx_head_ + 1) % kRxSize;
   --rx_count_;
+  Restatus();
   return b;
 }
 
@@ -459,11 +469,13 @@ void Port::PutReceived(std::uint8_t byte) {
   if (rx_count_ == kRxSize) return;  // cannot happen: a read never takes more than the room
   rx_[(rx_head_ + rx_count_) % kRxSize] = byte;
   ++rx_count_;
+  status_ |= kDataWaiting;
 }
 
 void Port::HangUp() {
   hung_up_ = true;
   tx_begin_ = tx_end_ = 0;  // output to a dropped line is lost
+  Restatus();
 }
 
 bool Port::CheckReleasedHangUp() {
