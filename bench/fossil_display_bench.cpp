@@ -10,6 +10,8 @@
 // (console:0) and with the sysop's console on a pty (console:1), side by side: the
 // console draws the screen model with the real clock and tests the pty's keyboard
 // before every byte, as in the real door; a thread of this process reads the pty.
+// Beside it: a paged display whose caller answers every More prompt at once, timed
+// from each answer to the next page, and the 10 MB display from memory for callgrind.
 #include <benchmark/benchmark.h>
 #include <sys/prctl.h>
 #include <vterm.h>
