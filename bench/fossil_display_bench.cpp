@@ -10,6 +10,8 @@
 // (console:0) and with the sysop's console on a pty (console:1), side by side: the
 // console draws the screen model with the real clock and tests the pty's keyboard
 // before every byte, as in the real door; a thread of this process reads the pty.
+// Beside it: a paged display whose caller answers every More prompt at once, timed
+// from each answer to the next page, and the 10 MB display from memory for callgrind.
 #include <benchmark/benchmark.h>
 #include <sys/prctl.h>
 #include <vterm.h>
@@ -20,6 +22,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "bench/idle_door_runner.h"
 #include "bench/vterm_parse.h"
@@ -44,6 +48,8 @@ namespace {
 constexpr std::size_t kFileBytes = 10u * 1024u * 1024u;
 constexpr double kMiB = 1024.0 * 1024.0;
 constexpr int kRuns = 3;
+constexpr std::size_t kPagedBytes = 2u * 1024u * 1024u;
+constexpr std::string_view kMorePrompt = "Press enter to continue...";
 
 // ANSI art as BBS callers see it: colour changes, CP437 blocks and shades, text.
 std::string AnsiArt() {
@@ -58,6 +64,36 @@ std::string AnsiArt() {
   }
   return art;
 }
+
+// A paged listing's lines: 79 columns each in seven colours, coloured again for
+// every change, up to bytes.
+std::string ColouredLines(std::size_t bytes) {
+  const char* colours[] = {"\x1b[1;31m", "\x1b[0;32m", "\x1b[1;33m", "\x1b[0;34m", "\x1b[1;35m", "\x1b[0;36m", "\x1b[1;37m"};
+  constexpr int kColumns = 79;
+  constexpr int kChanges = 7;
+  std::string text;
+  for (int line = 0; text.size() < bytes; ++line) {
+    for (int c = 0, column = 0; c < kChanges; ++c) {
+      text += colours[(line + c) % kChanges];
+      const int width = c + 1 < kChanges ? kColumns / kChanges : kColumns - column;
+      for (int i = 0; i < width; ++i) text += static_cast<char>('a' + (line + column + i) % 26);
+      column += width;
+    }
+    text += "\r\n";
+  }
+  return text;
+}
+
+// The art from memory as a display's source.
+class MemorySource : public door::TextSource {
+ public:
+  explicit MemorySource(const std::string& bytes) : bytes_(bytes) {}
+  int NextByte() override { return at_ < bytes_.size() ? static_cast<std::uint8_t>(bytes_[at_++]) : kEnd; }
+
+ private:
+  const std::string& bytes_;
+  std::size_t at_ = 0;
+};
 
 // The sysop's console on a pty, as the real door has it: the console terminal that
 // draws the screen model (a thread of this process takes what it draws), the real
@@ -98,6 +134,7 @@ struct DisplayDoor {
   vorlask_testing::TempDrive drive{"vorlask-display-bench"};
   std::filesystem::path dir = drive.Root();
   std::string art = AnsiArt();
+  std::string lines = ColouredLines(kPagedBytes);
 
   explicit DisplayDoor(bool with_console) {
     platform::Machine& m = platform::GetMachine();
@@ -112,6 +149,7 @@ struct DisplayDoor {
     }
     std::filesystem::current_path(dir);
     std::ofstream(dir / "art.ans", std::ios::binary) << art;
+    std::ofstream(dir / "lines.ans", std::ios::binary) << lines;
     std::string error;
     platform::dos::InitDrives("C=" + dir.string(), error);
     screen.SetWindow(1, 1, 80, 24);
@@ -122,6 +160,14 @@ struct DisplayDoor {
   // reader has every byte, the bytes it got, and the processor seconds this thread
   // spent on the display.
   double Show(std::size_t& received, bool trace, long& system_calls, double& cpu_seconds) {
+    return ShowFile("ART.ANS", false, received, trace, system_calls, cpu_seconds, nullptr);
+  }
+
+  // Shows name (paged or not; with no name the art from memory) to a reader
+  // process, which answers every More prompt at once when paging; with turns, the
+  // reader's times from each answer to the next page's first text, in microseconds.
+  double ShowFile(const char* name, bool paging, std::size_t& received, bool trace, long& system_calls,
+                  double& cpu_seconds, std::vector<double>* turns) {
     int fds[2];
     socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
     int counts[2];
@@ -129,11 +175,7 @@ struct DisplayDoor {
     pid_t reader = fork();
     if (reader == 0) {
       close(fds[0]);
-      std::size_t total = 0;
-      char buf[65536];
-      ssize_t n;
-      while ((n = read(fds[1], buf, sizeof buf)) > 0) total += static_cast<std::size_t>(n);
-      if (write(counts[1], &total, sizeof total) < 0) _exit(1);
+      Read(fds[1], counts[1]);
       _exit(0);
     }
     close(fds[1]);
@@ -144,12 +186,19 @@ struct DisplayDoor {
     door::session.AnsiEnabled = true;
     door::session.AnsiForeground = 15;
     door::session.CurrentForeground = 7;
+    door::session.MorePromptText = kMorePrompt;
+    door::session.InactivityMinutes = 10;
     host::FossilInit(door::session.ComPort, door::session.BaudRate);
 
     pid_t tracer = trace ? StartTracer() : -1;
     const double t0 = idle_runner::NowSeconds();
     const double cpu0 = bench_support::ThreadCpuSeconds();
-    door::ShowTextFile("ART.ANS", false);
+    if (name != nullptr) {
+      door::ShowTextFile(name, paging);
+    } else {
+      MemorySource source(art);
+      door::ShowTextSource(source, paging);
+    }
     host::FossilFlushOutput(door::session.ComPort);
     cpu_seconds = bench_support::ThreadCpuSeconds() - cpu0;
     if (tracer > 0) system_calls = StopTracer(tracer);
@@ -158,10 +207,47 @@ struct DisplayDoor {
     close(fds[0]);
     received = 0;
     if (read(counts[0], &received, sizeof received) < 0) received = 0;
+    std::size_t turn_count = 0;
+    if (read(counts[0], &turn_count, sizeof turn_count) == sizeof turn_count && turns) {
+      turns->resize(turn_count);
+      if (turn_count > 0 && read(counts[0], turns->data(), turn_count * sizeof(double)) < 0) turns->clear();
+    }
     const double seconds = idle_runner::NowSeconds() - t0;
     close(counts[0]);
     waitpid(reader, nullptr, 0);
     return seconds;
+  }
+
+  // Whether a byte is the text of a page's line, not of the prompt's erasing
+  // (backspaces, a clear and the colours, whose only small letter is the m).
+  static bool IsPageText(char c) { return c >= 'a' && c <= 'z' && c != 'm'; }
+
+  // The caller: reads everything, answers each More prompt with Enter as soon as it
+  // has come, and times each answer to the next page's first text; writes the byte
+  // count, the number of turns and the turns' microseconds to out.
+  static void Read(int fd, int out) {
+    std::size_t total = 0;
+    std::vector<double> turns;
+    std::string tail;
+    double answered = -1;
+    char buf[65536];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) {
+      if (answered >= 0 && std::any_of(buf, buf + n, IsPageText)) {
+        turns.push_back((idle_runner::NowSeconds() - answered) * 1e6);
+        answered = -1;
+      }
+      total += static_cast<std::size_t>(n);
+      tail.append(buf, static_cast<std::size_t>(n));
+      if (tail.size() > kMorePrompt.size()) tail.erase(0, tail.size() - kMorePrompt.size());
+      if (tail == kMorePrompt) {
+        answered = idle_runner::NowSeconds();
+        if (write(fd, "\r", 1) != 1) break;
+      }
+    }
+    std::size_t count = turns.size();
+    if (write(out, &total, sizeof total) < 0 || write(out, &count, sizeof count) < 0) return;
+    if (count > 0 && write(out, turns.data(), count * sizeof(double)) < 0) return;
   }
 
   // strace counting this process's system calls; returns once it is attached.
@@ -239,6 +325,61 @@ void BM_ShowAnsiFileToSocketCaller(benchmark::State& state) {
   }
 }
 
+// A 2 MB file of coloured lines shown paged, every More prompt answered at once by
+// the caller: the door's processor time over libvterm's on the same bytes (the
+// page stops included), the median and 90th percentile from the caller's answer to
+// the next page's first text, and the door's system calls per MB.
+void BM_PagedDisplayAnsweredAtOnce(benchmark::State& state) {
+  DisplayDoor door(state.range(0) != 0);
+  const double mb = static_cast<double>(door.lines.size()) / 1e6;
+  for (auto _ : state) {
+    double cpu = 1e9, vterm_cpu = 1e9, seconds = 1e9;
+    std::vector<double> all_turns;
+    long calls = -1;
+    for (int run = 0; run < kRuns; ++run) {
+      std::size_t received = 0;
+      double run_cpu = 0;
+      std::vector<double> turns;
+      seconds = std::min(seconds, door.ShowFile("LINES.ANS", true, received, false, calls, run_cpu, &turns));
+      cpu = std::min(cpu, run_cpu);
+      if (received < door.lines.size() || turns.empty()) {
+        state.SkipWithError("the caller did not get every page");
+        return;
+      }
+      all_turns.insert(all_turns.end(), turns.begin(), turns.end());
+      double parse_cpu = 0;
+      bench_support::VtermParse(door.lines, &parse_cpu);
+      vterm_cpu = std::min(vterm_cpu, parse_cpu);
+    }
+    std::size_t traced_received = 0;
+    double traced_cpu = 0;
+    door.ShowFile("LINES.ANS", true, traced_received, true, calls, traced_cpu, nullptr);
+    std::sort(all_turns.begin(), all_turns.end());
+    state.counters["door_cpu_per_vterm"] = cpu / vterm_cpu;
+    state.counters["door_cpu_ms"] = cpu * 1e3;
+    state.counters["vterm_cpu_ms"] = vterm_cpu * 1e3;
+    state.counters["display_ms"] = seconds * 1e3;
+    state.counters["turn_p50_us"] = all_turns[all_turns.size() / 2];
+    state.counters["turn_p90_us"] = all_turns[all_turns.size() * 9 / 10];
+    state.counters["turns"] = static_cast<double>(all_turns.size()) / kRuns;
+    state.counters["syscalls_per_MB"] = calls >= 0 ? static_cast<double>(calls) / mb : -1;
+  }
+}
+
+// The 10 MB display once from memory, without the DOS layer's file (valgrind does
+// not know openat2): the display's path per byte as callgrind counts it, e.g.
+// valgrind --tool=callgrind --toggle-collect='door::ShowTextSource*'.
+void BM_ShowAnsiFromMemoryOnce(benchmark::State& state) {
+  DisplayDoor door(state.range(0) != 0);
+  for (auto _ : state) {
+    std::size_t received = 0;
+    long calls = -1;
+    double cpu = 0;
+    door.ShowFile(nullptr, false, received, false, calls, cpu, nullptr);
+    state.counters["door_cpu_MiB_per_s"] = static_cast<double>(door.art.size()) / kMiB / cpu;
+  }
+}
+
 // The driver's own part of the display: a status call and a transmit per byte,
 // through interrupt 14h, into the socket pair (a reader child takes the bytes).
 void BM_DriverStatusAndTransmitPerByte(benchmark::State& state) {
@@ -272,6 +413,8 @@ void BM_DriverStatusAndTransmitPerByte(benchmark::State& state) {
 }
 
 BENCHMARK(BM_DriverStatusAndTransmitPerByte);
+BENCHMARK(BM_PagedDisplayAnsweredAtOnce)->ArgName("console")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ShowAnsiFromMemoryOnce)->ArgName("console")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ShowAnsiFileToSocketCaller)->ArgName("console")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

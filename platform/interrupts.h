@@ -22,6 +22,17 @@ struct Registers {
 };
 
 using InterruptHandler = std::function<void(Registers&)>;
+// A handler called directly, with the object it serves: what a driver installs for
+// a vector raised once per byte, where a std::function's call costs more than the
+// work it reaches.
+using DirectHandler = void (*)(void* context, Registers&);
+
+// One vector: a direct handler when installed, otherwise the function one.
+struct InterruptVector {
+  DirectHandler direct = nullptr;
+  void* context = nullptr;
+  InterruptHandler handler;
+};
 
 constexpr std::uint8_t kVideoInterrupt = 0x10;
 constexpr std::uint8_t kFossilInterrupt = 0x14;
@@ -31,7 +42,10 @@ constexpr std::uint8_t kMultiplexInterrupt = 0x2F;
 
 // Raises interrupt vector with regs; an uninstalled vector leaves regs unchanged.
 void Interrupt(std::uint8_t vector, Registers& regs);
-// Installs handler for vector and returns the previous one.
+// Installs handler for vector and returns the previous one (a direct one wrapped).
 InterruptHandler SetInterruptHandler(std::uint8_t vector, InterruptHandler handler);
+// Installs a direct handler for vector, called with context, and returns the previous
+// one (a direct one wrapped).
+InterruptHandler SetDirectInterruptHandler(std::uint8_t vector, DirectHandler handler, void* context);
 
 }  // namespace platform

@@ -106,7 +106,7 @@ struct ProcessState {
   Machine machine;
   // Owner: interrupts.cpp (raised once per byte of a display, so held here directly
   // and not behind a pointer). Reset: every vector uninstalled.
-  std::array<InterruptHandler, 256> vectors;
+  std::array<InterruptVector, 256> vectors;
   // Owner: console/console_terminal.cpp (InstallConsole). Reset: none installed.
   console::ConsoleTerminal* console = nullptr;
 

@@ -109,6 +109,9 @@ Driver& TheDriver() {
   return *static_cast<Driver*>(piece.get());
 }
 
+// Interrupt 14h as the vector calls it: straight into the driver, once per byte.
+void HandleFossilInterrupt(void* driver, Registers& r) { static_cast<Driver*>(driver)->Handle(r); }
+
 // The message for a port that cannot open, shown where the sysop sees it.
 std::string PortProblem(std::uint32_t number, const std::string& reason) {
   return "VORLASK_PORTS: COM" + std::to_string(number + 1) + ": " + reason;
@@ -419,7 +422,7 @@ bool InstallDriver(std::string_view ports_setting, std::string& error) {
   if (!ParsePortMap(ports_setting, map, error) || !ConnectTcpEntries(map, error)) return false;
   Driver& d = TheDriver();
   d.Install(std::move(map));
-  SetInterruptHandler(kFossilInterrupt, [&d](Registers& r) { d.Handle(r); });
+  SetDirectInterruptHandler(kFossilInterrupt, HandleFossilInterrupt, &d);
   console::SetCallerChannelTest([&d](int fd) { return d.IsCallerChannel(fd); });
   bool& cleanup_added = State().fossil_cleanup_added;
   if (!cleanup_added) {

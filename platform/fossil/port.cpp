@@ -42,9 +42,16 @@ constexpr std::uint32_t kPollingCheckCalls = 16;
 constexpr std::uint64_t kPollingCheckUs = 1000;
 constexpr std::uint32_t kOutputClockCalls = 256;
 constexpr std::uint64_t kInputCheckUs = 10000;
-// Queued output goes out at a status call that follows another status call (the
-// door is waiting for a key), or once it has waited this long.
+// Queued output goes out at a status call of a door polling for a key, or once it
+// has waited this long.
 constexpr std::uint64_t kPushDelayUs = 20000;
+// The door's key wait asks for the status twice a pass (the carrier, then data
+// waiting), so a status call after this many in a row is a door polling for a key.
+// A key test between bytes of output asks once, or twice where the byte it stood
+// before is not written (the line end a More prompt took the place of); those calls
+// neither push the output nor wait for the caller's answer, so the next page
+// follows the prompt's key at once.
+constexpr std::uint8_t kStatusCallsBeforePolling = 2;
 // Each wait inside a blocking call is cut into slices this long, to notice signals.
 constexpr int kWaitSliceMs = 100;
 // A flush wait after SIGTERM: the door must be gone soon.
@@ -71,7 +78,7 @@ void Nap(int ms) { poll(nullptr, 0, ms); }
 
 }  // namespace
 
-Port::Port(std::uint32_t number, const PortChoice& choice) : number_(number), choice_(choice) {}
+Port::Port(std::uint32_t number, const PortChoice& choice) : number_(number), choice_(choice) { Restatus(); }
 
 Port::~Port() { Close(); }
 
@@ -124,6 +131,7 @@ bool Port::Open(std::string& reason) {
   TakeChannel();
   codec_.Start(telnet, choice_.utf8, *this);
   PushNow();
+  Restatus();
   return true;
 }
 
@@ -134,6 +142,7 @@ void Port::CheckLine(std::uint64_t now) {
   seen_signals_ = ChannelInputSignals();  // a signal from here on means another look
   look_due_ = !ReadInput();
   if (modem_lines_) ReadCarrierDetect(read_fd_, dcd_);
+  Restatus();
 }
 
 void Port::TakeChannel() {
@@ -184,9 +193,10 @@ void Port::Close() {
   if (owns_fd_) CloseDevice(read_fd_);
   open_ = false;
   released_ = false;
+  Restatus();
 }
 
-std::uint16_t Port::StatusWord() const {
+std::uint16_t Port::WorkOutStatus() const {
   std::uint16_t s = kAlwaysSet;
   if (rx_count_ > 0) s |= kDataWaiting;
   if (TxRoom() >= WireCodec::kMaxEncoded || tx_begin_ > 0) s |= kTransmitRoom;
@@ -207,8 +217,8 @@ std::uint16_t Port::SetRate(std::uint8_t code) {
 std::uint16_t Port::Status() {
   if (!open_ || released_) return StatusWord();
   if (!hung_up_ && HangupSignalled()) HangUp();
-  const bool polling = last_call_status_;
-  last_call_status_ = true;
+  const bool polling = status_calls_in_a_row_ >= kStatusCallsBeforePolling;
+  if (!polling) ++status_calls_in_a_row_;
   ++calls_since_check_;
   // Most calls only answer: polling with nothing queued between looks at the line,
   // or output between clock readings.
@@ -262,13 +272,15 @@ void Port::QuietInputSignal() {
 }
 
 std::uint16_t Port::Transmit(std::uint8_t byte) {
-  last_call_status_ = false;
+  status_calls_in_a_row_ = 0;
   if (!open_ || released_ || hung_up_) return StatusWord();
   activity_ = true;
   // The common case, a byte that goes out as it is into a buffer with room.
   if (codec_.PassesAsIs(byte) && tx_end_ < kTxSize) {
     if (TxEmpty()) pending_since_us_ = NowUs();
     tx_[tx_end_++] = byte;
+    status_ &= static_cast<std::uint16_t>(~kTransmitEmpty);
+    if (TxRoom() < WireCodec::kMaxEncoded) Restatus();
     return StatusWord();
   }
   TransmitEncoded(byte);
@@ -293,6 +305,7 @@ void Port::QueueWire(const std::uint8_t* data, std::size_t n) {
   if (TxEmpty()) pending_since_us_ = NowUs();
   std::memcpy(tx_.data() + tx_end_, data, n);
   tx_end_ += n;
+  Restatus();
 }
 
 void Port::PushNow() {
@@ -315,6 +328,7 @@ void Port::PushNow() {
     HangUp();  // EPIPE, ECONNRESET, EIO: the caller is gone
   }
   if (TxEmpty()) tx_begin_ = tx_end_ = 0;
+  Restatus();
 }
 
 bool Port::PushUntilSent(int bound_ms, bool hang_up_at_bound) {
@@ -335,6 +349,7 @@ bool Port::PushUntilSent(int bound_ms, bool hang_up_at_bound) {
         HangUp();
       } else {
         tx_begin_ = tx_end_ = 0;
+        Restatus();
       }
       return false;
     }
@@ -363,6 +378,7 @@ void Port::FlushOutput() {
   if (!open_ || released_) return;
   if (!Carrier()) {
     tx_begin_ = tx_end_ = 0;  // nobody to send it to
+    Restatus();
     return;
   }
   if (PushUntilSent(Timings().flush_bound_ms, false) && is_line_) DrainKernelQueue(Timings().flush_bound_ms);
@@ -384,6 +400,7 @@ std::uint16_t Port::Receive() {
   std::uint8_t b = rx_[rx_head_];
   rx_head_ = (rx_head_ + 1) % kRxSize;
   --rx_count_;
+  Restatus();
   return b;
 }
 
@@ -452,11 +469,13 @@ void Port::PutReceived(std::uint8_t byte) {
   if (rx_count_ == kRxSize) return;  // cannot happen: a read never takes more than the room
   rx_[(rx_head_ + rx_count_) % kRxSize] = byte;
   ++rx_count_;
+  status_ |= kDataWaiting;
 }
 
 void Port::HangUp() {
   hung_up_ = true;
   tx_begin_ = tx_end_ = 0;  // output to a dropped line is lost
+  Restatus();
 }
 
 bool Port::CheckReleasedHangUp() {

@@ -6,6 +6,7 @@
 #include <poll.h>
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -107,7 +108,14 @@ class Port final : private WireSink {
   void HangUp();
   std::size_t TxRoom() const { return kTxSize - tx_end_; }
   bool TxEmpty() const { return tx_begin_ == tx_end_; }
-  std::uint16_t StatusWord() const;
+  // The status word, worked out again whenever a part of it changes (a debug build
+  // checks that none was missed).
+  std::uint16_t StatusWord() const {
+    assert(status_ == WorkOutStatus());
+    return status_;
+  }
+  std::uint16_t WorkOutStatus() const;
+  void Restatus() { status_ = WorkOutStatus(); }
   // The codec's results: received bytes into the receive buffer, answers queued
   // for the caller, a lost telnet state as a hang-up.
   void ToDoor(std::uint8_t byte) override { PutReceived(byte); }
@@ -137,8 +145,9 @@ class Port final : private WireSink {
   bool hung_up_ = false;
   bool activity_ = false;
   bool output_blocked_ = false;    // the channel took no more output at the last push
-  bool last_call_status_ = false;  // the previous call was a status call: the door is polling
+  std::uint8_t status_calls_in_a_row_ = 0;  // since the last transmit, counted up to polling
   bool answer_wait_ = false;       // a status call while polling has just sent all queued output
+  std::uint16_t status_ = 0;
   WireCodec codec_;
   std::uint32_t calls_since_check_ = 0;  // status calls since the line was last looked at
   std::uint64_t last_input_check_us_ = 0;

@@ -44,8 +44,9 @@ TEST_F(DriverTest, OutputIsBufferedUntilTheDoorPolls) {
   }
   EXPECT_EQ(CallerReceiveNow(), "");
   Status();
+  Status();  // two key tests in a row, as where a More prompt took a line end's place
   EXPECT_EQ(CallerReceiveNow(), "");
-  Status();  // the second status call in a row: the door waits for a key, out it goes
+  Status();  // the third status call in a row: the door waits for a key, out it goes
   EXPECT_EQ(CallerReceive(11), "hello world");
 }
 

@@ -185,15 +185,17 @@ TEST_F(IdleReleaseTest, ASignalOrAHeldKeyEndsALongWaitAtOnce) {
   EXPECT_LT(took, 300) << "a lone Esc held by the local keyboard becomes a key on time";
 }
 
-// A status call that sends out the door's echo while it polls for a key (the second
-// status call in a row) waits for the caller's answer, bounded, once per echo; the
-// status calls of a display (one between every two bytes) never wait.
+// A status call that sends out the door's echo while it polls for a key (the third
+// status call in a row: the key wait asks twice a pass) waits for the caller's
+// answer, bounded, once per echo; the status calls of a display (one between every
+// two bytes, two where a More prompt took a line end's place) never wait.
 TEST_F(DriverTest, AfterAnEchoTheKeyWaitGivesTheProcessorUpUntilTheCallerAnswers) {
   timings.answer_wait_us = 150000;
   MapCom1();
   ASSERT_TRUE(Init());
 
   Send("a");
+  Status();
   Status();
   std::int64_t start = NowMs();
   Status();
@@ -206,6 +208,7 @@ TEST_F(DriverTest, AfterAnEchoTheKeyWaitGivesTheProcessorUpUntilTheCallerAnswers
   EXPECT_LT(NowMs() - start, 15) << "once per echo";
 
   Send("b");
+  Status();
   Status();
   std::thread typist([this] {
     SleepMs(30);
@@ -224,8 +227,9 @@ TEST_F(DriverTest, AfterAnEchoTheKeyWaitGivesTheProcessorUpUntilTheCallerAnswers
   for (int i = 0; i < 200; ++i) {
     Send("x");
     Status();
+    if (i % 23 == 0) Status();  // the key test after a More prompt's key, then the next byte's
   }
-  EXPECT_LT(NowMs() - start, 100) << "a display's status calls do not wait";
+  EXPECT_LT(NowMs() - start, 100) << "a display's status calls do not wait, at a page turn neither";
   EXPECT_EQ(CallerReceiveNow(), "b");
   PollLine();
   EXPECT_EQ(CallerReceive(200), std::string(200, 'x'));
