@@ -22,25 +22,6 @@ namespace {
 using fuzz::Require;
 using namespace telnet_oracle;
 
-// Collects what the codec hands on. The door's bytes go into room made once for the
-// whole input (the door gets no more bytes than were sent): the codec hands them on
-// one at a time, and a string's push_back is instrumented code of its own.
-struct Collector : platform::fossil::WireSink {
-  std::string door;
-  std::size_t door_size = 0;
-  std::string answers;
-  bool lost = false;
-
-  FUZZ_ORACLE void ToDoor(std::uint8_t byte) override {
-    if (door_size == door.size()) door.resize(2 * door.size() + 256);
-    door.data()[door_size++] = static_cast<char>(byte);
-  }
-  FUZZ_ORACLE void ToWire(const std::uint8_t* data, std::size_t n) override {
-    answers.append(reinterpret_cast<const char*>(data), n);
-  }
-  void TelnetLost() override { lost = true; }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

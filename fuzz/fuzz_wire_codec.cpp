@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_machine.h"
+#include "fuzz/telnet_oracle.h"
 #include "platform/fossil/wire_codec.h"
 
 namespace {
@@ -30,37 +31,11 @@ namespace {
 using fuzz::Require;
 using platform::fossil::WireCodec;
 
-constexpr std::uint8_t kIAC = 0xFF;
-constexpr std::uint8_t kSE = 0xF0;
-constexpr std::uint8_t kSB = 0xFA;
-constexpr std::uint8_t kWILL = 0xFB;
-constexpr std::uint8_t kDONT = 0xFE;
+using namespace telnet_oracle;
+
 constexpr std::uint8_t kCompress2 = 86;  // the guard hands it on as another option, EXOPL
-constexpr std::uint8_t kCR = 0x0D;
-constexpr std::uint8_t kLF = 0x0A;
-constexpr std::uint8_t kNUL = 0x00;
-constexpr std::size_t kOfferBytes = 9;        // WILL ECHO, WILL SUPPRESS-GO-AHEAD, DO NAWS
 constexpr std::size_t kLongBodyUnit = 1024;   // a long subnegotiation: 1 to 32 of these
 constexpr std::size_t kMaxScriptWire = 96 * 1024;  // a script stops once its wire is this long
-
-// Collects what the codec hands on, and checks each chunk's share of it. The door's
-// bytes go into room grown by doubling and are cut to size by Door(): the codec
-// hands them on one at a time, and a string's push_back is instrumented code of its
-// own that would cost more than the codec.
-struct Collector : platform::fossil::WireSink {
-  std::string door;
-  std::size_t door_size = 0;
-  std::string answers;
-  bool lost = false;
-
-  FUZZ_ORACLE void ToDoor(std::uint8_t byte) override {
-    if (door_size == door.size()) door.resize(2 * door.size() + 256);
-    door.data()[door_size++] = static_cast<char>(byte);
-  }
-  FUZZ_ORACLE std::string_view Door() const { return std::string_view(door).substr(0, door_size); }
-  FUZZ_ORACLE void ToWire(const std::uint8_t* data, std::size_t n) override { answers.append(reinterpret_cast<const char*>(data), n); }
-  void TelnetLost() override { lost = true; }
-};
 
 // Feeds wire to the codec in chunks, checking the door's bytes per chunk.
 FUZZ_ORACLE void Feed(WireCodec& codec, Collector& sink, std::string_view wire, std::size_t chunk, bool utf8) {

@@ -15,6 +15,7 @@
 
 #include "common/cp437_utf8.h"
 #include "fuzz/fuzz_machine.h"
+#include "platform/fossil/wire_codec.h"
 
 namespace telnet_oracle {
 
@@ -27,6 +28,27 @@ constexpr std::uint8_t kCR = 0x0D;
 constexpr std::uint8_t kLF = 0x0A;
 constexpr std::uint8_t kNUL = 0x00;
 constexpr std::size_t kOfferBytes = 9;               // WILL ECHO, WILL SUPPRESS-GO-AHEAD, DO NAWS
+
+// Collects what the codec hands on. The door's bytes go into room grown by doubling
+// and are cut to size by Door(): the codec hands them on one at a time, and a
+// string's push_back is instrumented code of its own that would cost more than the
+// codec.
+struct Collector : platform::fossil::WireSink {
+  std::string door;
+  std::size_t door_size = 0;
+  std::string answers;
+  bool lost = false;
+
+  FUZZ_ORACLE void ToDoor(std::uint8_t byte) override {
+    if (door_size == door.size()) door.resize(2 * door.size() + 256);
+    door.data()[door_size++] = static_cast<char>(byte);
+  }
+  FUZZ_ORACLE std::string_view Door() const { return std::string_view(door).substr(0, door_size); }
+  FUZZ_ORACLE void ToWire(const std::uint8_t* data, std::size_t n) override {
+    answers.append(reinterpret_cast<const char*>(data), n);
+  }
+  void TelnetLost() override { lost = true; }
+};
 
 // The telnet reading of the caller's bytes: the data they carry. A COMPRESS2
 // subnegotiation is one like any other (the driver takes no compressed stream from
