@@ -30,6 +30,10 @@ using vorlask_testing::BuildDir;
 // The boot-time clock, whose whole seconds the door counts its limits in.
 std::chrono::milliseconds BootTime();
 
+// A TCP socket listening on a free loopback port (close-on-exec), with that port;
+// -1 when none could be made.
+int ListenOnLoopback(int backlog, int& port);
+
 // A DOS text file's lines joined with CR LF, each line ended.
 std::string CrLf(const std::vector<std::string>& lines);
 // A minimal DOOR.SYS for a caller on COM1 with the given name, minutes and graphics.

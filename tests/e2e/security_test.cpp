@@ -217,18 +217,10 @@ TEST_F(Security, BadProgramSettingsAreSetUpErrors) {
 // A TCP listener on loopback, as a service of the BBS's host would be.
 class LoopbackListener {
  public:
-  LoopbackListener() {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(fd_, 8) == 0 &&
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-      port_ = ntohs(address.sin_port);
-    }
+  LoopbackListener() { fd_ = e2e::ListenOnLoopback(8, port_); }
+  ~LoopbackListener() {
+    if (fd_ >= 0) close(fd_);
   }
-  ~LoopbackListener() { close(fd_); }
   int Port() const { return port_; }
 
  private:

@@ -20,17 +20,7 @@ using Clock = std::chrono::steady_clock;
 // A BBS's door socket on loopback: listens on a free port, takes one door.
 class DoorSocket {
  public:
-  DoorSocket() {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof a;
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(listener_, 1) == 0 &&
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &length) == 0) {
-      port_ = ntohs(a.sin_port);
-    }
-  }
+  DoorSocket() { listener_ = e2e::ListenOnLoopback(1, port_); }
   ~DoorSocket() {
     if (door_ >= 0) close(door_);
     if (listener_ >= 0) close(listener_);
