@@ -23,9 +23,6 @@ constexpr std::string_view kTailStart = "/c ";
 constexpr std::string_view kPagingSwitch = "/P";
 constexpr std::uint8_t kCarriageReturn = '\r';
 constexpr std::uint8_t kLineFeed = '\n';
-// The interpreter's terminal size, which a pipe does not have; given for the form.
-constexpr int kListingColumns = 80;
-constexpr int kListingRows = 24;
 constexpr std::size_t kPieceSize = 65536;  // a pipe's whole buffer
 
 // The interpreter's listing as it comes, each line cut to 255 characters (the rest
@@ -105,8 +102,7 @@ void DirCommand(const Text& line) {
   TellIfUnconfined();
   const Text interpreter = CommandInterpreter();
   const std::uint16_t e = platform::dos::StartProgram(interpreter, kTailStart + command,
-                                                      platform::dos::ProgramOutput::kPipe, kListingColumns,
-                                                      kListingRows);
+                                                      platform::dos::ProgramOutput::kPipe);
   if (e != platform::dos::kOk) {
     ReportNoInterpreter(interpreter, e);
     return;

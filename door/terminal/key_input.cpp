@@ -190,16 +190,16 @@ void Poll(PollResult& r) {
   if (!r.found) CheckInactivity();
 }
 
+}  // namespace
+
 // One look at what ends a session, taking no key: a request to end, the carrier,
 // the time limit (with the status line) and the inactivity limit.
-void WatchOnce() {
+void WatchSession() {
   platform::ActOnEndSignals();
   if (!session.LocalMode && !host::FossilCarrier(session.ComPort)) EndOnCarrierLoss();
   if (session.StatusLineEnabled) UpdateStatusLine();
   CheckInactivity();
 }
-
-}  // namespace
 
 // A key waits on either side; the pending key does not count, nor caller bytes
 // that make no key (yet).
@@ -267,16 +267,14 @@ bool RetryWhileWatching(std::uint32_t ms, std::uint32_t retry_ms, const std::fun
       next_try = elapsed + retry_ms;
     }
     if (elapsed >= ms) return false;
-    WatchOnce();
+    WatchSession();
     clock.Delay(static_cast<std::uint32_t>(std::min<std::uint64_t>({kWatchSliceMs, next_try - elapsed, ms - elapsed})));
   }
 }
 
-void WatchSession() { WatchOnce(); }
-
 // A watched wait that sleeps as the key wait's release does.
 void IdleWhileWatching() {
-  WatchOnce();
+  WatchSession();
   host::ReleaseTimeSlice(session.DesqviewPresent, session.HostIdleAvailable);
 }
 

@@ -230,8 +230,8 @@ std::uint16_t RunProgram(const Text& path, const Text& tail, int& exit_code);
 // error on /dev/null). Neither holds the sysop's terminal or the caller's channel.
 enum class ProgramOutput { kOwnTerminal, kPipe };
 // Starts one such program (one at a time); kOk, or the DOS error when it cannot
-// start. The program's terminal is columns x rows.
-std::uint16_t StartProgram(const Text& path, const Text& tail, ProgramOutput output, int columns, int rows);
+// start. A program on a terminal of its own gets one of columns x rows.
+std::uint16_t StartProgram(const Text& path, const Text& tail, ProgramOutput output, int columns = 0, int rows = 0);
 // Takes what the program has written, at most size bytes, without waiting; 0 when
 // nothing is there now. Once the program has ended, whatever it started is ended
 // (a hang-up, a grace, a kill) and the rest of its output taken in.
