@@ -155,7 +155,7 @@ bool DoorRunner::Start(const DoorOptions& options) {
         !options.port_options.empty() ? options.port_options : (options.telnet ? ",telnet" : ",raw");
     env_strings.push_back("VORLASK_PORTS=*=fd:3" + port_options);
   }
-  if (options.caller == Caller::kPty && !headless_) env_strings.push_back("VORLASK_CONSOLE=" + sysop_name);
+  if (options.caller == Caller::kPty && !headless_ && !options.one_pty) env_strings.push_back("VORLASK_CONSOLE=" + sysop_name);
   // A door serves its monitor socket only where the test asks for one (a path, or a
   // runtime folder of its own), so doors run side by side never meet on node 1's.
   if (!options.env.contains("VORLASK_MONITOR") && !options.env.contains("XDG_RUNTIME_DIR")) {
@@ -193,7 +193,7 @@ bool DoorRunner::Start(const DoorOptions& options) {
       ioctl(terminal, TIOCSCTTY, 0);
       dup2(terminal, 0);
       dup2(terminal, 1);
-      dup2(options.caller == Caller::kPty ? sysop_slave : terminal, 2);
+      dup2(options.caller == Caller::kPty && !options.one_pty ? sysop_slave : terminal, 2);
     }
     // Nothing else of this process's: the door holding a pty's master would keep
     // that terminal from hanging up.

@@ -29,6 +29,8 @@ struct DoorOptions {
   Caller caller = Caller::kNone;
   bool telnet = false;        // with kSocketPair: the port map says telnet
   int caller_descriptor = 3;  // with kHandedOverSocket: the caller's descriptor in the door (3 to 255)
+  bool one_pty = false;       // with kPty: standard error on the caller's pty too and no VORLASK_CONSOLE,
+                              // as a BBS that runs the door on one pty
   // Faults and hostile conditions:
   std::uint64_t file_size_limit = 0;  // RLIMIT_FSIZE in bytes for the door and its children; 0: none
   bool unprivileged = false;          // the door runs as nobody (uid and gid 65534)

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "common/text_file.h"
+#include "door/session/caller_notice.h"
 #include "door/session/door_session.h"
 #include "door/session/drop_file.h"
 #include "door/session/drop_file_rules.h"
@@ -99,6 +100,7 @@ void ReadDoor32Sys() {
 
   session.LocalMode = comm == Door32Comm::kLocal;
   session.ComPort = session.LocalMode ? 0 : kCallerComNumber;
+  NoteCallerPort();
   session.BaudRate = static_cast<std::uint16_t>(common::TextToInt(Line(lines, kRateLine)));
   session.UserFullName = Line(lines, kRealNameLine);
   session.TimeLimitMinutes = DoorSysMinutes(Line(lines, kMinutesLine));

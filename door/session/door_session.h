@@ -29,6 +29,7 @@ struct DoorSession {
   std::uint8_t StatusBackground = 0;   // status line background
   bool StatusLineEnabled = false;      // draw and refresh the status line on row 25
   bool LocalMode = false;              // no remote side: nothing goes through the FOSSIL driver
+  std::int32_t CallerNoticePort = -1;  // the port a set-up error tells the caller on (0 = COM1); -1: none named
   Text UserFullName;                   // caller's name as shown on the status line
   Text SysopFirstName;                 // first word of the sysop's name
   Text SysopLastName;                  // rest of the sysop's name

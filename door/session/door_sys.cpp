@@ -1,5 +1,6 @@
 // DOOR.SYS: port, rate, name, minutes left and terminal type from lines 1 to 20.
 #include "common/text_file.h"
+#include "door/session/caller_notice.h"
 #include "door/session/door_session.h"
 #include "door/session/drop_file.h"
 #include "door/session/drop_file_rules.h"
@@ -67,6 +68,7 @@ void ReadDoorSys() {
       case kPortLine:
         session.ComPort = DoorSysComNumber(line);
         session.LocalMode = session.ComPort == 0;
+        NoteCallerPort();
         break;
       case kRateLine:
         session.BaudRate = static_cast<std::uint16_t>(common::TextToInt(line));

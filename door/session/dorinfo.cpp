@@ -1,5 +1,6 @@
 // DORINFOn.DEF: port, rate, name, terminal type and minutes left from lines 1 to 12.
 #include "common/text_file.h"
+#include "door/session/caller_notice.h"
 #include "door/session/door_session.h"
 #include "door/session/drop_file.h"
 #include "door/session/drop_file_rules.h"
@@ -39,11 +40,13 @@ void ReadDorinfo() {
       case kPortLine:
         session.ComPort = DorinfoComNumber(line);
         if (session.ComPort == 0) session.LocalMode = true;
+        NoteCallerPort();
         break;
       case kRateLine: {
         DorinfoRate rate = DorinfoRateOf(line);
         session.BaudRate = rate.baud_rate;
         if (rate.local) session.LocalMode = true;
+        NoteCallerPort();
         break;
       }
       case kFirstNameLine:

@@ -2,6 +2,7 @@
 // beeps, exit code 1; and the details that name the file, its line and the value.
 #include <string>
 
+#include "door/session/caller_notice.h"
 #include "door/session/local_notice.h"
 #include "door/session/session_start.h"
 #include "platform/console/local_console.h"
@@ -51,6 +52,9 @@ void FatalDoorError(const common::Text& message, std::string_view detail) {
   screen.NewLine();
   WriteLocalNotice(message.View());
   if (!detail.empty()) WriteLocalNotice(detail);
+  // After the sysop's lines, so a terminal that is both the console and the
+  // caller's channel (a BBS running the door on one pty) shows them as before.
+  TellCallerTheDoorCannotStart();
   platform::Speaker& speaker = platform::Beeper();
   platform::Clock& clock = platform::SystemTime();
   for (int round = 0; round < kToneRounds; ++round) {

@@ -480,14 +480,16 @@ TEST_F(BrokenProgram, CopyPastAFileSizeLimitKeepsTheOldTarget) {
   ExpectCleanEnd(door.WaitExit(), 0, false);
 }
 
-// A drop file the door cannot use: a set-up error naming the file, on the sysop's
-// screen only, exit code 1.
+// A drop file the door cannot use: a set-up error naming the file on the sysop's
+// screen, exit code 1; a caller whose port the file named before its fault gets one
+// line saying so, never the error.
 struct BrokenDrop {
   const char* name;
   const char* config_type;
   const char* file;  // relative to the drive
   std::string contents;
   const char* message;
+  bool caller_told = false;  // the file named the caller's port before its fault
 };
 
 class BrokenDropFile : public FaultSession, public ::testing::WithParamInterface<BrokenDrop> {};
@@ -500,7 +502,7 @@ TEST_P(BrokenDropFile, IsASetUpErrorNamingTheFile) {
   ASSERT_TRUE(door.Start(options));
   EXPECT_TRUE(door.WaitSysop(b.message)) << door.SysopOutput();
   EXPECT_EQ(door.WaitExit(), 1);
-  EXPECT_EQ(door.CallerOutput(), "");
+  EXPECT_EQ(door.CallerOutput(), b.caller_told ? "The door cannot start; the sysop has been told.\r\n" : "");
   EXPECT_TRUE(door.SysopTerminalIsCanonical());
   EXPECT_TRUE(door.NoProcessLeft());
 }
@@ -525,13 +527,13 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, BrokenDropFile,
     ::testing::Values(
         BrokenDrop{"EmptyDoorSys", "DOOR.SYS", "NODE1/door.sys", "", "HEY! DOOR.SYS Has fewer than 20 lines!"},
-        BrokenDrop{"FiveLines", "DOOR.SYS", "NODE1/door.sys", DoorSysCut(5), "HEY! DOOR.SYS Has fewer than 20 lines!"},
+        BrokenDrop{"FiveLines", "DOOR.SYS", "NODE1/door.sys", DoorSysCut(5), "HEY! DOOR.SYS Has fewer than 20 lines!", true},
         BrokenDrop{"RandomBytes", "DOOR.SYS", "NODE1/DOOR.SYS", std::string("\x8e\x01\xfa\x00\x7fq\x1b[2J\xc3\x28", 12),
                    "HEY! DOOR.SYS Has fewer than 20 lines!"},
         BrokenDrop{"MinutesNotANumber", "DOOR.SYS", "NODE1/door.sys", DoorSysCut(20, "lots"),
-                   "HEY! DOOR.SYS Line 19 (minutes left) is not a number!"},
+                   "HEY! DOOR.SYS Line 19 (minutes left) is not a number!", true},
         BrokenDrop{"DorinfoElevenLines", "DORINFO.DEF", "NODE1/DORINFO1.DEF", kDorinfoEleven,
-                   "HEY! DORINFO1.DEF Has fewer than 12 lines!"}),
+                   "HEY! DORINFO1.DEF Has fewer than 12 lines!", true}),
     [](const ::testing::TestParamInfo<BrokenDrop>& param_info) { return std::string(param_info.param.name); });
 
 // A 200 MB DOOR.SYS (sparse: its first 20 lines, then nothing but zero bytes) is read

@@ -62,6 +62,29 @@ TEST_F(SystemLog, ASetUpErrorWithNoScreenIsLogged) {
   EXPECT_NE(log.find("DOOR32.SYS, line 2: \"-1\""), std::string::npos) << log;
 }
 
+// A BBS that runs the door on one pty (standard input, output and error alike) and
+// writes a DOOR32.SYS naming no handle: the caller, who would wait on a silent line,
+// gets one line, and the log has the error.
+TEST_F(SystemLog, ASetUpErrorOnOnePtyTellsTheCallerInOneLine) {
+  drive.Write("door/vorlask.cfg", e2e::CrLf({"BBS", "Jane Sysop", "DOOR32.SYS", "38400"}));
+  drive.Write("door/DOOR32.SYS", e2e::CrLf({"2", "-1", "38400", "BBS", "1", "John Q Public", "JQP", "20", "60", "1", "4"}));
+  options.caller = e2e::Caller::kPty;
+  options.one_pty = true;
+  ASSERT_TRUE(door.Start(options));
+  EXPECT_TRUE(door.WaitCaller("The door cannot start; the sysop has been told.\r\n")) << door.CallerOutput();
+  EXPECT_EQ(door.WaitExit(), 1);
+  EXPECT_NE(Log().find("HEY! DOOR32.SYS Line 2 names handle -1, which is not open!"), std::string::npos) << Log();
+}
+
+// A set-up error before the drop file has named the caller's port tells no caller.
+TEST_F(SystemLog, ASetUpErrorBeforeTheDropFileTellsNoCaller) {
+  options.caller = e2e::Caller::kPty;
+  options.one_pty = true;
+  ASSERT_TRUE(door.Start(options));
+  EXPECT_EQ(door.WaitExit(), 1);
+  EXPECT_EQ(door.CallerOutput().find("The door cannot start"), std::string::npos) << door.CallerOutput();
+}
+
 // A session's end: node, caller, how it ended and the minutes used.
 TEST_F(SystemLog, TheSessionsEndIsLogged) {
   drive.Write("door/vorlask.cfg", e2e::CrLf({"BBS", "Jane Sysop", "DOOR.SYS", "38400"}));
