@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
@@ -582,6 +583,26 @@ TEST(MonitorList, FindsNodesInTheFallbackFolderAndTheNamedOne) {
     door->CallerType("exit\r");
     EXPECT_EQ(door->WaitExit(), 0);
   }
+}
+
+// --list looks in the telnet service's runtime folder too, where its nodes' sockets
+// lie (as root, on a machine that has no such folder yet, so nothing real is touched).
+TEST(MonitorList, FindsNodesInTheServicesRuntimeFolder) {
+  const std::string service = "/run/vorlask-telnet";
+  if (geteuid() != 0 || access(service.c_str(), F_OK) == 0) GTEST_SKIP() << "needs root and no " << service;
+  ASSERT_EQ(mkdir(service.c_str(), 0700), 0);
+  e2e::TempDir drive, runtime;
+  Door node;
+  ASSERT_TRUE(node.Start(NodeOptions(
+      drive, {{"VORLASK_CONSOLE", "none"}, {"VORLASK_MONITOR", service + "/node213.sock"}}, {"/D\\NODE1", "/N213"})));
+  EXPECT_TRUE(WaitForPath(service + "/node213.sock", true)) << node.SysopOutput();
+  MonitorProcess list;
+  ASSERT_TRUE(list.Start({"--list"}, {"XDG_RUNTIME_DIR=" + runtime.path()}));
+  EXPECT_EQ(list.WaitExit(), 0);
+  EXPECT_NE(list.Output().find(service + "/node213.sock"), std::string::npos) << list.Output();
+  node.CallerType("exit\r");
+  EXPECT_EQ(node.WaitExit(), 0);
+  std::filesystem::remove_all(service);
 }
 
 }  // namespace

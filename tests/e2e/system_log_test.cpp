@@ -2,7 +2,12 @@
 // reach the file VORLASK_LOG names (syslog gets the same lines), also when the BBS
 // gives the door no screen the sysop sees.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -83,6 +88,64 @@ TEST_F(SystemLog, ASetUpErrorBeforeTheDropFileTellsNoCaller) {
   ASSERT_TRUE(door.Start(options));
   EXPECT_EQ(door.WaitExit(), 1);
   EXPECT_EQ(door.CallerOutput().find("The door cannot start"), std::string::npos) << door.CallerOutput();
+}
+
+// The system log's socket, served by the test where the machine has none (a
+// container): what the door sends to syslog arrives here.
+class SyslogSocket {
+ public:
+  static constexpr char kPath[] = "/dev/log";
+  SyslogSocket() {
+    if (geteuid() != 0 || std::filesystem::exists(kPath)) return;
+    fd_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", kPath);
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~SyslogSocket() {
+    if (fd_ < 0) return;
+    unlink(kPath);
+    close(fd_);
+  }
+  SyslogSocket(const SyslogSocket&) = delete;
+  SyslogSocket& operator=(const SyslogSocket&) = delete;
+  bool Serving() const { return fd_ >= 0; }
+
+  // Every message that comes within the wait, until one holds the text.
+  std::string ReadUntil(const std::string& text, std::chrono::milliseconds wait) {
+    std::string all;
+    const auto until = std::chrono::steady_clock::now() + wait;
+    while (all.find(text) == std::string::npos && std::chrono::steady_clock::now() < until) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      char message[2048];
+      const ssize_t n = recv(fd_, message, sizeof message, 0);
+      if (n > 0) all.append(message, static_cast<std::size_t>(n)).push_back('\n');
+    }
+    return all;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// A set-up error reaches syslog with the door's name and process id (on a machine
+// with no system log of its own, as CI's container, where the test can serve one).
+TEST_F(SystemLog, ASetUpErrorReachesSyslog) {
+  SyslogSocket log;
+  if (!log.Serving()) GTEST_SKIP() << "the machine has a system log of its own (or the test is not root)";
+  options.env.erase("VORLASK_LOG");
+  ASSERT_TRUE(door.Start(options));
+  const std::string messages = log.ReadUntil("the door ended with a set-up error.", std::chrono::seconds(10));
+  EXPECT_EQ(door.WaitExit(), 1);
+  EXPECT_NE(messages.find("vorlask[" + std::to_string(door.pid()) + "]: HEY! Can't Load \"vorlask.cfg\""),
+            std::string::npos)
+      << messages;
+  EXPECT_NE(messages.find("Node 1: the door ended with a set-up error."), std::string::npos) << messages;
 }
 
 // A session's end: node, caller, how it ended and the minutes used.
