@@ -140,12 +140,13 @@ TEST_F(SystemLog, ASetUpErrorReachesSyslog) {
   if (!log.Serving()) GTEST_SKIP() << "the machine has a system log of its own (or the test is not root)";
   options.env.erase("VORLASK_LOG");
   ASSERT_TRUE(door.Start(options));
-  const std::string messages = log.ReadUntil("the door ended with a set-up error.", std::chrono::seconds(10));
+  // Doors of other tests running beside this one may log here too: this door's lines
+  // are those with its process id.
+  const std::string ident = "vorlask[" + std::to_string(door.pid()) + "]: ";
+  const std::string messages = log.ReadUntil(ident + "Node 1: the door ended with a set-up error.", std::chrono::seconds(10));
   EXPECT_EQ(door.WaitExit(), 1);
-  EXPECT_NE(messages.find("vorlask[" + std::to_string(door.pid()) + "]: HEY! Can't Load \"vorlask.cfg\""),
-            std::string::npos)
-      << messages;
-  EXPECT_NE(messages.find("Node 1: the door ended with a set-up error."), std::string::npos) << messages;
+  EXPECT_NE(messages.find(ident + "HEY! Can't Load \"vorlask.cfg\""), std::string::npos) << messages;
+  EXPECT_NE(messages.find(ident + "Node 1: the door ended with a set-up error."), std::string::npos) << messages;
 }
 
 // A session's end: node, caller, how it ended and the minutes used.
