@@ -8,12 +8,13 @@
 
 #include "common/text.h"
 #include "platform/clock.h"
-#include "platform/console/keyboard.h"
-#include "platform/console/text_screen.h"
 #include "platform/process_state.h"
 #include "platform/speaker.h"
 
 namespace platform {
+
+// The screen and keyboard types are the console's (platform/console/text_screen.h
+// and keyboard.h), included where they are used.
 
 // The one machine (held in the process state); every field is set before the
 // program's own code runs.

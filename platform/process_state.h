@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/drive_map.h"
+#include "platform/drive_table.h"
 #include "platform/exit_chain.h"
 #include "platform/interrupts.h"
 
@@ -26,6 +26,7 @@ class Speaker;
 
 namespace console {
 class ConsoleTerminal;
+struct Watcher;
 }  // namespace console
 
 // The machine the program runs on: the local console model, keyboard, clock and
@@ -74,6 +75,9 @@ struct ProgramRules {
 // few flags the per-byte paths read, so that a node nobody watches pays a counter.
 struct MonitorState {
   bool allowed = false;       // the real program started: ServeNode may open a socket
+  // The path programs may read that holds a given file (the start-up wiring hands
+  // over the program rules' answer), for the notice about a readable key; null: none.
+  std::string (*readable_holder)(const std::string& path) = nullptr;
   std::shared_ptr<void> server;
   bool watched = false;       // a reader is attached: frames are due at the drawing pace
   bool keys_waiting = false;  // the typist's keys wait for the local keyboard
@@ -102,18 +106,21 @@ struct RunningProgram {
 constexpr std::size_t kNotedDescriptors = 1024;
 
 struct ProcessState {
-  // Owner: startup.cpp (the real pieces) or a test's fixture. Reset: all null, no params.
+  // Owner: startup/startup.cpp (the real pieces) or a test's fixture. Reset: all null, no params.
   Machine machine;
   // Owner: interrupts.cpp (raised once per byte of a display, so held here directly
   // and not behind a pointer). Reset: every vector uninstalled.
   std::array<InterruptVector, 256> vectors;
   // Owner: console/console_terminal.cpp (InstallConsole). Reset: none installed.
   console::ConsoleTerminal* console = nullptr;
+  // Owner: console/console_watcher.cpp (Watch, which the monitor server calls once it
+  // serves a node and again at its close). Reset: no watcher.
+  const console::Watcher* console_watcher = nullptr;
 
   // Owner: exit_chain.cpp (SetExitProcedure, AddPlatformCleanup, SetTerminator).
   // Reset: no procedure, no cleanups, the default terminator, not halting.
   ExitChainState exit_chain;
-  // Owner: program_rules.cpp (set from the environment at start-up). Reset: EX
+  // Owner: dos/program_rules.cpp (set from the environment at start-up). Reset: EX
   // allowed, no jail, nothing readable, no notice due.
   ProgramRules program_rules;
   // Owner: dos/drive_map.cpp (InitDrives, or "C=/" on first use). Reset: not set up,
@@ -123,7 +130,7 @@ struct ProcessState {
   // door reads its own files from a folder outside every drive; EndSetUpDrives puts
   // it in force). Reset: nothing set aside.
   std::optional<dos::DriveMap> callers_drives;
-  // Owner: layout_check.cpp (the start-up warnings noted before the session has
+  // Owner: dos/layout_check.cpp (the start-up warnings noted before the session has
   // decided where the sysop sees them, taken once it has). Reset: none noted.
   std::vector<std::string> start_up_warnings;
   // Owner: system_log.cpp (StartSystemLog, from StartUp only). Reset: off, no file
@@ -132,7 +139,7 @@ struct ProcessState {
 
   // The two pieces whose types are private to their files, held type-erased (each
   // made on first use by its owner, and reached there through one accessor).
-  // Owner: startup.cpp (TheRealMachine: the real screen, clock, speaker, console and
+  // Owner: startup/startup.cpp (TheRealMachine: the real screen, clock, speaker, console and
   // keyboard). Reset: none; only StartUp makes one.
   std::shared_ptr<void> real_machine;
   // Owner: fossil/fossil_driver.cpp (TheDriver: the port map and the open ports).

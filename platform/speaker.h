@@ -1,4 +1,5 @@
-// The PC speaker: a tone on the local terminal (its bell), replaceable in tests.
+// The PC speaker: the real machine's rings the local terminal's bell, and tests
+// replace it with a recording one.
 #pragma once
 
 #include <cstdint>
@@ -13,14 +14,6 @@ class Speaker {
   virtual void NoSound() = 0;
   // The bell character written to the console.
   virtual void Beep() = 0;
-};
-
-// Rings the local terminal's bell once per tone started.
-class TerminalSpeaker final : public Speaker {
- public:
-  void Sound(std::uint16_t hz) override;
-  void NoSound() override {}
-  void Beep() override;
 };
 
 // Records what was played, for tests.

@@ -14,6 +14,7 @@
 #include "door/terminal/screen_size.h"
 #include "door/terminal/terminal_chars.h"
 #include "door/terminal/writers.h"
+#include "platform/console/text_screen.h"
 #include "platform/machine.h"
 
 namespace shell {

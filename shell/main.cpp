@@ -1,7 +1,7 @@
 // The vorlask executable: --help and --version, then --monitor and --list, are
 // answered before anything else; otherwise the platform comes up, then the shell
 // takes over.
-#include "platform/startup.h"
+#include "platform/startup/startup.h"
 #include "shell/monitor_request.h"
 #include "shell/program_info.h"
 #include "shell/shell.h"

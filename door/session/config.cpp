@@ -9,6 +9,7 @@
 #include "door/session/door_session.h"
 #include "door/session/local_notice.h"
 #include "door/session/session_start.h"
+#include "platform/console/text_screen.h"
 #include "platform/dos/dos.h"
 #include "platform/exit_chain.h"
 #include "platform/machine.h"

@@ -8,6 +8,7 @@
 #include "door/terminal/key_input.h"
 #include "door/terminal/pipe_codes.h"
 #include "platform/console/local_console.h"
+#include "platform/console/text_screen.h"
 #include "platform/machine.h"
 
 namespace door {

@@ -5,6 +5,7 @@
 #include "door/session/door_session.h"
 #include "door/terminal/terminal_chars.h"
 #include "host/fossil.h"
+#include "platform/console/text_screen.h"
 #include "platform/machine.h"
 
 namespace door {

@@ -28,6 +28,7 @@
 #include "host/multitasker.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/local_console.h"
+#include "platform/console/text_screen.h"
 #include "platform/exit_chain.h"
 #include "platform/machine.h"
 

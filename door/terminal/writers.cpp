@@ -8,6 +8,7 @@
 #include "door/terminal/ansi_interpreter.h"
 #include "door/terminal/terminal_chars.h"
 #include "host/fossil.h"
+#include "platform/console/text_screen.h"
 #include "platform/machine.h"
 
 namespace door {

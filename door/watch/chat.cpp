@@ -9,6 +9,7 @@
 #include "door/terminal/pipe_codes.h"
 #include "door/terminal/terminal_chars.h"
 #include "door/terminal/writers.h"
+#include "platform/console/text_screen.h"
 #include "platform/machine.h"
 
 namespace door {

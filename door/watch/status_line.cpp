@@ -12,6 +12,7 @@
 #include "host/fossil.h"
 #include "host/multitasker.h"
 #include "platform/console/local_console.h"
+#include "platform/console/text_screen.h"
 #include "platform/exit_chain.h"
 #include "platform/machine.h"
 #include "platform/monitor/monitor_server.h"

@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "platform/console/console_terminal.h"
+#include "platform/console/console_watcher.h"
 #include "platform/system_log.h"
 #include "platform/exit_chain.h"
-#include "platform/monitor/monitor_server.h"
 
 namespace platform::console {
 
@@ -22,7 +22,7 @@ void RefreshIfDue() {
 void Tend() {
   ActOnEndSignals();
   if (ConsoleTerminal* c = InstalledConsole()) c->Tend();
-  monitor::Tend();
+  TendWatcher();
 }
 
 void RepaintAll() {
@@ -30,7 +30,7 @@ void RepaintAll() {
 }
 
 void Bell() {
-  monitor::Bell();
+  RingWatcherBell();
   if (ConsoleTerminal* c = InstalledConsole()) c->Bell();
 }
 

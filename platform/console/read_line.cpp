@@ -1,9 +1,11 @@
 // Line input with echo on the local screen, for the local log-on.
 #include "common/key_codes.h"
+#include "platform/console/console_watcher.h"
+#include "platform/console/keyboard.h"
 #include "platform/console/local_console.h"
+#include "platform/console/text_screen.h"
 #include "platform/exit_chain.h"
 #include "platform/machine.h"
-#include "platform/monitor/monitor_server.h"
 
 namespace platform::console {
 
@@ -50,7 +52,7 @@ bool WaitForKey(std::uint64_t idle_limit_ms, LineEnd& end) {
       return false;
     }
     Refresh();
-    monitor::Service();
+    LetWatcherLook();
     clock.Delay(kKeyWaitStepMs);
   }
   return true;

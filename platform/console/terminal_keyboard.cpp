@@ -8,8 +8,8 @@
 #include <cerrno>
 
 #include "common/cp437.h"
+#include "platform/console/console_watcher.h"
 #include "platform/exit_chain.h"
-#include "platform/monitor/monitor_server.h"
 
 namespace platform::console {
 
@@ -62,37 +62,37 @@ void TerminalKeyboard::ForceHeld() {
 }
 
 bool TerminalKeyboard::KeyWaiting() {
-  if (monitor_half_) return true;
+  if (typist_half_) return true;
   if (console_.InputMayBeWaiting()) {
     Pump();
   } else if (decoder_.Pending()) {
     ForceHeld();
   }
-  if (!decoder_.HasKey()) return monitor::KeyWaiting();
+  if (!decoder_.HasKey()) return WatcherKeyWaiting();
   console_.StartDrawing();
   return true;
 }
 
 int TerminalKeyboard::MsUntilDue() { return decoder_.MsUntilDue(clock_.SteadyMs()); }
 
-// A key byte from the monitor's typist; after its 0 the scan code comes from there too.
-std::uint8_t TerminalKeyboard::TakeMonitorKey() {
-  const std::uint8_t k = monitor::TakeKey();
-  monitor_half_ = !monitor_half_ && k == common::kExtendedKey;
+// A key byte from the watcher's typist; after its 0 the scan code comes from there too.
+std::uint8_t TerminalKeyboard::TakeTypistKey() {
+  const std::uint8_t k = TakeWatcherKey();
+  typist_half_ = !typist_half_ && k == common::kExtendedKey;
   return k;
 }
 
 std::uint8_t TerminalKeyboard::ReadKey() {
   console_.StartDrawing();
-  if (monitor_half_) return TakeMonitorKey();
+  if (typist_half_) return TakeTypistKey();
   for (;;) {
     ActOnEndSignals();
     Pump();
     if (decoder_.HasKey()) return decoder_.TakeKey();
-    if (monitor::KeyWaiting()) return TakeMonitorKey();
+    if (WatcherKeyWaiting()) return TakeTypistKey();
     if (HangupSignalled() || console_.IsLost()) Halt(0);
     console_.Refresh();
-    monitor::Service();
+    LetWatcherLook();
     const int forced = decoder_.MsUntilDue(clock_.SteadyMs());
     const int timeout = forced >= 0 ? std::min(forced, kIdleWaitMs) : kIdleWaitMs;
     pollfd p{console_.InputDescriptor(), POLLIN, 0};

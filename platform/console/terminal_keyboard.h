@@ -22,7 +22,7 @@ class TerminalKeyboard final : public Keyboard {
 
   TerminalKeyboard(ConsoleTerminal& console, Clock& clock);
 
-  // The monitor's typist's keys (monitor_server.h) join the terminal's: a terminal key
+  // The watcher's typist's keys (console_watcher.h) join the terminal's: a terminal key
   // waiting goes first, and an extended key's two bytes come from one side.
   // Only looks for a key: reads what the terminal has sent, when the console says
   // something may have come (no system call otherwise); a key found starts the
@@ -38,12 +38,12 @@ class TerminalKeyboard final : public Keyboard {
  private:
   void Pump();
   void ForceHeld();
-  std::uint8_t TakeMonitorKey();
+  std::uint8_t TakeTypistKey();
 
   ConsoleTerminal& console_;
   Clock& clock_;
   common::KeyDecoder decoder_;
-  bool monitor_half_ = false;  // the monitor's 0 was taken: its scan code comes next
+  bool typist_half_ = false;  // the typist's 0 was taken: its scan code comes next
 };
 
 }  // namespace platform::console

@@ -1,5 +1,6 @@
 #include "platform/console/video_service.h"
 
+#include "platform/console/text_screen.h"
 #include "platform/interrupts.h"
 #include "platform/machine.h"
 

@@ -1,6 +1,6 @@
-// The drive map's state: which host directory each drive letter stands for, the
-// current drive, and one current directory per drive (kept as host names from the
-// drive's root, so the host working directory can follow it).
+// The drive map at work (its data is platform/drive_table.h): the map in force and
+// the callers' map, drives by letter, host paths below a drive's root, and the host
+// working directory following the current directory of the current drive.
 #pragma once
 
 #include <array>
@@ -10,25 +10,9 @@
 #include <vector>
 
 #include "platform/dos/beneath.h"
+#include "platform/drive_table.h"
 
 namespace platform::dos {
-
-constexpr int kDriveCount = 26;
-
-struct Drive {
-  bool mapped = false;
-  std::string root;               // canonical host directory
-  // The root opened once when mapped, so every open beneath it starts from it
-  // without opening the root by its path again; shared by copies of the map.
-  std::shared_ptr<const HostFd> root_dir;
-  std::vector<std::string> dir;   // current directory: host names below the root
-};
-
-struct DriveMap {
-  std::array<Drive, kDriveCount> drives;
-  char current = 'C';
-  bool initialised = false;
-};
 
 // The process's drive map; set up with the default "C=/" on first use when
 // InitDrives has not run.

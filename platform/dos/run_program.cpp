@@ -17,7 +17,7 @@
 #include "platform/os/descendants.h"
 #include "platform/os/process.h"
 #include "platform/os/process_group.h"
-#include "platform/program_rules.h"
+#include "platform/dos/program_rules.h"
 
 namespace platform::dos {
 

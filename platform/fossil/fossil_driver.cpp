@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/console/keyboard.h"
 #include "platform/console/local_console.h"
 #include "platform/exit_chain.h"
 #include "platform/fossil/child_channels.h"

@@ -11,7 +11,9 @@
 #include <memory>
 #include <vector>
 
+#include "platform/console/console_watcher.h"
 #include "platform/console/local_console.h"
+#include "platform/console/text_screen.h"
 #include "platform/console/terminal_modes.h"
 #include "platform/exit_chain.h"
 #include "platform/machine.h"
@@ -19,7 +21,6 @@
 #include "platform/monitor/monitor_protocol.h"
 #include "platform/monitor/socket_path.h"
 #include "platform/process_state.h"
-#include "platform/program_rules.h"
 
 namespace platform::monitor {
 
@@ -340,16 +341,24 @@ bool WriteKey(Server& s, std::string& error) {
 // Tells the sysop when the programs the door starts could read the key: the jail
 // lets them read the folder it lies in, so the key no longer keeps them out.
 void NoteReadableKey(const Server& s) {
-  const std::string holder = JailReadablePathHolding(s.key_path);
+  const auto readable_holder = State().monitor.readable_holder;
+  const std::string holder = readable_holder ? readable_holder(s.key_path) : std::string();
   if (holder.empty()) return;
   console::Notice("Monitor socket: its key lies in " + holder +
                   ", which the programs the door starts may read, so they could watch and type on this node; "
                   "give VORLASK_MONITOR a socket outside the drives.");
 }
 
+// The console's hooks: the upkeep and the looks at the socket, the bell, the typist's keys.
+constexpr console::Watcher kConsoleWatcher{&Tend, &Service, &Bell, &KeyWaiting, &TakeKey};
+
 }  // namespace
 
-void AllowServing() { State().monitor.allowed = true; }
+void AllowServing(std::string (*readable_holder)(const std::string& path)) {
+  MonitorState& m = State().monitor;
+  m.allowed = true;
+  m.readable_holder = readable_holder;
+}
 
 void ServeNode(unsigned node) {
   MonitorState& m = State().monitor;
@@ -379,6 +388,7 @@ void ServeNode(unsigned node) {
   NoteReadableKey(*server);
   m.signalled = console::terminal::SignalSocketInput(fd);
   m.server = std::move(server);
+  console::Watch(&kConsoleWatcher);
   AddPlatformCleanup([node] { Close("Node " + std::to_string(node) + " has ended."); });
 }
 
@@ -490,6 +500,7 @@ void Close(std::string_view reason) {
   }
   RemoveIfOurs(s->path, s->device, s->inode);
   RemoveIfOurs(s->key_path, s->key_device, s->key_inode);
+  console::Watch(nullptr);
   State().monitor = MonitorState();
 }
 

@@ -35,11 +35,15 @@ inline constexpr std::uint64_t kProofWaitMs = 2000;
 inline constexpr std::size_t kMostPollEntries = kMostConnections + 1;
 
 // The real program has started: the node may serve a socket (tests' sessions do not).
-void AllowServing();
+// readable_holder, when given, names the path programs the door starts may read that
+// holds a file (empty when none does), so a key they could read is said in a notice.
+void AllowServing(std::string (*readable_holder)(const std::string& path) = nullptr);
 // Opens the node's socket as VORLASK_MONITOR says (the door kit calls this once the
 // node's number is known) and writes its key beside it; a refused folder, socket or
 // key is written as a notice and the node runs without a socket. A key the jail
-// lets programs read is said in a notice too. Removal joins the platform's cleanups.
+// lets programs read is said in a notice too. The server registers with the console
+// as its watcher (frames at its pace, the typist's keys); removal joins the
+// platform's cleanups.
 void ServeNode(unsigned node);
 // The session's facts an info request is answered with; the idle seconds count on
 // from this call until the next.

@@ -15,7 +15,7 @@
 
 #include "platform/os/landlock.h"
 #include "platform/os/process.h"
-#include "platform/program_rules.h"
+#include "platform/dos/program_rules.h"
 #include "tests/platform_dos/temp_drives.h"
 
 namespace os = platform::os;

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "door/session/door_session.h"
-#include "platform/program_rules.h"
+#include "platform/dos/program_rules.h"
 #include "shell/command_handlers.h"
 #include "shell/shell.h"
 #include "tests/shell/shell_fixture.h"

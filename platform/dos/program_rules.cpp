@@ -1,6 +1,6 @@
 // What the programs the door starts may do. The jail is built once at start-up: the
 // drive map is fixed from then on, and one ruleset serves every program.
-#include "platform/program_rules.h"
+#include "platform/dos/program_rules.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "platform/startup.h"
+#include "platform/startup/startup.h"
 
 #include <unistd.h>
 
@@ -10,10 +10,13 @@
 #include "platform/console/console_terminal.h"
 #include "platform/console/local_console.h"
 #include "platform/console/terminal_keyboard.h"
+#include "platform/console/terminal_speaker.h"
+#include "platform/console/text_screen.h"
 #include "platform/console/video_service.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/layout_check.h"
+#include "platform/dos/program_rules.h"
 #include "platform/exit_chain.h"
-#include "platform/layout_check.h"
 #include "platform/fossil/descriptors.h"
 #include "platform/fossil/fossil_driver.h"
 #include "platform/machine.h"
@@ -21,7 +24,6 @@
 #include "platform/multitasker/host_services.h"
 #include "platform/os/landlock.h"
 #include "platform/process_state.h"
-#include "platform/program_rules.h"
 #include "platform/system_log.h"
 
 namespace platform {
@@ -35,7 +37,7 @@ constexpr int kSetUpErrorExitCode = 1;
 struct RealMachine {
   TextScreen screen;
   SystemClock clock;
-  TerminalSpeaker speaker;
+  console::TerminalSpeaker speaker;
   std::optional<console::ConsoleTerminal> console;
   std::optional<console::TerminalKeyboard> keyboard;
 };
@@ -125,7 +127,9 @@ void StartUp(int argc, char** argv) {
   if (!dos::InitDrives(Setting("VORLASK_DRIVES"), error, true)) SetUpError(error);
   if (!fossil::InstallDriver(Setting("VORLASK_PORTS"), error)) SetUpError(error);
   multitasker::InstallHostServices();
-  monitor::AllowServing();  // the socket opens once the door kit knows the node
+  // The socket opens once the door kit knows the node; the program rules tell it
+  // whether programs could read its key.
+  monitor::AllowServing(&JailReadablePathHolding);
   const char* argv0 = argc > 0 ? argv[0] : nullptr;
   DefaultComspec(argv0);
   CheckOutsideDrives("the door's binary", ProgramPath(argv0));

@@ -1,6 +1,6 @@
 // The start-up check of the door's own files against the callers' drives and of the
 // command interpreter's presence, kept as warnings for the sysop.
-#include "platform/layout_check.h"
+#include "platform/dos/layout_check.h"
 
 #include <unistd.h>
 
