@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cstdlib>
 #include <unordered_map>
@@ -29,7 +30,7 @@ constexpr int kKillRounds = 200;
 // The parent of a process from its stat line, or 0 when it cannot be read. The
 // name in parentheses may hold anything, so the fields are read after its last ')'.
 pid_t ParentOf(const char* pid_name) {
-  char path[64];
+  char path[sizeof "/proc/" + NAME_MAX + sizeof "/stat"];  // room for any directory entry's name
   std::snprintf(path, sizeof path, "/proc/%s/stat", pid_name);
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return 0;
