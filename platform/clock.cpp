@@ -33,6 +33,13 @@ std::uint64_t SystemClock::SteadyMs() {
   return static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec / 1000000);
 }
 
+std::uint64_t MonotonicNs() {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+}
+
+std::int64_t WallSeconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
 namespace {
 constexpr std::int64_t kMsPerDay = 86400 * 1000;
 }  // namespace

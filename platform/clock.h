@@ -27,6 +27,12 @@ class Clock {
   virtual std::uint64_t SteadyMs() = 0;
 };
 
+// The machine's monotonic clock in nanoseconds, for the waits on host processes and
+// descriptors, which run in real time whatever clock a test puts in the machine.
+std::uint64_t MonotonicNs();
+// The wall clock in whole seconds since 1970, for the dates of the door's log.
+std::int64_t WallSeconds();
+
 // The real clock: local time of day, real waits, and the boot-time clock as the
 // steady one (the monotonic clock where there is none).
 class SystemClock final : public Clock {

@@ -1,7 +1,8 @@
 // The platform's process-wide state in one place: every piece the process keeps
 // between calls, each with the file that owns it and how it is reset. Tests swap the
-// whole of it with ScopedProcessState the way they swap the screen. Only the signal
-// handlers' flags stay in their own files (a handler may touch nothing else).
+// whole of it with ScopedProcessState the way they swap the screen. What stays in its
+// own file (the signal handlers' data, the kernel's once-only facts) is listed, with
+// why, in CODE-MAP.md's "State outside the process state".
 #pragma once
 
 #include <array>

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/clock.h"
 #include "platform/process_state.h"
 
 namespace platform {
@@ -30,7 +31,7 @@ std::string Printable(std::string_view line) {
 
 // The local time as the file's lines begin.
 std::string Stamp() {
-  const std::time_t now = std::time(nullptr);
+  const auto now = static_cast<std::time_t>(WallSeconds());
   std::tm local{};
   char text[kStampBytes] = "";
   if (localtime_r(&now, &local) != nullptr) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);

@@ -47,30 +47,24 @@ struct EditState {
   std::uint8_t recall = kNoRecall;
 };
 
-// The line being edited and its view while ReadCommandLine runs, for the redraw
-// the key wait asks for after a chat or a change of the caller's width.
-struct ActiveLine {
-  LineView* view = nullptr;
-  const EditState* edit = nullptr;
-};
-ActiveLine active_line;
-
-// The prompt and line drawn again whole, at once.
+// The redraw the key wait asks for: the line being edited, when there is one.
 void RedrawActiveLine() {
-  if (active_line.view == nullptr) return;
-  LoseView(*active_line.view);
-  UpdateView(*active_line.view, active_line.edit->line, active_line.edit->cursor);
+  if (state.RedrawLine) state.RedrawLine();
 }
 
-// Makes the line the one the key wait draws again, for the time of one edit.
+// Makes the line the one the key wait draws again (the prompt and line drawn again
+// whole, at once), for the time of one edit.
 class ActiveLineScope {
  public:
   ActiveLineScope(LineView& view, const EditState& edit) {
-    active_line = {&view, &edit};
+    state.RedrawLine = [&view, &edit] {
+      LoseView(view);
+      UpdateView(view, edit.line, edit.cursor);
+    };
     door::session.RedrawScreen = &RedrawActiveLine;
   }
   ~ActiveLineScope() {
-    active_line = {};
+    state.RedrawLine = nullptr;
     door::session.RedrawScreen = nullptr;
   }
   ActiveLineScope(const ActiveLineScope&) = delete;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "common/text.h"
 #include "platform/exit_chain.h"
@@ -15,8 +16,8 @@ using common::Text;
 // Runs a program and waits for it, as the platform's 4B00h service does.
 using ProgramRunner = std::uint16_t (*)(const Text& path, const Text& tail, int& exit_code);
 
-// The shell's own state: the command history, slot 15 the newest line, and the
-// line being carried out as the caller typed it.
+// The shell's own state: the command history, slot 15 the newest line, the line
+// being carried out as the caller typed it, and the redraw of the line being edited.
 struct ShellState {
   static constexpr int kHistorySlots = 15;
   std::array<Text, kHistorySlots + 1> CommandHistory;  // slots 1..15; index 0 unused
@@ -28,6 +29,10 @@ struct ShellState {
   // The program runner RunExternal uses; nullptr means the platform's own. Tests put
   // in one that records the command line or acts as the child.
   ProgramRunner RunProgram = nullptr;
+  // Draws the prompt and the line being edited again whole: set by ReadCommandLine for
+  // the time of one edit (empty otherwise), for the redraw the key wait asks for after
+  // a chat or a change of the caller's width.
+  std::function<void()> RedrawLine;
 };
 extern ShellState state;
 

@@ -1,9 +1,9 @@
 #include "vcmd/output.h"
 
-#include <chrono>
 #include <cstring>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/os/process.h"
 
 namespace vcmd {
@@ -25,11 +25,8 @@ void DescriptorOutput::Write(std::string_view bytes) {
 
 namespace {
 
-// The steady clock in nanoseconds.
-long long SteadyNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
+// The machine's monotonic clock in nanoseconds.
+long long SteadyNs() { return static_cast<long long>(platform::MonotonicNs()); }
 
 }  // namespace
 

@@ -95,6 +95,7 @@ int main(int argc, char** argv, char** envp) {
   vcmd::DescriptorOutput console(kStdout);
   vcmd::Interpreter in;
   in.console = &console;
+  // SET's model starts as the whole environment main was given, not one setting read.
   for (char** e = envp; e && *e; ++e) in.environment.emplace_back(*e);
 
   std::string line;

@@ -12,6 +12,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_names.h"
 #include "platform/dos/dos_path.h"
+#include "platform/machine.h"
 #include "platform/process_state.h"
 
 namespace platform::dos {
@@ -310,15 +311,15 @@ bool ApplyInheritedDirectories() {
   bool all_applied = true;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const std::string name = std::string(kCurrentDirVariable) + letter;
-    const char* value = std::getenv(name.c_str());
-    if (value == nullptr) continue;
-    if (DriveOf(letter) == nullptr || !ApplyInheritedDirectory(letter, value)) all_applied = false;
+    const std::optional<std::string> value = FindEnv(name);
+    if (!value) continue;
+    if (DriveOf(letter) == nullptr || !ApplyInheritedDirectory(letter, value->c_str())) all_applied = false;
   }
-  if (const char* drive = std::getenv(kCurrentDriveVariable)) {
-    if (drive[0] == 0 || drive[1] != 0 || DriveOf(drive[0]) == nullptr) {
+  if (const std::optional<std::string> drive = FindEnv(kCurrentDriveVariable)) {
+    if (drive->size() != 1 || DriveOf((*drive)[0]) == nullptr) {
       all_applied = false;
     } else {
-      Drives().current = static_cast<char>(common::UpperChar(static_cast<std::uint8_t>(drive[0])));
+      Drives().current = static_cast<char>(common::UpperChar(static_cast<std::uint8_t>((*drive)[0])));
     }
   }
   FollowCurrentDirectory();

@@ -15,9 +15,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 
+#include "platform/clock.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/program_start.h"
 #include "platform/exit_chain.h"
@@ -38,6 +38,7 @@ constexpr int kLastOutputMs = 200;
 // While output flows, the leader is asked after this often at most, unless a wait
 // saw it end or its output closed.
 constexpr std::uint64_t kLeaderLookMs = 50;
+constexpr std::uint64_t kNsPerMs = 1'000'000;
 
 RunningProgram& Program() { return State().running_program; }
 
@@ -84,12 +85,14 @@ bool ReapLeader(RunningProgram& p) {
   return true;
 }
 
+// The machine's monotonic clock in milliseconds: the program is a real process, whose
+// waits run in real time whatever clock a test puts in the machine.
+std::uint64_t NowMs() { return MonotonicNs() / kNsPerMs; }
+
 // Whether the leader is to be asked after now: its output has closed, a wait saw
 // its end, or a while has passed since the last look.
 bool LeaderLookDue(RunningProgram& p) {
-  const std::uint64_t now = static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-          .count());
+  const std::uint64_t now = NowMs();
   if (p.output_fd >= 0 && !p.end_seen && p.ended_fd >= 0 && now - p.looked_at_ms < kLeaderLookMs) return false;
   p.looked_at_ms = now;
   p.end_seen = false;
@@ -98,7 +101,7 @@ bool LeaderLookDue(RunningProgram& p) {
 
 // Reads the output that is left once no writer is, until its end or a short bound.
 void TakeInTheRest(RunningProgram& p) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLastOutputMs);
+  const std::uint64_t deadline = NowMs() + kLastOutputMs;
   char buffer[4096];
   while (p.output_fd >= 0) {
     const ssize_t n = read(p.output_fd, buffer, sizeof buffer);
@@ -107,10 +110,10 @@ void TakeInTheRest(RunningProgram& p) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if ((n < 0 && errno != EAGAIN) || n == 0 || left.count() <= 0) break;
+    const std::uint64_t now = NowMs();
+    if ((n < 0 && errno != EAGAIN) || n == 0 || now >= deadline) break;
     pollfd entry{p.output_fd, POLLIN, 0};
-    poll(&entry, 1, static_cast<int>(left.count()));
+    poll(&entry, 1, static_cast<int>(deadline - now));
   }
   CloseField(p.output_fd);
 }

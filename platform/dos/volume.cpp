@@ -11,6 +11,7 @@
 #include "platform/dos/dos_names.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/drive_map.h"
+#include "platform/machine.h"
 
 namespace platform::dos {
 
@@ -55,9 +56,9 @@ std::uint32_t VolumeSerial(char drive) {
 Text VolumeLabel(char drive) {
   if (!DriveMapped(drive)) return {};
   const char upper = static_cast<char>(common::UpperChar(static_cast<std::uint8_t>(drive)));
-  const char* value = std::getenv((std::string(kLabelVariable) + upper).c_str());
-  if (value == nullptr) return {};
-  return Text(UpperName(std::string_view(value).substr(0, kLabelLength)));
+  const std::optional<std::string> value = FindEnv(std::string(kLabelVariable) + upper);
+  if (!value) return {};
+  return Text(UpperName(std::string_view(*value).substr(0, kLabelLength)));
 }
 
 }  // namespace platform::dos

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <utility>
 
+#include "platform/clock.h"
 #include "platform/console/local_console.h"
 #include "platform/fossil_functions.h"
 #include "platform/exit_chain.h"
@@ -60,12 +60,11 @@ constexpr int kTerminatingBoundMs = 1000;
 constexpr int kDtrFlushMs = 250;
 // Polling interval while the kernel still holds output for a terminal line.
 constexpr int kDrainPollMs = 10;
+constexpr std::uint64_t kNsPerUs = 1000;
 
-// Microseconds on the steady clock.
-std::uint64_t NowUs() {
-  return static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
-}
+// Microseconds on the machine's monotonic clock: the line's pace and bounds are real
+// time whatever clock a test puts in the machine.
+std::uint64_t NowUs() { return MonotonicNs() / kNsPerUs; }
 
 // Whether a read or write error means the line is gone (rather than "try again").
 bool TransientError(int error_number) { return error_number == EAGAIN || error_number == EWOULDBLOCK || error_number == EINTR; }

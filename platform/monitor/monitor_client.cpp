@@ -21,6 +21,7 @@
 #include "platform/console/terminal_keyboard.h"
 #include "platform/console/terminal_modes.h"
 #include "platform/console/text_screen.h"
+#include "platform/machine.h"
 #include "platform/monitor/monitor_key.h"
 #include "platform/monitor/monitor_protocol.h"
 #include "platform/monitor/socket_path.h"
@@ -43,10 +44,8 @@ constexpr int kHelpRow = TextScreen::kRows + 1;
 constexpr std::string_view kSaveCursor = "\0337";
 constexpr std::string_view kRestoreCursor = "\0338";
 
-std::string_view Setting(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? std::string_view(value) : std::string_view();
-}
+// A setting the environment holds, empty when unset.
+std::string Setting(const char* name) { return GetEnv(name); }
 
 std::string DefaultFolder() { return DefaultSocketFolder(Setting("XDG_RUNTIME_DIR"), geteuid()); }
 
@@ -64,7 +63,7 @@ std::string RealFolder(const std::string& folder) {
 // $XDG_RUNTIME_DIR/vorlask, /tmp/vorlask-<uid> and the service's runtime folder,
 // each once however it is reached, and only those that exist.
 std::vector<std::string> ListFolders() {
-  const std::string_view named = Setting("VORLASK_MONITOR_DIR");
+  const std::string named = Setting("VORLASK_MONITOR_DIR");
   std::vector<std::string> candidates;
   if (!named.empty()) {
     candidates.emplace_back(named);
@@ -81,7 +80,7 @@ std::vector<std::string> ListFolders() {
 
 // The candidate folders as the "nothing found" line names them.
 std::string FolderNames() {
-  const std::string_view named = Setting("VORLASK_MONITOR_DIR");
+  const std::string named = Setting("VORLASK_MONITOR_DIR");
   if (!named.empty()) return std::string(named);
   return DefaultFolder() + ", " + DefaultSocketFolder({}, geteuid()) + " or " + kServiceRuntimeFolder;
 }

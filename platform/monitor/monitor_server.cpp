@@ -74,10 +74,7 @@ struct Server {
 
 Server* TheServer() { return static_cast<Server*>(State().monitor.server.get()); }
 
-std::string_view Setting(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? std::string_view(value) : std::string_view();
-}
+std::string Setting(const char* name) { return GetEnv(name); }
 
 // Sends what the connection's backlog holds, without waiting; a socket error ends it.
 void Push(Connection& c, std::uint64_t now) {

@@ -11,10 +11,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <unordered_map>
 
+#include "platform/clock.h"
 #include "platform/os/process_group.h"
 
 namespace platform::os {
@@ -24,12 +26,13 @@ namespace {
 // How often an ending set of descendants is looked at, and how many rounds of
 // SIGKILL are sent at most (each round reaches the orphans the one before made).
 constexpr int kLookMs = 5;
+constexpr std::uint64_t kNsPerMs = 1'000'000;
 constexpr int kKillRounds = 200;
 
 // The parent of a process from its stat line, or 0 when it cannot be read. The
 // name in parentheses may hold anything, so the fields are read after its last ')'.
 pid_t ParentOf(const char* pid_name) {
-  char path[64];
+  char path[sizeof "/proc/" + NAME_MAX + sizeof "/stat"];  // room for any directory entry's name
   std::snprintf(path, sizeof path, "/proc/%s/stat", pid_name);
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return 0;
@@ -58,9 +61,10 @@ bool SignalDescendants(int sig) {
 
 // Waits up to ms for every child to be gone, reaping; whether any is left.
 bool ChildrenLeftAfter(int ms) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  // Real processes: the machine's monotonic clock, not the one a test may put in the machine.
+  const std::uint64_t deadline = MonotonicNs() + static_cast<std::uint64_t>(ms) * kNsPerMs;
   while (ReapEndedChildren()) {
-    if (std::chrono::steady_clock::now() >= deadline) return true;
+    if (MonotonicNs() >= deadline) return true;
     poll(nullptr, 0, kLookMs);
   }
   return false;

@@ -39,6 +39,7 @@ constexpr long kLongestPauseNanoseconds = 10'000'000;
 // removed ("NAME").
 std::vector<std::string> ChildEnvironment(const std::vector<std::string>& overrides) {
   std::vector<std::string> env;
+  // The whole environment copied for the child, not one setting read: so not GetEnv.
   for (char** e = environ; e && *e; ++e) env.emplace_back(*e);
   for (const std::string& o : overrides) {
     const std::string key = o.substr(0, o.find('='));

@@ -13,10 +13,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <vector>
 #include <ctime>
 
+#include "platform/clock.h"
 #include "platform/exit_chain.h"
 
 namespace platform::os {
@@ -39,6 +39,7 @@ constexpr int kGracePollMs = 5;
 // How long killed members of a group are waited for (they never hold out; one that
 // is reaped by another parent only when that parent gets to it may).
 constexpr int kKilledGoneMs = 200;
+constexpr std::uint64_t kNsPerMs = 1'000'000;
 // The signal a group leader asks for when its parent dies; its handler kills the group.
 constexpr int kParentDeathSignal = SIGUSR1;
 
@@ -105,22 +106,24 @@ void ReapLeaderBlocking(pid_t leader, int& status) {
 void EndGroup(pid_t leader, bool leader_reaped, int& status) {
   kill(-leader, SIGHUP);
   kill(-leader, SIGCONT);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGroupEndGraceMs);
+  // The group's members are real processes: the grace runs on the machine's monotonic
+  // clock, not the one a test may put in the machine.
+  const std::uint64_t deadline = MonotonicNs() + kGroupEndGraceMs * kNsPerMs;
   while (true) {
     if (!leader_reaped) leader_reaped = ReapLeader(leader, status);
     if (leader_reaped) ReapOrphans(leader);
     if (leader_reaped && !GroupLeft(leader)) return;
-    if (std::chrono::steady_clock::now() >= deadline) break;
+    if (MonotonicNs() >= deadline) break;
     poll(nullptr, 0, kGracePollMs);
   }
   kill(-leader, SIGKILL);
   if (!leader_reaped) ReapLeaderBlocking(leader, status);
   // A kill takes effect as each member is next scheduled: the door waits a little
   // for the members to be gone, so none still holds the caller's channel after it.
-  const auto killed_by = std::chrono::steady_clock::now() + std::chrono::milliseconds(kKilledGoneMs);
+  const std::uint64_t killed_by = MonotonicNs() + kKilledGoneMs * kNsPerMs;
   do {
     ReapOrphans(leader);
-  } while (GroupLeft(leader) && std::chrono::steady_clock::now() < killed_by && poll(nullptr, 0, 1) == 0);
+  } while (GroupLeft(leader) && MonotonicNs() < killed_by && poll(nullptr, 0, 1) == 0);
 }
 
 // The parent of a group leader died: the whole group goes, the leader with it.

@@ -50,10 +50,7 @@ RealMachine& TheRealMachine() {
 }
 
 // A setting the environment holds, empty when unset.
-std::string_view Setting(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? std::string_view(value) : std::string_view();
-}
+std::string Setting(const char* name) { return GetEnv(name); }
 
 // A bad setting: the message on the local screen (drawn, since nothing has decided
 // yet) and on standard error, then the end with exit code 1. Nothing has opened

@@ -17,6 +17,32 @@ std::chrono::milliseconds BootTime() {
   return std::chrono::seconds(ts.tv_sec) + std::chrono::milliseconds(ts.tv_nsec / 1000000);
 }
 
+namespace {
+
+// The boot-time clock in nanoseconds.
+std::chrono::nanoseconds BootTimeNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_BOOTTIME, &ts);
+  return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+}
+
+}  // namespace
+
+FastClock::FastClock(Options& options, int rate) : start_(BootTimeNs()), rate_(rate) {
+  options.env["LD_PRELOAD"] = BuildDir() + "/vorlask_fast_clock_shim.so";
+  options.env["VORLASK_TEST_CLOCK_START"] = std::to_string(start_.count());
+  options.env["VORLASK_TEST_CLOCK_RATE"] = std::to_string(rate);
+#if defined(__SANITIZE_ADDRESS__)
+  // The shim comes before the sanitizer's runtime in the door's libraries.
+  options.env["ASAN_OPTIONS"] = "verify_asan_link_order=0";
+#endif
+}
+
+std::chrono::milliseconds FastClock::Now() const {
+  const std::chrono::nanoseconds now = BootTimeNs();
+  return std::chrono::floor<std::chrono::milliseconds>(now + (now - start_) * (rate_ - 1));
+}
+
 int ListenOnLoopback(int backlog, int& port) {
   port = 0;
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

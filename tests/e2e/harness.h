@@ -30,6 +30,20 @@ using vorlask_testing::BuildDir;
 // The boot-time clock, whose whole seconds the door counts its limits in.
 std::chrono::milliseconds BootTime();
 
+// The door's clocks run fast: from its making, a door started with these options runs
+// every clock (steady and wall) rate times as fast and waits that many times shorter
+// (the preloaded vorlask_fast_clock_shim.so), so a timed rule's whole length passes in
+// a fraction of the machine's time; Now reads the boot-time clock as the door does.
+class FastClock {
+ public:
+  FastClock(Options& options, int rate);
+  std::chrono::milliseconds Now() const;
+
+ private:
+  std::chrono::nanoseconds start_;
+  int rate_;
+};
+
 // A TCP socket listening on a free loopback port (close-on-exec), with that port;
 // -1 when none could be made.
 int ListenOnLoopback(int backlog, int& port);

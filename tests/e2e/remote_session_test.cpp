@@ -178,17 +178,23 @@ TEST_F(RemoteSessionTest, AFolderRemovedUnderTheNodeGivesWayToTheNearestThatExis
   EXPECT_EQ(door.WaitExit(), 0);
 }
 
-// The door counts the whole seconds of the boot-time clock, as this test does.
+// The door counts the whole seconds of the boot-time clock, as this test does, here
+// on a clock ten times the machine's pace: the door's minute takes six seconds of the
+// machine's. The pty is read some milliseconds after the door writes to it, which the
+// fast clock makes ten times longer.
 TEST_F(RemoteSessionTest, OneMinuteSessionEndsWhenTheTimeIsUp) {
+  constexpr int kRate = 10;
+  constexpr std::chrono::milliseconds kReadingLag(50);
   drive.Write("NODE1/door.sys", e2e::DoorSys("Jane Caller", 1));
+  const e2e::FastClock clock(options, kRate);
   const auto whole_second = [](std::chrono::milliseconds t) { return std::chrono::floor<std::chrono::seconds>(t); };
-  const std::chrono::milliseconds launched = e2e::BootTime();
+  const std::chrono::milliseconds launched = clock.Now();
   LogOn();
-  const std::chrono::milliseconds prompted = e2e::BootTime();  // the session started in between
-  ASSERT_TRUE(door.WaitSysop("You ran out of time!", Door::Duration(65000)));
-  const std::chrono::milliseconds ended = e2e::BootTime();
+  const std::chrono::milliseconds prompted = clock.Now();  // the session started in between
+  ASSERT_TRUE(door.WaitSysop("You ran out of time!", Door::Duration(65000 / kRate + 3000)));
+  const std::chrono::milliseconds ended = clock.Now();
   EXPECT_GE(ended, whole_second(launched) + std::chrono::seconds(60)) << "not before the minute is up";
-  EXPECT_LT(ended, whole_second(prompted) + std::chrono::seconds(60) + std::chrono::milliseconds(500))
+  EXPECT_LT(ended, whole_second(prompted) + std::chrono::seconds(60) + std::chrono::milliseconds(500) + kRate * kReadingLag)
       << "within the second the minute is up in";
   const int code = door.WaitExit(Door::Duration(3000));
   EXPECT_EQ(code, 0);

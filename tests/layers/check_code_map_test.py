@@ -1,0 +1,79 @@
+#!/usr/bin/env python3
+"""The code-map check run on tiny trees: a map naming every source file passes (by file,
+by folder, by pattern, under its section's folder or from the root), and a planted file
+no line names fails with its path."""
+
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'scripts', 'check_code_map.py')
+
+CODE_MAP = """\
+# Code map
+
+## common/
+- `text.h` `text.cpp`: The text type.
+- `key_codes.h`: The keys, with `key_table.h` named only in this description: unnamed.
+
+## tests/
+- `tests/common/`: The common tests, a whole folder.
+- `tests/e2e/harness.h` `tests/e2e/harness.cpp`: The harness, named from the root.
+
+## fuzz/
+- `corpus/<name>/`: Seed inputs.
+
+## Build, install and tools
+- `bench/README.md` and `bench/ansi_bench.cpp`: Root-relative names.
+"""
+
+CLEAN = {
+    'CODE-MAP.md': CODE_MAP,
+    'common/text.h': '', 'common/text.cpp': '', 'common/key_codes.h': '',
+    'common/notes.txt': '',
+    'tests/common/text_test.cpp': '', 'tests/common/deeper/more_test.cpp': '',
+    'tests/e2e/harness.h': '', 'tests/e2e/harness.cpp': '',
+    'fuzz/corpus/text/seed.h': '',
+    'bench/ansi_bench.cpp': '',
+    'tests/e2e/xterm/node_modules/pkg/x.h': '',
+    'elsewhere/loose.cpp': '',
+}
+
+
+def run_check(files):
+    """The check's exit code and output on a tree of the given files."""
+    with tempfile.TemporaryDirectory() as root:
+        for path, text in files.items():
+            os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
+            with open(os.path.join(root, path), 'w', encoding='utf-8') as out:
+                out.write(text)
+        done = subprocess.run([sys.executable, SCRIPT, '--root', root], capture_output=True, text=True)
+        return done.returncode, done.stdout
+
+
+class CheckCodeMapTest(unittest.TestCase):
+    def test_map_naming_every_file_passes(self):
+        code, output = run_check(CLEAN)
+        self.assertEqual(code, 0, output)
+
+    def test_planted_unnamed_file_fails_with_its_path(self):
+        cases = [
+            ('new file in a section', 'common/cp437.cpp'),
+            ('named only in a description', 'common/key_table.h'),
+            ('source half of a header-only line', 'common/key_codes.cpp'),
+            ('folder the map does not name', 'tests/shell/line_test.cpp'),
+            ('file beside a named one', 'tests/e2e/harness_extra.cpp'),
+            ('a mapped name in another folder', 'platform/text.h'),
+        ]
+        for name, planted in cases:
+            with self.subTest(name):
+                code, output = run_check({**CLEAN, planted: ''})
+                self.assertEqual(code, 1, output)
+                self.assertIn(f'{planted}: no line of CODE-MAP.md names it', output)
+                self.assertIn('1 source file(s) missing', output)
+
+
+if __name__ == '__main__':
+    unittest.main()
