@@ -23,6 +23,7 @@
 #include "fuzz/fuzz_machine.h"
 #include "platform/dos/dos.h"
 #include "platform/interrupts.h"
+#include "testing/recording_fossil.h"
 
 namespace {
 
@@ -34,15 +35,14 @@ struct ConfigRig {
   fuzz::Machine machine;
   fuzz::TempTree tree{"vorlask-fuzz-config"};
   fuzz::fs::path drive = tree.Root() / "drive";
+  vorlask_testing::RecordingFossil caller;
 
   ConfigRig() {
     machine.Install();
     fuzz::fs::create_directory(drive);
     fuzz::EnterDrives(drive, "C=" + drive.string());
     // The caller must never hear of the configuration.
-    platform::SetInterruptHandler(platform::kFossilInterrupt, [](platform::Registers&) {
-      fuzz::Broken("a FOSSIL call while reading the configuration");
-    });
+    caller.watch = [](const platform::Registers&) { fuzz::Broken("a FOSSIL call while reading the configuration"); };
   }
 };
 

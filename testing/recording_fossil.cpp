@@ -20,6 +20,10 @@ RecordingFossil::RecordingFossil() {
   previous_ = platform::SetInterruptHandler(platform::kFossilInterrupt, [this](platform::Registers& r) { Handle(r); });
 }
 
+void RecordingFossil::Reinstall() {
+  platform::SetInterruptHandler(platform::kFossilInterrupt, [this](platform::Registers& r) { Handle(r); });
+}
+
 RecordingFossil::~RecordingFossil() { platform::SetInterruptHandler(platform::kFossilInterrupt, previous_); }
 
 void RecordingFossil::Type(const std::string& bytes) {

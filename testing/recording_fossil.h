@@ -35,6 +35,9 @@ class RecordingFossil {
   ~RecordingFossil();
   RecordingFossil(const RecordingFossil&) = delete;
   RecordingFossil& operator=(const RecordingFossil&) = delete;
+  // Takes interrupt 14h again after a driver took it; the handler from before the
+  // first stays the one the destructor puts back.
+  void Reinstall();
 
   // The caller types these bytes.
   void Type(const std::string& bytes);
