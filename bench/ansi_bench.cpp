@@ -9,28 +9,17 @@
 #include "common/text.h"
 #include "door/session/door_session.h"
 #include "door/terminal/ansi_interpreter.h"
-#include "platform/clock.h"
-#include "platform/console/keyboard.h"
-#include "platform/console/text_screen.h"
-#include "platform/machine.h"
-#include "platform/speaker.h"
+#include "testing/memory_machine.h"
 
 namespace {
 
 // The in-memory machine with the door's window and a local session.
 struct BenchMachine {
-  platform::TextScreen screen;
-  platform::FakeKeyboard keyboard;
-  platform::ManualClock clock;
-  platform::RecordingSpeaker speaker;
+  vorlask_testing::MemoryMachine machine;
 
   BenchMachine() {
-    platform::Machine& m = platform::GetMachine();
-    m.screen = &screen;
-    m.keyboard = &keyboard;
-    m.clock = &clock;
-    m.speaker = &speaker;
-    screen.SetWindow(1, 1, 80, 24);
+    machine.Install();
+    machine.Fresh();
     door::session = door::DoorSession{};
     door::session.LocalMode = true;
     door::session.AnsiEnabled = true;
@@ -69,11 +58,11 @@ std::string ColourArt() {
 }
 
 void Feed(benchmark::State& state, const std::string& bytes) {
-  BenchMachine machine;
+  BenchMachine bench;
   const std::vector<common::Text> texts = Texts(bytes);
   for (auto _ : state) {
     for (const common::Text& t : texts) door::AnsiFeed(t);
-    benchmark::DoNotOptimize(machine.screen.VideoMemory());
+    benchmark::DoNotOptimize(bench.machine.screen.VideoMemory());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes.size()));
 }

@@ -33,14 +33,13 @@
 #include "platform/interrupts.h"
 #include "platform/clock.h"
 #include "platform/console/console_terminal.h"
-#include "platform/console/keyboard.h"
 #include "platform/console/local_console.h"
 #include "platform/console/terminal_keyboard.h"
 #include "platform/console/text_screen.h"
 #include "platform/dos/dos.h"
 #include "platform/fossil/fossil_driver.h"
 #include "platform/machine.h"
-#include "platform/speaker.h"
+#include "testing/memory_machine.h"
 #include "testing/temp_drive.h"
 
 namespace {
@@ -126,10 +125,7 @@ struct PtyConsole {
 // sysop's pty), drive C: holding the file, and a remote ANSI session on COM1, the
 // door's end of the socket pair.
 struct DisplayDoor {
-  platform::TextScreen screen;
-  platform::FakeKeyboard keyboard;
-  platform::ManualClock clock;
-  platform::RecordingSpeaker speaker;
+  vorlask_testing::MemoryMachine machine;
   std::unique_ptr<PtyConsole> console;
   vorlask_testing::TempDrive drive{"vorlask-display-bench"};
   std::filesystem::path dir = drive.Root();
@@ -137,13 +133,11 @@ struct DisplayDoor {
   std::string lines = ColouredLines(kPagedBytes);
 
   explicit DisplayDoor(bool with_console) {
-    platform::Machine& m = platform::GetMachine();
-    m.screen = &screen;
-    m.keyboard = &keyboard;
-    m.clock = &clock;
-    m.speaker = &speaker;
+    machine.Install();
+    machine.Fresh();
     if (with_console) {
-      console = std::make_unique<PtyConsole>(screen);
+      console = std::make_unique<PtyConsole>(machine.screen);
+      platform::Machine& m = platform::GetMachine();
       m.keyboard = &console->keyboard;
       m.clock = &console->clock;
     }
@@ -152,7 +146,6 @@ struct DisplayDoor {
     std::ofstream(dir / "lines.ans", std::ios::binary) << lines;
     std::string error;
     platform::dos::InitDrives("C=" + dir.string(), error);
-    screen.SetWindow(1, 1, 80, 24);
   }
   ~DisplayDoor() { std::filesystem::current_path(std::filesystem::temp_directory_path()); }
 

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "testing/door_runner.h"
+#include "testing/drop_files.h"
 #include "testing/temp_drive.h"
 
 namespace idle_runner {
@@ -50,8 +51,8 @@ class TempDrive : public vorlask_testing::TempDrive {
   TempDrive() : vorlask_testing::TempDrive("vorlask-idle-bench") {
     Lay({{"DOORS/VORLASK/vorlask.cfg", "Bench BBS\r\nJohn Sysop\r\nDOOR.SYS\r\n38400\r\n"},
          {"DOORS/VORLASK/DOOR.SYS",
-          "COM1:\r\n38400\r\n8\r\n1\r\n38400\r\nY\r\nY\r\nY\r\nY\r\nJane Caller\r\nSomewhere\r\n555\r\n555\r\n"
-          "secret\r\n10\r\n1\r\n01/01/99\r\n3600\r\n60\r\nGR\r\n"}});
+          vorlask_testing::JoinLines(
+              vorlask_testing::DoorSysLines(vorlask_testing::DoorSysCaller("Jane Caller", 60), 20))}});
   }
 
   std::filesystem::path DoorDir() const { return Root() / "DOORS" / "VORLASK"; }

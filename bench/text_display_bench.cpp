@@ -10,13 +10,9 @@
 #include "common/text.h"
 #include "door/session/door_session.h"
 #include "door/terminal/text_display.h"
-#include "platform/clock.h"
-#include "platform/console/keyboard.h"
-#include "platform/console/text_screen.h"
 #include "platform/dos/dos.h"
-#include "platform/interrupts.h"
-#include "platform/machine.h"
-#include "platform/speaker.h"
+#include "testing/memory_machine.h"
+#include "testing/recording_fossil.h"
 #include "testing/temp_drive.h"
 
 namespace {
@@ -26,31 +22,22 @@ constexpr std::size_t kFileBytes = 10u * 1024u * 1024u;
 // A temporary drive C: holding the file, and a remote session whose caller behind
 // interrupt 14h swallows everything and never types.
 struct DisplayMachine {
-  platform::TextScreen screen;
-  platform::FakeKeyboard keyboard;
-  platform::ManualClock clock;
-  platform::RecordingSpeaker speaker;
-  std::uint64_t received = 0;
+  vorlask_testing::MemoryMachine machine;
+  vorlask_testing::RecordingFossil caller;
   vorlask_testing::TempDrive drive{"vorlask-bench"};
   std::filesystem::path dir = drive.Root();
 
   DisplayMachine() {
-    platform::Machine& m = platform::GetMachine();
-    m.screen = &screen;
-    m.keyboard = &keyboard;
-    m.clock = &clock;
-    m.speaker = &speaker;
-    platform::SetInterruptHandler(platform::kFossilInterrupt, [this](platform::Registers& r) {
-      if (r.ah() == 0x01) ++received;
-      if (r.ah() == 0x03) r.ax = 0x6088;  // nothing waiting, carrier present
-    });
+    machine.Install();
+    machine.Fresh();
+    caller.record_calls = false;
+    caller.keep_output = false;
     std::filesystem::current_path(dir);
     std::string error;
     platform::dos::InitDrives("C=" + dir.string(), error);
     std::ofstream out(dir / "big.txt", std::ios::binary);
     const std::string line = "\x1b[1;33mA line of a long listing\x1b[0m with some ANSI colour in it, 0123456789\r\n";
     for (std::size_t n = 0; n < kFileBytes; n += line.size()) out << line;
-    screen.SetWindow(1, 1, 80, 24);
     door::session = door::DoorSession{};
     door::session.AnsiEnabled = true;
     door::session.AnsiForeground = 15;
@@ -64,7 +51,7 @@ void BM_ShowTextFile10MB(benchmark::State& state) {
   const std::uintmax_t size = std::filesystem::file_size(machine.dir / "big.txt");
   for (auto _ : state) door::ShowTextFile("BIG.TXT", false);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(size));
-  state.counters["caller_bytes"] = static_cast<double>(machine.received) / static_cast<double>(state.iterations());
+  state.counters["caller_bytes"] = static_cast<double>(machine.caller.sent) / static_cast<double>(state.iterations());
 }
 
 BENCHMARK(BM_ShowTextFile10MB)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -25,6 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     machine.Check();
     rest.remove_prefix(piece.size());
   }
-  if (door::session.LocalMode && machine.sent != 0) std::abort();  // no report in a local session
+  if (door::session.LocalMode && machine.caller.sent != 0) std::abort();  // no report in a local session
   return 0;
 }

@@ -23,6 +23,7 @@
 #include "fuzz/fuzz_machine.h"
 #include "platform/dos/dos.h"
 #include "platform/interrupts.h"
+#include "testing/recording_fossil.h"
 
 namespace {
 
@@ -34,15 +35,14 @@ struct ConfigRig {
   fuzz::Machine machine;
   fuzz::TempTree tree{"vorlask-fuzz-config"};
   fuzz::fs::path drive = tree.Root() / "drive";
+  vorlask_testing::RecordingFossil caller;
 
   ConfigRig() {
     machine.Install();
     fuzz::fs::create_directory(drive);
     fuzz::EnterDrives(drive, "C=" + drive.string());
     // The caller must never hear of the configuration.
-    platform::SetInterruptHandler(platform::kFossilInterrupt, [](platform::Registers&) {
-      fuzz::Broken("a FOSSIL call while reading the configuration");
-    });
+    caller.watch = [](const platform::Registers&) { fuzz::Broken("a FOSSIL call while reading the configuration"); };
   }
 };
 
@@ -140,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const door::DoorSession& s = door::session;
   fuzz::Require(std::memcmp(video_before, screen.VideoMemory(), sizeof video_before) == 0,
                 "a valid configuration wrote on the local screen");
-  fuzz::Require(rig.machine.speaker.tones.empty() && rig.machine.speaker.beeps == 0,
+  fuzz::Require(rig.machine.parts.speaker.tones.empty() && rig.machine.parts.speaker.beeps == 0,
                 "a valid configuration made a sound");
   fuzz::Require(s.DropFileType >= 1 && s.DropFileType <= 4, "DropFileType out of range");
   fuzz::Require(s.NodeSwitchGiven == HasSwitch(params, 'N'), "NodeSwitchGiven is not whether /N was given");

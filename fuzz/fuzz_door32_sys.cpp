@@ -32,6 +32,7 @@
 #include "platform/fossil/descriptors.h"
 #include "platform/fossil/fossil_driver.h"
 #include "platform/interrupts.h"
+#include "testing/recording_fossil.h"
 
 namespace {
 
@@ -41,13 +42,6 @@ constexpr std::size_t kLines = 11;
 constexpr std::string_view kFileNamed = "HEY! DOOR32.SYS ";
 constexpr std::size_t kStartDescriptors = 1024;  // the descriptors the door's start-up notes
 
-// No reader may call the FOSSIL driver: the port opens later, in the session start.
-void RefuseFossilCalls() {
-  platform::SetInterruptHandler(platform::kFossilInterrupt, [](platform::Registers&) {
-    fuzz::Broken("a FOSSIL call while reading the drop file");
-  });
-}
-
 struct Door32Rig {
   fuzz::Machine machine;
   fuzz::TempTree tree{"vorlask-fuzz-door32"};
@@ -55,9 +49,12 @@ struct Door32Rig {
   int port_setting = -1;  // which VORLASK_PORTS the driver holds: 0 empty, 1 naming COM1
   fuzz::fs::path written;  // the drop file the last input wrote, removed before the next
   std::bitset<kStartDescriptors> started_with;  // the descriptors open before the door's own
+  // No reader may call the FOSSIL driver: the port opens later, in the session start.
+  vorlask_testing::RecordingFossil caller;
 
   Door32Rig() {
     machine.Install();
+    caller.watch = [](const platform::Registers&) { fuzz::Broken("a FOSSIL call while reading the drop file"); };
     // As the door's start-up does first thing: a handle must be one of these, not a
     // descriptor the door opens itself (a drive's root, the drop file).
     platform::fossil::NoteInheritedDescriptors();
@@ -72,7 +69,7 @@ struct Door32Rig {
     if (port_setting == static_cast<int>(names_com1)) return;
     std::string error;
     fuzz::Require(platform::fossil::InstallDriver(names_com1 ? "COM1=stdio" : "", error), "the port map was refused");
-    RefuseFossilCalls();
+    caller.Reinstall();
     port_setting = static_cast<int>(names_com1);
   }
 };

@@ -24,6 +24,7 @@
 #include "fuzz/fuzz_machine.h"
 #include "platform/dos/dos.h"
 #include "platform/interrupts.h"
+#include "testing/recording_fossil.h"
 
 namespace {
 
@@ -34,14 +35,13 @@ struct DropRig {
   fuzz::TempTree tree{"vorlask-fuzz-drop"};
   fuzz::fs::path drive = tree.Root() / "drive";
   fuzz::fs::path written;  // the drop file the last input wrote, removed before the next
+  vorlask_testing::RecordingFossil caller;
 
   DropRig() {
     machine.Install();
     fuzz::fs::create_directories(drive / "drop");
     fuzz::EnterDrives(drive, "C=" + drive.string());
-    platform::SetInterruptHandler(platform::kFossilInterrupt, [](platform::Registers&) {
-      fuzz::Broken("a FOSSIL call while reading the drop file");
-    });
+    caller.watch = [](const platform::Registers&) { fuzz::Broken("a FOSSIL call while reading the drop file"); };
   }
 };
 

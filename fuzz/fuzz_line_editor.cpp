@@ -30,7 +30,7 @@
 #include "door/session/door_session.h"
 #include "fuzz/fuzz_machine.h"
 #include "platform/dos/dos.h"
-#include "platform/interrupts.h"
+#include "testing/recording_fossil.h"
 #include "shell/shell.h"
 
 namespace {
@@ -83,10 +83,25 @@ class StreamKeyboard final : public platform::Keyboard {
   platform::ManualClock& clock_;
 };
 
+// The caller's view of the stream, behind the recording FOSSIL handler.
+class StreamCaller final : public vorlask_testing::CallerInput {
+ public:
+  explicit StreamCaller(KeyStream& stream) : stream_(stream) {}
+  FUZZ_ORACLE bool Waiting() override { return stream_.NextIs(true); }
+  FUZZ_ORACLE std::uint8_t Take() override { return stream_.keys[stream_.next++].byte; }
+
+ private:
+  KeyStream& stream_;
+};
+
 struct EditorRig {
   fuzz::Machine machine;
   KeyStream stream;
-  StreamKeyboard keyboard{stream, machine.clock};
+  StreamKeyboard keyboard{stream, machine.parts.clock};
+  StreamCaller caller_keys{stream};
+  // The caller: takes every byte, hands out the stream's remote keys, has carrier
+  // until DTR drops.
+  vorlask_testing::RecordingFossil caller;
   fuzz::TempTree tree{"vorlask-fuzz-editor"};
   fs::path drive = tree.Root() / "drive";
   fs::path outside = tree.Root() / "outside";
@@ -96,7 +111,6 @@ struct EditorRig {
   std::string top_names;  // what lies next to the drive
   bool drive_changed = true;  // the last input left the drive other than built
   bool local = false;
-  bool carrier = true;
   std::size_t sent = 0;
   // The last bytes sent, as many as the outside mark has, in a ring from sent % size.
   std::array<char, kOutsideMark.size()> sent_tail{};
@@ -110,31 +124,18 @@ struct EditorRig {
     Rebuild();
     sentinel = fuzz::TreeSnapshot(outside);
     top_names = TopNames();
-    platform::SetInterruptHandler(platform::kFossilInterrupt, [this](platform::Registers& r) { Fossil(r); });
+    caller.record_calls = false;
+    caller.keep_output = false;
+    caller.caller_input = &caller_keys;
+    caller.watch = [this](const platform::Registers& r) { WatchFossil(r); };
   }
 
-  // The caller behind interrupt 14h: takes every byte, hands out the stream's
-  // remote keys, has carrier until DTR drops.
-  FUZZ_ORACLE void Fossil(platform::Registers& r) {
+  // Every FOSSIL call: none in a local session, and each byte sent kept in the ring.
+  FUZZ_ORACLE void WatchFossil(const platform::Registers& r) {
     fuzz::Require(!local, "a local session called the FOSSIL");
-    switch (r.ah()) {
-      case 0x00: r.ax = 0x6000; break;
-      case 0x01:
-        sent_tail[sent++ % sent_tail.size()] = static_cast<char>(r.al());
-        if (static_cast<char>(r.al()) == kOutsideMark.back()) CheckSentTail();
-        r.ax = 0x6000;
-        break;
-      case 0x02: r.ax = stream.NextIs(true) ? stream.keys[stream.next++].byte : 0; break;
-      case 0x03:
-        r.ax =
-            static_cast<std::uint16_t>(((0x60 | (stream.NextIs(true) ? 0x01 : 0x00)) << 8) | (carrier ? 0x80 : 0x00));
-        break;
-      case 0x04: r.ax = 0x1954; break;
-      case 0x06:
-        if (r.al() == 0) carrier = false;
-        break;
-      default: break;
-    }
+    if (r.ah() != 0x01) return;
+    sent_tail[sent++ % sent_tail.size()] = static_cast<char>(r.al());
+    if (static_cast<char>(r.al()) == kOutsideMark.back()) CheckSentTail();
   }
 
   // The mark's last byte has just been sent: the bytes before it are not the mark.
@@ -190,7 +191,8 @@ struct EditorRig {
     fuzz::Require(platform::dos::ChangeDirectory("C:\\") == platform::dos::kOk,
                   "the drive's root cannot be made current");
     local = (flags & 0x01) != 0;
-    carrier = true;
+    caller.carrier = true;
+    caller.dtr_dropped = false;
     sent = 0;
     door::DoorSession& s = door::session;
     s = door::DoorSession{};

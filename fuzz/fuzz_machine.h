@@ -1,8 +1,8 @@
-// The in-memory machine the door-level fuzz targets run on: the real 80 x 25 screen
-// model between two guard areas, a fake keyboard, a manual clock, a recording
-// speaker, a terminator that throws ProgramEnded instead of ending the process, a
-// temporary directory tree for a drive, built once a process, and a fixture that
-// puts a drive's fixed tree back after an input by undoing only what it changed.
+// The in-memory machine the door-level fuzz targets run on: the shared one
+// (testing/memory_machine.h) with the real 80 x 25 screen model between two guard
+// areas, in a fresh process state; a temporary directory tree for a drive, built
+// once a process, and a fixture that puts a drive's fixed tree back after an input
+// by undoing only what it changed.
 // Every check aborts, so libFuzzer reports a broken invariant as a crash with the
 // input that caused it.
 #pragma once
@@ -26,14 +26,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/clock.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/text_screen.h"
 #include "platform/dos/dos.h"
 #include "platform/exit_chain.h"
 #include "platform/machine.h"
 #include "platform/process_state.h"
-#include "platform/speaker.h"
+#include "testing/memory_machine.h"
 #include "testing/temp_drive.h"
 
 // Marks a target's own model of the right answer, and the rig's fakes and checks,
@@ -100,38 +99,20 @@ class GuardedScreen {
   platform::TextScreen* screen_ = nullptr;
 };
 
-// The machine's parts; Install puts them into platform::GetMachine() and sets the
-// throwing terminator.
+// The shared in-memory machine on the guarded screen model. Made first in a rig, it
+// starts the whole process state afresh, as the program starts with it, so that
+// what the rig makes after it (a recording FOSSIL handler) installs itself there;
+// Install then puts the machine into it.
 struct Machine {
+  Machine() { platform::ResetProcessState(); }
+
   GuardedScreen screen;
-  platform::FakeKeyboard keyboard;
-  platform::ManualClock clock;
-  platform::RecordingSpeaker speaker;
+  vorlask_testing::MemoryMachine parts{screen.Screen()};
 
-  void Install(platform::Keyboard* keys = nullptr) {
-    // The whole process state as the program starts with it, then this machine in it.
-    platform::ResetProcessState();
-    platform::Machine& m = platform::GetMachine();
-    m.screen = &screen.Screen();
-    m.keyboard = keys != nullptr ? keys : &keyboard;
-    m.clock = &clock;
-    m.speaker = &speaker;
-    platform::ResetEndSignals();
-    platform::SetTerminator([](int code) { throw platform::ProgramEnded{code}; });
-  }
-
+  void Install(platform::Keyboard* keys = nullptr) { parts.Install(keys); }
   // A fresh start for one input: blank screen, the session window of rows 1-24,
   // noon, no keys, nothing played.
-  void Fresh() {
-    screen.Screen().Reset();
-    screen.Screen().SetWindow(1, 1, platform::TextScreen::kColumns, 24);
-    keyboard.keys.clear();
-    clock = platform::ManualClock();
-    speaker.tones.clear();
-    speaker.beeps = 0;
-    platform::SetExitProcedure(nullptr);
-    platform::GetMachine().params.clear();
-  }
+  void Fresh() { parts.Fresh(); }
 };
 
 // Removes everything inside dir (not dir itself), read-only entries included.

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const door::DoorSession& s = door::session;
   if (s.CurrentForeground > 15 || s.CurrentBackground > 7) std::abort();
   // The longest output per text character: a colour sequence of 10 bytes per code.
-  if (machine.sent > 10 * text.Length() + 2) std::abort();
-  if (s.LocalMode && machine.sent != 0) std::abort();
+  if (machine.caller.sent > 10 * text.Length() + 2) std::abort();
+  if (s.LocalMode && machine.caller.sent != 0) std::abort();
   return 0;
 }

@@ -17,7 +17,7 @@
 #include "common/text.h"
 #include "door/session/door_session.h"
 #include "fuzz/fuzz_machine.h"
-#include "platform/interrupts.h"
+#include "testing/recording_fossil.h"
 #include "shell/shell.h"
 
 namespace {
@@ -28,23 +28,12 @@ constexpr std::uint8_t kStatusAttr = 0x4F;
 
 struct WriteRig {
   fuzz::Machine machine;
-  std::string sent;  // what the caller received in this run
+  vorlask_testing::RecordingFossil caller;  // caller.output: what it received in this run
 
   WriteRig() {
     machine.Install();
-    sent.reserve(1 << 16);
-    platform::SetInterruptHandler(platform::kFossilInterrupt, [this](platform::Registers& r) {
-      switch (r.ah()) {
-        case 0x01:
-          sent.push_back(static_cast<char>(r.al()));
-          r.ax = 0x6000;
-          break;
-        case 0x03:
-          r.ax = 0x6080;  // nothing waiting, carrier
-          break;
-        default: break;
-      }
-    });
+    caller.record_calls = false;
+    caller.output.reserve(1 << 16);
   }
 
   // The session as the shell has it, with a status row to watch.
@@ -63,7 +52,7 @@ struct WriteRig {
     door::session.CurrentForeground = 7;
     door::session.CurrentBackground = background;
     screen.SetTextAttr(static_cast<std::uint8_t>(0x07 | (background << 4)));
-    sent.clear();
+    caller.output.clear();
   }
 
   bool StatusRowIntact() const {
@@ -92,26 +81,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (!rest.empty()) {
     const std::string_view piece = rest.substr(0, chunk);
     rest.remove_prefix(piece.size());
-    const std::size_t sent_before = rig.sent.size();
+    const std::size_t sent_before = rig.caller.output.size();
     const bool mid_sequence = door::session.AnsiEscSeen;  // the interpreter carries a sequence over
     shell::ShellWrite(common::Text(piece));
     rig.machine.screen.Check();
-    const std::size_t piece_sent = rig.sent.size() - sent_before;
+    const std::size_t piece_sent = rig.caller.output.size() - sent_before;
     if (local) {
       fuzz::Require(piece_sent == 0, "a local session sent bytes to the caller");
     } else if (!ansi) {
       // Every code takes three characters and sends at most two (a line end).
       fuzz::Require(piece_sent <= piece.size(), "ShellWrite without ANSI sent more than the text");
       if (!HasCodeStart(piece)) {
-        fuzz::Require(std::string_view(rig.sent).substr(sent_before) == piece,
+        fuzz::Require(std::string_view(rig.caller.output).substr(sent_before) == piece,
                       "a text without codes did not reach the caller as it is");
       }
     } else {
       // A colour or a cursor move (at most ten bytes) for every three characters,
       // or a position report for the four characters of a status request.
-      fuzz::Require(rig.sent.size() <= 4 * (size - 2 - rest.size()), "ShellWrite sent too much to the caller");
+      fuzz::Require(rig.caller.output.size() <= 4 * (size - 2 - rest.size()), "ShellWrite sent too much to the caller");
       if (!HasCodeStart(piece) && piece.find('\x1B') == piece.npos && !mid_sequence) {
-        fuzz::Require(std::string_view(rig.sent).substr(sent_before) == piece,
+        fuzz::Require(std::string_view(rig.caller.output).substr(sent_before) == piece,
                       "a text without codes or escapes did not reach the caller as it is");
       }
     }

@@ -1,29 +1,25 @@
-// The machine of the writer targets (AnsiFeed, WritePiped): fuzz::Machine with a
-// caller behind interrupt 14h that takes every byte and never sends one, a fresh
-// session record for each input, and the bounds of the ANSI interpreter's state.
+// The machine of the writer targets (AnsiFeed, WritePiped): fuzz::Machine with the
+// recording FOSSIL handler as a caller that takes every byte (counted, not kept) and
+// never sends one, a fresh session record for each input, and the bounds of the
+// ANSI interpreter's state.
 #pragma once
 
 #include <cstdint>
 
 #include "door/session/door_session.h"
 #include "fuzz/fuzz_machine.h"
-#include "platform/interrupts.h"
+#include "testing/recording_fossil.h"
 
 namespace fuzz {
 
 struct WriterRig {
   Machine machine;
-  std::uint64_t sent = 0;  // bytes the caller received in this run
+  vorlask_testing::RecordingFossil caller;  // caller.sent: the bytes it received in this run
 
   WriterRig() {
     machine.Install();
-    platform::SetInterruptHandler(platform::kFossilInterrupt, [this](platform::Registers& r) {
-      switch (r.ah()) {
-        case 0x01: ++sent; r.ax = 0x6000; break;  // transmit: taken
-        case 0x03: r.ax = 0x6088; break;          // status: nothing waiting, carrier
-        default: break;
-      }
-    });
+    caller.record_calls = false;
+    caller.keep_output = false;
   }
 
   // The door's screen as a session has it (window rows 1-24) and a fresh session
@@ -35,7 +31,7 @@ struct WriterRig {
     door::session.LocalMode = local_mode;
     door::session.AnsiForeground = 15;
     door::session.CurrentForeground = 7;
-    sent = 0;
+    caller.sent = 0;
   }
 
   // The screen model in bounds and the interpreter's state within its ranges.

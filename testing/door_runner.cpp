@@ -31,12 +31,26 @@ namespace {
 constexpr uid_t kNobody = 65534;
 constexpr int kSmallSocketBuffer = 4096;
 constexpr int kExecPipeDescriptor = 300;  // above the descriptors the child closes
+constexpr int kStagedDescriptors = 310;   // where the test's descriptors wait, above it too
 // What the harness keeps of a side's output while a flood runs, at the least.
 constexpr std::size_t kFloodChunk = 4096;
 
 // Keeps only the last keep bytes of a buffer once it has grown well beyond them.
 void KeepTail(std::string& buffer, std::size_t keep) {
   if (buffer.size() > 4 * keep + (1u << 20)) buffer.erase(0, buffer.size() - keep);
+}
+
+// In the child: the test's descriptors set apart above those the set-up closes or
+// replaces, each copy closing at the exec.
+void StageDescriptors(const std::map<int, int>& descriptors, std::vector<int>& staged) {
+  std::size_t i = 0;
+  for (const auto& entry : descriptors) staged[i++] = fcntl(entry.second, F_DUPFD_CLOEXEC, kStagedDescriptors);
+}
+
+// In the child: the staged descriptors under their numbers in the door.
+void PlaceDescriptors(const std::map<int, int>& descriptors, const std::vector<int>& staged) {
+  std::size_t i = 0;
+  for (const auto& entry : descriptors) dup2(staged[i++], entry.first);
 }
 
 }  // namespace
@@ -115,8 +129,8 @@ bool DoorRunner::Start(const DoorOptions& options) {
   headless_ = options.headless;
   int sysop_slave = -1;
   winsize ws{};
-  ws.ws_row = 25;
-  ws.ws_col = 80;
+  ws.ws_row = options.sysop_rows;
+  ws.ws_col = options.sysop_columns;
   std::string sysop_name;
   if (!headless_) {
     if (openpty(&sysop_master_, &sysop_slave, nullptr, nullptr, &ws) != 0) return false;
@@ -170,6 +184,7 @@ bool DoorRunner::Start(const DoorOptions& options) {
   // Closed by the exec: once it reads as ended, the door runs (or its start failed).
   int exec_pipe[2];
   if (pipe2(exec_pipe, O_CLOEXEC) != 0) return false;
+  std::vector<int> staged(options.descriptors.size(), -1);  // sized here: the child only fills it
   forked_at_ = std::chrono::steady_clock::now();
   pid_ = fork();
   if (pid_ < 0) {
@@ -180,6 +195,7 @@ bool DoorRunner::Start(const DoorOptions& options) {
   if (pid_ == 0) {
     // Above the descriptors closed below, so only the exec closes it.
     if (fcntl(exec_pipe[1], F_DUPFD_CLOEXEC, kExecPipeDescriptor) < 0) _exit(126);
+    StageDescriptors(options.descriptors, staged);
     if (options.cpu >= 0) PinToCpu(options.cpu);
     if (headless_) {
       // No terminal at all: the standard streams go nowhere.
@@ -198,8 +214,9 @@ bool DoorRunner::Start(const DoorOptions& options) {
     // Nothing else of this process's: the door holding a pty's master would keep
     // that terminal from hanging up.
     if (caller_on_socket) dup2(caller_child, caller_descriptor);
+    PlaceDescriptors(options.descriptors, staged);
     for (int fd = 3; fd < 256; ++fd) {
-      if (!caller_on_socket || fd != caller_descriptor) close(fd);
+      if ((!caller_on_socket || fd != caller_descriptor) && !options.descriptors.contains(fd)) close(fd);
     }
     signal(SIGPIPE, SIG_DFL);
     if (options.file_size_limit > 0) {
@@ -217,6 +234,7 @@ bool DoorRunner::Start(const DoorOptions& options) {
     std::vector<char*> envp;
     for (auto& e : env_strings) envp.push_back(e.data());
     envp.push_back(nullptr);
+    if (options.before_exec) options.before_exec();
     execve(binary.c_str(), argv.data(), envp.data());
     _exit(127);
   }
@@ -341,6 +359,11 @@ void DoorRunner::CallerHangUp() {
   }
 }
 
+void DoorRunner::ResizeSysopTerminal(unsigned short columns, unsigned short rows) {
+  const winsize ws{rows, columns, 0, 0};
+  if (sysop_master_ >= 0) ioctl(sysop_master_, TIOCSWINSZ, &ws);
+}
+
 void DoorRunner::SysopTerminalCloses() {
   if (sysop_master_ >= 0) {
     Pump(0);
@@ -359,21 +382,37 @@ const std::string& DoorRunner::CallerOutput() {
   return caller_out_;
 }
 
-bool DoorRunner::WaitFor(std::string& buffer, const std::string& text, Duration timeout) {
+bool DoorRunner::WaitFor(std::string& buffer, const std::function<bool(const std::string&)>& test, Duration timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (buffer.find(text) == std::string::npos) {
+  while (!test(buffer)) {
     // An ended door sends nothing more: what it sent last is read, then the answer.
     if (std::chrono::steady_clock::now() > deadline || !Running()) {
       Pump(0);
-      return buffer.find(text) != std::string::npos;
+      return test(buffer);
     }
     Pump(20);
   }
   return true;
 }
 
-bool DoorRunner::WaitSysop(const std::string& text, Duration timeout) { return WaitFor(sysop_out_, text, timeout); }
-bool DoorRunner::WaitCaller(const std::string& text, Duration timeout) { return WaitFor(caller_out_, text, timeout); }
+namespace {
+
+// The test of an output that holds text.
+std::function<bool(const std::string&)> Holds(const std::string& text) {
+  return [&text](const std::string& output) { return output.find(text) != std::string::npos; };
+}
+
+}  // namespace
+
+bool DoorRunner::WaitSysop(const std::string& text, Duration timeout) {
+  return WaitFor(sysop_out_, Holds(text), timeout);
+}
+bool DoorRunner::WaitCaller(const std::string& text, Duration timeout) {
+  return WaitFor(caller_out_, Holds(text), timeout);
+}
+bool DoorRunner::WaitSysopUntil(const std::function<bool(const std::string&)>& test, Duration timeout) {
+  return WaitFor(sysop_out_, test, timeout);
+}
 
 void DoorRunner::Signal(int signal_number) {
   if (pid_ > 0 && !exited_) kill(pid_, signal_number);

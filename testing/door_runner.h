@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -46,6 +47,17 @@ struct DoorOptions {
                           // door's own; the caller's end stays blocking, read with ReceiveCaller, and the
                           // door's memory is not sampled
   int cpu = -1;           // the door pinned to this CPU (see PinToCpu); -1: anywhere
+  // For tests that set the door's surroundings up themselves:
+  unsigned short sysop_columns = 80;  // the sysop terminal's size
+  unsigned short sysop_rows = 25;
+  // Descriptors of this process given to the door under the numbers they are kept
+  // under here (a standard stream too), once the rest is set up: {2, a pipe's
+  // writing end} takes its errors. This process keeps its ends and closes them.
+  std::map<int, int> descriptors;
+  // Run in the child last, just before the exec: a restriction the test puts on the
+  // door (a system call filter, a session of its own). It may end the child with
+  // _exit and an exit code of the test's, which WaitExit then gives.
+  std::function<void()> before_exec;
 };
 
 class DoorRunner {
@@ -70,6 +82,8 @@ class DoorRunner {
   void CallerHangUp();
   // The sysop's terminal goes away (its window is closed: the pty's master closes).
   void SysopTerminalCloses();
+  // The sysop's terminal takes a new size (the kernel tells the program with SIGWINCH).
+  void ResizeSysopTerminal(unsigned short columns, unsigned short rows);
   // The caller's terminal stops reading (its bytes stay unread) or reads again.
   void CallerStopsReading() { caller_reading_ = false; }
   void CallerReadsAgain() { caller_reading_ = true; }
@@ -92,6 +106,9 @@ class DoorRunner {
   // Waits until the side's output contains text; false at the timeout.
   bool WaitSysop(const std::string& text, Duration timeout = Duration(3000));
   bool WaitCaller(const std::string& text, Duration timeout = Duration(3000));
+  // Waits until the sysop's output as a whole passes test (a screen read from it);
+  // false at the timeout.
+  bool WaitSysopUntil(const std::function<bool(const std::string&)>& test, Duration timeout = Duration(3000));
 
   // Sends a signal to the door.
   void Signal(int signal_number);
@@ -126,7 +143,7 @@ class DoorRunner {
 
  private:
   void Pump(int wait_ms);
-  bool WaitFor(std::string& buffer, const std::string& text, Duration timeout);
+  bool WaitFor(std::string& buffer, const std::function<bool(const std::string&)>& test, Duration timeout);
   // Writes all of bytes to fd, reading both sides' output while the door is slow to take
   // them; false when the door ends or the channel closes first.
   bool WriteFully(int fd, const std::string& bytes);

@@ -5,7 +5,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "door/session/drop_file_rules.h"
 #include "host/fossil.h"
 #include "platform/fossil/fossil_driver.h"
+#include "testing/drop_files.h"
 #include "tests/door_session/session_fixture.h"
 
 namespace door_session_tests {
@@ -87,15 +87,7 @@ int ClosedDescriptor() {
   return kUnused;
 }
 
-// A DOOR32.SYS as BBS packages write it, for a telnet caller on the given handle;
-// overrides replace single lines (1-based) and the file is cut to count lines.
-std::vector<std::string> Door32Lines(int handle, const std::map<int, std::string>& overrides = {}, int count = 11) {
-  std::vector<std::string> lines = {"2", std::to_string(handle), "38400", "Vorlask Test BBS v1.0", "42",
-                                    "John Q Public", "Night Owl", "20", "60", "1", "3"};
-  for (const auto& [line, text] : overrides) lines[static_cast<std::size_t>(line - 1)] = text;
-  lines.resize(static_cast<std::size_t>(count));
-  return lines;
-}
+using vorlask_testing::Door32Lines;
 
 // What LoadDropFile leaves in the session.
 struct Outcome {

@@ -1,5 +1,4 @@
 // DOOR.SYS and DORINFOn.DEF as BBS packages write them, and the local log-on.
-#include <map>
 #include <string>
 #include <vector>
 
@@ -9,6 +8,7 @@
 #include "platform/console/console_terminal.h"
 #include "platform/console/local_console.h"
 #include "platform/dos/dos.h"
+#include "testing/drop_files.h"
 #include "tests/door_session/session_fixture.h"
 
 namespace door_session_tests {
@@ -16,28 +16,8 @@ namespace {
 
 using door::session;
 
-// A 52-line DOOR.SYS as most writers produce it; overrides replace single lines
-// (1-based) and the file is cut to `count` lines.
-std::vector<std::string> DoorSysLines(const std::map<int, std::string>& overrides, int count = 52) {
-  std::vector<std::string> lines = {
-      "COM1:", "38400", "8", "1", "38400", "Y", "Y", "Y", "Y", "John Q Public", "Springfield, IL",
-      "555-555-1212", "555-555-1212", "", "110", "42", "12/31/25", "3600", "60", "GR", "24", "Y",
-      "1,2,3,4,5,6,7", "7", "12/31/99", "42", "Z", "0", "0", "0", "9999", "01/01/70",
-      "C:\\BBS\\MAIN\\", "C:\\BBS\\GEN\\", "Sysop", "JQP", "00:00", "Y", "Y", "Y", "7", "0",
-      "12/31/25", "10:05", "09:00", "32768", "0", "0", "0", "None", "0", "0"};
-  for (const auto& [line, text] : overrides) lines[static_cast<std::size_t>(line - 1)] = text;
-  lines.resize(static_cast<std::size_t>(count));
-  return lines;
-}
-
-// A 13-line DORINFO1.DEF; overrides as above.
-std::vector<std::string> DorinfoLines(const std::map<int, std::string>& overrides, int count = 13) {
-  std::vector<std::string> lines = {"VORLASK TEST BBS", "JOHN", "SMITH", "COM1", "38400 BAUD,N,8,1", "0", "MARY",
-                                    "JONES", "SPRINGFIELD, IL", "1", "100", "60", "-1"};
-  for (const auto& [line, text] : overrides) lines[static_cast<std::size_t>(line - 1)] = text;
-  lines.resize(static_cast<std::size_t>(count));
-  return lines;
-}
+using vorlask_testing::DoorSysLines;
+using vorlask_testing::DorinfoLines;
 
 // What LoadDropFile leaves in the session.
 struct Outcome {

@@ -7,6 +7,7 @@
 #include "door/session/door_session.h"
 #include "platform/dos/dos.h"
 #include "platform/machine.h"
+#include "testing/drop_files.h"
 
 namespace door_session_tests {
 
@@ -41,9 +42,7 @@ void SessionFixture::RemoveFile(const std::string& relative) {
 }
 
 std::string SessionFixture::Lines(const std::vector<std::string>& lines, const std::string& line_end) {
-  std::string s;
-  for (const std::string& line : lines) s += line + line_end;
-  return s;
+  return vorlask_testing::JoinLines(lines, line_end);
 }
 
 void SessionFixture::WriteConfig(const std::string& drop_type, const std::string& sysop) {

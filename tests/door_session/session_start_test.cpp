@@ -7,6 +7,7 @@
 #include "door/session/session_start.h"
 #include "door/terminal/colours.h"
 #include "platform/exit_chain.h"
+#include "testing/drop_files.h"
 #include "tests/door_session/session_fixture.h"
 
 namespace door_session_tests {
@@ -35,13 +36,8 @@ class SessionStartTest : public SessionFixture {
   }
   // A DOOR.SYS on the drive's root for a caller on COM1 (COM0: for a local one).
   void WriteDoorSys(const std::string& port, const std::string& minutes, const std::string& graphics) {
-    std::vector<std::string> lines(52, "0");
-    lines[0] = port;
-    lines[4] = "38400";
-    lines[9] = "Jane Caller";
-    lines[18] = minutes;
-    lines[19] = graphics;
-    WriteFile("door.sys", Lines(lines, "\n"));
+    const vorlask_testing::LineChanges caller = {{1, port}, {10, "Jane Caller"}, {19, minutes}, {20, graphics}};
+    WriteFile("door.sys", Lines(vorlask_testing::DoorSysLines(caller), "\n"));
   }
 };
 
@@ -109,7 +105,7 @@ TEST_F(SessionStartTest, AllowanceCappedAndNegativeKept) {
   for (const Case& c : std::vector<Case>{{"5000", 999}, {"999", 999}, {"40000", -25536}}) {
     SCOPED_TRACE(c.minutes);
     WriteFile("DORINFO1.DEF",
-              Lines({"BBS", "JOHN", "SMITH", "COM0", "0 BAUD,N,8,1", "0", "A", "B", "X", "1", "0", c.minutes}));
+              Lines(vorlask_testing::DorinfoLines({{4, "COM0"}, {5, "0 BAUD,N,8,1"}, {12, c.minutes}}, 12)));
     ShellDefaults();
     session.StatusLineEnabled = false;
     EXPECT_EQ(ExitCodeOf([] { door::StartDoorSession(); }), -1);

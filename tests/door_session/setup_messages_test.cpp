@@ -7,6 +7,7 @@
 #include "door/session/config.h"
 #include "door/session/door_session.h"
 #include "door/session/drop_file.h"
+#include "testing/drop_files.h"
 #include "tests/door_session/session_fixture.h"
 
 namespace door_session_tests {
@@ -66,11 +67,8 @@ TEST_F(SetUpMessages, DropFileErrorsNameThePathTheLineAndTheValue) {
     std::string detail;
   };
   const std::string node = dir_ + "/NODE1/";
-  std::vector<std::string> door_sys(20, "1");
-  door_sys[0] = "COM1:";
-  door_sys[18] = "sixty";
-  std::vector<std::string> door32(11, "1");
-  door32[0] = "7";
+  const std::vector<std::string> door_sys = vorlask_testing::DoorSysLines({{19, "sixty"}}, 20);
+  const std::vector<std::string> door32 = vorlask_testing::Door32Lines(1, {{1, "7"}});
   const std::vector<Case> cases = {
       {"DOOR.SYS missing", door::kDropFileDoorSys, "", "", "Looked for " + node + "DOOR.SYS."},
       {"DOOR.SYS short", door::kDropFileDoorSys, "door.sys", Lines({"COM1:", "x", "y"}),

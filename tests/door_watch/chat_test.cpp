@@ -33,7 +33,7 @@
 namespace {
 
 using testing_support::DoorFixture;
-using testing_support::FakeFossil;
+using vorlask_testing::RecordingFossil;
 
 // What the caller gets when the chat opens in an ANSI session: the black
 // background, an empty line, the banner in blue and light blue, light blue for typing.
@@ -163,7 +163,7 @@ Script LoadScript(const std::filesystem::path& path) {
 // sides at once. It gives up when the script has run dry or is stuck.
 class ScriptedKeys final : public platform::Keyboard {
  public:
-  ScriptedKeys(std::deque<Key> keys, FakeFossil& fossil) : keys_(std::move(keys)), fossil_(fossil) {}
+  ScriptedKeys(std::deque<Key> keys, RecordingFossil& fossil) : keys_(std::move(keys)), fossil_(fossil) {}
 
   bool KeyWaiting() override { return Step(); }
   std::uint8_t ReadKey() override {
@@ -210,7 +210,7 @@ class ScriptedKeys final : public platform::Keyboard {
   }
 
   std::deque<Key> keys_;
-  FakeFossil& fossil_;
+  RecordingFossil& fossil_;
   Key current_{};
   std::size_t position_ = 0;
   State state_ = State::kIdle;

@@ -22,11 +22,9 @@ constexpr const char* kWillSuppressGoAhead = "\xFF\xFB\x03";
 
 // A DOOR32.SYS as a Linux BBS writes it: LF-only line ends.
 std::string Door32Sys(const std::string& comm_type, int handle, const std::string& name, int minutes, int node) {
-  const std::vector<std::string> lines = {comm_type, std::to_string(handle), "38400", "Test BBS 1.0", "17", name,
-                                          "Jay", "50", std::to_string(minutes), "1", std::to_string(node)};
-  std::string s;
-  for (const std::string& line : lines) s += line + "\n";
-  return s;
+  const vorlask_testing::LineChanges changes = {
+      {1, comm_type}, {6, name}, {9, std::to_string(minutes)}, {11, std::to_string(node)}};
+  return vorlask_testing::JoinLines(vorlask_testing::Door32Lines(handle, changes), "\n");
 }
 
 class Door32Session : public e2e::RemoteSession {

@@ -508,20 +508,14 @@ TEST_P(BrokenDropFile, IsASetUpErrorNamingTheFile) {
 }
 
 // The DOOR.SYS of a caller with its lines cut to n, and line 19 replaced when given.
-std::string DoorSysCut(std::size_t n, const std::string& minutes = "") {
-  std::string lines = e2e::DoorSys("Jane Caller", 30);
-  if (!minutes.empty()) {
-    const std::size_t at = lines.find("\r\n30\r\nGR");
-    lines.replace(at + 2, 2, minutes);
-  }
-  std::size_t end = 0;
-  for (std::size_t i = 0; i < n; ++i) end = lines.find("\r\n", end) + 2;
-  return lines.substr(0, end);
+std::string DoorSysCut(int n, const std::string& minutes = "") {
+  vorlask_testing::LineChanges caller = vorlask_testing::DoorSysCaller("Jane Caller", 30);
+  if (!minutes.empty()) caller[19] = minutes;
+  return e2e::CrLf(vorlask_testing::DoorSysLines(caller, n));
 }
 
 // Eleven lines of a DORINFO1.DEF.
-const std::string kDorinfoEleven = e2e::CrLf({"TEST BBS", "JOHN", "SYSOP", "COM1", "38400 BAUD,N,8,1", "0", "JANE",
-                                              "CALLER", "SPRINGFIELD", "1", "100"});
+const std::string kDorinfoEleven = e2e::CrLf(vorlask_testing::DorinfoLines({{7, "JANE"}, {8, "CALLER"}}, 11));
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, BrokenDropFile,

@@ -60,17 +60,10 @@ int ListenOnLoopback(int backlog, int& port) {
   return fd;
 }
 
-std::string CrLf(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const auto& l : lines) s += l + "\r\n";
-  return s;
-}
+std::string CrLf(const std::vector<std::string>& lines) { return vorlask_testing::JoinLines(lines); }
 
 std::string DoorSys(const std::string& name, int minutes, const std::string& graphics, const std::string& port) {
-  std::vector<std::string> lines = {port,  "38400", "8", "1", "38400", "Y", "Y", "Y", "Y", name,
-                                    "Somewhere", "555-1212", "555-1212", "", "100", "1", "12/31/99",
-                                    std::to_string(minutes * 60), std::to_string(minutes), graphics};
-  return CrLf(lines);
+  return CrLf(vorlask_testing::DoorSysLines(vorlask_testing::DoorSysCaller(name, minutes, graphics, port), 20));
 }
 
 }  // namespace e2e

@@ -1,7 +1,7 @@
 // End-to-end harness: the e2e tests' view of the shared door runner
 // (testing/door_runner.h), which starts the real vorlask binary with a pty as the
 // sysop's terminal and, for remote sessions, a socket pair or a pty as the caller's
-// channel, and of the shared temporary drive; with the drop-file helpers.
+// channel, of the shared temporary drive, and of the shared drop-file builders.
 #pragma once
 
 #include <chrono>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "testing/door_runner.h"
+#include "testing/drop_files.h"
 #include "testing/temp_drive.h"
 
 namespace e2e {
@@ -50,7 +51,8 @@ int ListenOnLoopback(int backlog, int& port);
 
 // A DOS text file's lines joined with CR LF, each line ended.
 std::string CrLf(const std::vector<std::string>& lines);
-// A minimal DOOR.SYS for a caller on COM1 with the given name, minutes and graphics.
+// The 20 lines of the shared DOOR.SYS the door reads, for a caller on COM1 with the
+// given name, minutes and graphics.
 std::string DoorSys(const std::string& name, int minutes, const std::string& graphics = "GR",
                     const std::string& port = "COM1:");
 

@@ -2,17 +2,11 @@
 // --monitor` on a pty of its own shows the node's screen and types as its local
 // keyboard, other users are refused by their credentials, a reader that never reads
 // holds nothing up, and `vorlask --list` finds the node.
-#include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -39,68 +33,43 @@ constexpr uid_t kNobody = 65534;
 constexpr int kMonitorRows = 26;  // the screen and the help line
 
 // `vorlask ARGS` on a pty of 80 x 26 (or another size), as a sysop runs the monitor
-// in a terminal.
+// in a terminal: the shared door runner, the monitor's terminal as its sysop's.
 class MonitorProcess {
  public:
   // The pty's size for the next Start.
-  void SetSize(unsigned short columns, unsigned short rows) { size_ = {rows, columns, 0, 0}; }
+  void SetSize(unsigned short columns, unsigned short rows) {
+    options_.sysop_columns = columns;
+    options_.sysop_rows = rows;
+  }
   // The sysop resizes the running monitor's terminal (the kernel signals it).
-  void Resize(unsigned short columns, unsigned short rows) {
-    SetSize(columns, rows);
-    ioctl(master_, TIOCSWINSZ, &size_);
-  }
+  void Resize(unsigned short columns, unsigned short rows) { runner_.ResizeSysopTerminal(columns, rows); }
 
-  ~MonitorProcess() {
-    if (pid_ > 0 && !exited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) close(master_);
-  }
-
+  // With the environment env ("NAME=value" each) and the terminal's settings only;
+  // uid is 0 (this user) or nobody's.
   bool Start(const std::vector<std::string>& args, const std::vector<std::string>& env, uid_t uid = 0) {
-    std::string binary = e2e::BuildDir() + "/vorlask";
-    pid_ = forkpty(&master_, nullptr, nullptr, &size_);
-    if (pid_ < 0) return false;
-    if (pid_ == 0) {
-      if (uid != 0 && (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0)) _exit(126);
-      std::vector<char*> argv{binary.data()};
-      std::vector<std::string> a = args;
-      for (auto& s : a) argv.push_back(s.data());
-      argv.push_back(nullptr);
-      std::vector<std::string> e = env;
-      e.push_back("TERM=xterm-256color");
-      e.push_back("LANG=C.UTF-8");
-      std::vector<char*> envp;
-      for (auto& s : e) envp.push_back(s.data());
-      envp.push_back(nullptr);
-      execve(binary.c_str(), argv.data(), envp.data());
-      _exit(127);
+    options_.args = args;
+    options_.base_env = {"TERM=xterm-256color", "LANG=C.UTF-8"};
+    for (const std::string& e : env) {
+      const std::size_t eq = e.find('=');
+      options_.env[e.substr(0, eq)] = e.substr(eq + 1);
     }
-    fcntl(master_, F_SETFL, O_NONBLOCK);
-    return true;
+    options_.unprivileged = uid == kNobody;
+    return runner_.Start(options_);
   }
 
-  void Type(const std::string& bytes) {
-    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-
-  const std::string& Output() {
-    Pump(0);
-    return out_;
-  }
+  void Type(const std::string& bytes) { runner_.SysopType(bytes); }
+  const std::string& Output() { return runner_.SysopOutput(); }
 
   // Waits until the screen, read through libvterm, satisfies test.
   template <typename Test>
   bool WaitScreen(Test test, int timeout_ms = 4000) {
-    const auto until = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    do {
-      Pump(20);
-      CallerScreen screen(CallerScreen::Encoding::kUtf8, kMonitorRows);
-      screen.Feed(out_);
-      if (test(screen)) return true;
-    } while (Clock::now() < until);
-    return false;
+    return runner_.WaitSysopUntil(
+        [&](const std::string& output) {
+          CallerScreen screen(CallerScreen::Encoding::kUtf8, kMonitorRows);
+          screen.Feed(output);
+          return test(screen);
+        },
+        Door::Duration(timeout_ms));
   }
   bool WaitText(const std::string& text, int timeout_ms = 4000) {
     return WaitScreen(
@@ -114,42 +83,16 @@ class MonitorProcess {
   }
 
   // The monitor's terminal modes as it left them: cooked again after raw mode.
-  bool TerminalIsCanonical() const {
-    termios t{};
-    return tcgetattr(master_, &t) == 0 && (t.c_lflag & ICANON) && (t.c_lflag & ECHO);
-  }
-
-  int WaitExit(int timeout_ms = 4000) {
-    const auto until = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (Clock::now() < until) {
-      Pump(10);
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        exited_ = true;
-        Pump(0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-    }
-    return -1;
-  }
+  bool TerminalIsCanonical() const { return runner_.SysopTerminalIsCanonical(); }
+  int WaitExit(int timeout_ms = 4000) { return runner_.WaitExit(Door::Duration(timeout_ms)); }
 
  private:
-  void Pump(int wait_ms) {
-    pollfd p{master_, POLLIN, 0};
-    if (poll(&p, 1, wait_ms) <= 0) return;
-    char buffer[8192];
-    for (;;) {
-      const ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n <= 0) return;
-      out_.append(buffer, static_cast<std::size_t>(n));
-    }
-  }
-
-  winsize size_{static_cast<unsigned short>(kMonitorRows), 80, 0, 0};
-  pid_t pid_ = -1;
-  int master_ = -1;
-  bool exited_ = false;
-  std::string out_;
+  e2e::Options options_ = [] {
+    e2e::Options o;
+    o.sysop_rows = kMonitorRows;
+    return o;
+  }();
+  Door runner_;
 };
 
 // A reader on the socket speaking the protocol directly, the node's key sent first.

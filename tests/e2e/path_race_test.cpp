@@ -10,7 +10,6 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -135,32 +134,29 @@ TEST(PathRaceKernel, WithoutOpenat2TheDoorRefusesToStart) {
   const e2e::TempDir drive;
   int err[2];
   ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
-  const std::string binary = e2e::BuildDir() + "/vorlask";
-  const std::string drives = "VORLASK_DRIVES=C=" + drive.path();
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const int null = open("/dev/null", O_RDWR);
-    if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(err[1], 2) < 0 || chdir(drive.path().c_str()) != 0 ||
-        !HideOpenat2()) {
-      _exit(kNoFilter);
-    }
-    char* argv[] = {const_cast<char*>(binary.c_str()), const_cast<char*>("/L"), nullptr};
-    char* envp[] = {const_cast<char*>(drives.c_str()), const_cast<char*>("VORLASK_CONSOLE=none"),
-                    const_cast<char*>("PATH=/usr/bin:/bin"), nullptr};
-    execve(binary.c_str(), argv, envp);
-    _exit(101);
-  }
+  e2e::Options options;
+  options.args = {"/L"};
+  options.working_directory = drive.path();
+  options.headless = true;
+  options.base_env = {"PATH=/usr/bin:/bin"};
+  options.env = {{"VORLASK_DRIVES", "C=" + drive.path()}, {"VORLASK_CONSOLE", "none"}};
+  options.descriptors = {{2, err[1]}};
+  options.before_exec = [] {
+    if (!HideOpenat2()) _exit(kNoFilter);
+  };
+  e2e::Door door;
+  const bool started = door.Start(options);
   close(err[1]);
   std::string said;
   char buffer[512];
-  for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; started && (n = read(err[0], buffer, sizeof buffer)) > 0;) {
+    said.append(buffer, static_cast<std::size_t>(n));
+  }
   close(err[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == kNoFilter) GTEST_SKIP() << "this kernel offers no seccomp filter";
-  EXPECT_EQ(WEXITSTATUS(status), 1) << said;
+  ASSERT_TRUE(started);
+  const int exit_code = door.WaitExit();
+  if (exit_code == kNoFilter) GTEST_SKIP() << "this kernel offers no seccomp filter";
+  EXPECT_EQ(exit_code, 1) << said;
   EXPECT_NE(said.find("VORLASK_DRIVES: this kernel cannot open paths beneath a drive's root (openat2"),
             std::string::npos)
       << said;

@@ -3,7 +3,6 @@
 // standard error, no file written, whether a terminal is there or not.
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -47,32 +46,22 @@ void Drain(int out_fd, int err_fd, Finished& f) {
 Finished RunWithoutTerminal(const std::vector<std::string>& args, const std::string& directory) {
   Finished f;
   int out[2], err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) return f;
-  const std::string binary = e2e::BuildDir() + "/vorlask";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    const int devnull = open("/dev/null", O_RDONLY);
-    dup2(devnull, 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    for (int fd = 3; fd < 256; ++fd) close(fd);
-    if (chdir(directory.c_str()) != 0) _exit(126);
-    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    char term[] = "TERM=xterm";
-    char* envp[] = {term, nullptr};
-    execve(binary.c_str(), argv.data(), envp);
-    _exit(127);
-  }
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return f;
+  e2e::Options options;
+  options.args = args;
+  options.working_directory = directory;
+  options.headless = true;
+  options.base_env = {"TERM=xterm"};
+  options.descriptors = {{1, out[1]}, {2, err[1]}};
+  options.before_exec = [] { setsid(); };
+  e2e::Door door;
+  const bool started = door.Start(options);
   close(out[1]);
   close(err[1]);
-  Drain(out[0], err[0], f);
+  if (started) Drain(out[0], err[0], f);
   close(out[0]);
   close(err[0]);
-  int status = 0;
-  if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) f.exit_code = WEXITSTATUS(status);
+  if (started) f.exit_code = door.WaitExit();
   return f;
 }
 

@@ -32,8 +32,9 @@ class Security : public e2e::RemoteSession {
   void SetUp() override {
     RemoteSession::SetUp();
     // Another node's drop file, its password line a secret.
-    drive.Write("NODE3/door.sys", e2e::CrLf({"COM1:", "38400", "8", "1", "38400", "Y", "Y", "Y", "Y",
-                                             "Other Caller", "Elsewhere", "555-1212", "555-1212", kNodeSecret}));
+    drive.Write("NODE3/door.sys",
+                e2e::CrLf(vorlask_testing::DoorSysLines(
+                    {{10, "Other Caller"}, {11, "Elsewhere"}, {14, kNodeSecret}}, 14)));
     drive.Write("DOORS/keep.txt", "kept\r\n");
     sentinel.Write("secret.txt", std::string(kSentinelSecret) + "\n");
   }

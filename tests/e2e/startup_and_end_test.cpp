@@ -71,10 +71,8 @@ TEST_F(SessionStart, ZeroMinutesEndsBeforeTheBanner) {
 TEST_F(SessionStart, RemoteCallerSessionEndsWithColoursReset) {
   WriteConfig("DOOR.SYS");
   // LF-only, lower-case file name: as several Linux BBSes write it.
-  std::string lf_only = e2e::DoorSys("Jane Caller", 30);
-  std::string::size_type pos;
-  while ((pos = lf_only.find("\r\n")) != std::string::npos) lf_only.replace(pos, 2, "\n");
-  drive.Write("NODE1/door.sys", lf_only);
+  const auto lines = vorlask_testing::DoorSysLines(vorlask_testing::DoorSysCaller("Jane Caller", 30), 20);
+  drive.Write("NODE1/door.sys", vorlask_testing::JoinLines(lines, "\n"));
   ASSERT_TRUE(door.Start(options));
   ASSERT_TRUE(door.WaitCaller("C:\\DOORS>")) << door.CallerOutput();
   EXPECT_NE(door.CallerOutput().find("Vorlask v1.0"), std::string::npos);

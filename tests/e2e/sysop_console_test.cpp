@@ -51,8 +51,8 @@ TEST_F(SysopConsole, ALocalDropFileSessionIsDrawnBeforeAnyKey) {
   } cases[] = {
       {"DOOR.SYS", "NODE1/DOOR.SYS", e2e::DoorSys("Jane Caller", 30, "GR", "COM0:")},
       {"DORINFO.DEF", "NODE1/DORINFO1.DEF",
-       e2e::CrLf({"Test BBS", "John", "Sysop", "COM0", "0 BAUD,N,8,1", "0", "JANE", "CALLER", "Town", "1",
-                  "100", "30"})},
+       e2e::CrLf(vorlask_testing::DorinfoLines(
+           {{4, "COM0"}, {5, "0 BAUD,N,8,1"}, {7, "JANE"}, {8, "CALLER"}, {12, "30"}}, 12))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);

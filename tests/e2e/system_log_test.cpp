@@ -57,7 +57,7 @@ TEST_F(SystemLog, ASetUpErrorIsLogged) {
 // open handle: the error reaches the log though no screen shows it.
 TEST_F(SystemLog, ASetUpErrorWithNoScreenIsLogged) {
   drive.Write("door/vorlask.cfg", e2e::CrLf({"BBS", "Jane Sysop", "DOOR32.SYS", "38400"}));
-  drive.Write("door/DOOR32.SYS", e2e::CrLf({"2", "-1", "38400", "BBS", "1", "John Q Public", "JQP", "20", "60", "1", "4"}));
+  drive.Write("door/DOOR32.SYS", e2e::CrLf(vorlask_testing::Door32Lines(-1, {{11, "4"}})));
   options.caller = e2e::Caller::kHandedOverSocket;
   options.env["VORLASK_CONSOLE"] = "none";
   ASSERT_TRUE(door.Start(options));

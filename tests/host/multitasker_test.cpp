@@ -1,11 +1,13 @@
 // Multitasker detection and the time-slice release against recording handlers for
-// interrupts 15h, 21h and 2Fh that answer as a given host would.
+// interrupts 15h, 21h and 2Fh that answer as a given host would, and against the
+// platform's own host services.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "host/multitasker.h"
 #include "platform/interrupts.h"
+#include "platform/multitasker/host_services.h"
 #include "tests/support/door_fixture.h"
 
 namespace {
@@ -106,6 +108,19 @@ TEST_F(MultitaskerTest, EachHostIsFoundAndGetsItsRelease) {
       EXPECT_EQ(call.regs.ax, c.desqview ? 0x1000 : 0x1680);
     }
   }
+}
+
+// Against the platform's own host services, which answer as Windows in enhanced mode
+// on DOS 7: a host that takes a voluntary release, and no DESQview.
+class RealHost : public DoorFixture {
+ protected:
+  RealHost() { platform::multitasker::InstallHostServices(); }
+};
+
+TEST_F(RealHost, DetectionFindsTheReleaseAndNoDesqview) {
+  host::DetectMultitasker(door::session.DesqviewPresent, door::session.HostIdleAvailable);
+  EXPECT_FALSE(door::session.DesqviewPresent);
+  EXPECT_TRUE(door::session.HostIdleAvailable);
 }
 
 }  // namespace

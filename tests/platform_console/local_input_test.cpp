@@ -14,7 +14,7 @@
 #include "platform/interrupts.h"
 #include "platform/process_state.h"
 #include "tests/platform_console/pipe_fixture.h"
-#include "tests/support/door_fixture.h"
+#include "tests/support/machine_fixture.h"
 
 namespace {
 
@@ -139,7 +139,7 @@ TEST_F(TerminalKeyboardTest, WhileInputIsSignalledAKeyIsStillSeenAtOnce) {
   EXPECT_EQ(fcntl(input.read_fd, F_GETFL) & O_ASYNC, 0);
 }
 
-class LineInput : public testing_support::DoorFixture {};
+class LineInput : public testing_support::MachineFixture {};
 
 TEST_F(LineInput, EchoesAndEndsAtEnter) {
   keyboard.Type("Jo Bloggs\r");

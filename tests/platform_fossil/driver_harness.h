@@ -11,14 +11,14 @@
 
 #include "platform/fossil/fossil_driver.h"
 #include "platform/interrupts.h"
-#include "tests/support/door_fixture.h"
+#include "tests/support/machine_fixture.h"
 
 namespace fossil_test {
 
 constexpr std::uint16_t kDataReady = 0x0100;
 constexpr std::uint16_t kCarrier = 0x0080;
 
-class DriverTest : public testing_support::DoorFixture {
+class DriverTest : public testing_support::MachineFixture {
  protected:
   DriverTest();
   ~DriverTest() override;

@@ -12,8 +12,6 @@
 #include <thread>
 #include <utility>
 
-#include "door/session/door_session.h"
-#include "host/multitasker.h"
 #include "platform/machine.h"
 #include "platform/multitasker/host_services.h"
 #include "tests/platform_fossil/driver_harness.h"
@@ -57,10 +55,6 @@ TEST_F(IdleReleaseTest, HostAnswersAsWindowsEnhancedModeOnDos7) {
   r.ax = 0x1000;
   platform::Interrupt(platform::kSystemInterrupt, r);
   EXPECT_EQ(r.ax, 0x1000) << "the DESQview release does nothing";
-
-  host::DetectMultitasker(door::session.DesqviewPresent, door::session.HostIdleAvailable);
-  EXPECT_FALSE(door::session.DesqviewPresent);
-  EXPECT_TRUE(door::session.HostIdleAvailable);
 }
 
 TEST_F(IdleReleaseTest, ReturnsAtOnceAfterActivityAndWaitsWhenIdle) {

@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 // program_grace of real time, so the program can write and end meanwhile.
 class IdleEndingKeyboard final : public platform::Keyboard {
  public:
-  IdleEndingKeyboard(platform::ManualClock& clock, testing_support::FakeFossil& fossil) : clock_(clock), fossil_(fossil) {}
+  IdleEndingKeyboard(platform::ManualClock& clock, vorlask_testing::RecordingFossil& fossil) : clock_(clock), fossil_(fossil) {}
   bool KeyWaiting() override;
   std::uint8_t ReadKey() override;
   void Type(std::string_view s) {
@@ -62,7 +62,7 @@ class IdleEndingKeyboard final : public platform::Keyboard {
   std::chrono::steady_clock::time_point idle_since_{};
   bool idle_ = false;  // idle_since_ holds when the last key ran out
   platform::ManualClock& clock_;
-  testing_support::FakeFossil& fossil_;
+  vorlask_testing::RecordingFossil& fossil_;
 };
 
 // A child run in-process in place of the platform's program runner: it notes the

@@ -4,20 +4,6 @@
 
 namespace testing_support {
 
-DoorFixture::DoorFixture() {
-  platform::Machine& m = platform::GetMachine();
-  m.screen = &screen;
-  m.keyboard = &keyboard;
-  m.clock = &clock;
-  m.speaker = &speaker;
-  door::session = door::DoorSession{};
-  // The signal handlers' flags live outside the process state.
-  platform::ResetEndSignals();
-  platform::SetTerminator([](int code) { throw platform::ProgramEnded{code}; });
-}
-
-DoorFixture::~DoorFixture() = default;
-
 void DoorFixture::StartRemoteAnsiSession() {
   door::DoorSession& s = door::session;
   s.LocalMode = false;
@@ -57,13 +43,6 @@ void DoorFixture::PassTimeTo(std::uint16_t hour, std::uint16_t minute, std::uint
   const std::int32_t wanted = hour * 3600 + minute * 60 + second;
   const std::int32_t ahead = (wanted - door::SessionSecondsSinceMidnight() + kSecondsPerDay) % kSecondsPerDay;
   clock.AdvanceSeconds(static_cast<std::uint32_t>(ahead));
-}
-
-std::string DoorFixture::ScreenRow(int row) const {
-  std::string s;
-  for (int col = 1; col <= platform::TextScreen::kColumns; ++col) s.push_back(static_cast<char>(screen.CharAt(col, row)));
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
 }
 
 }  // namespace testing_support
