@@ -8,7 +8,7 @@
 #include "door/session/config.h"
 #include "door/session/door_session.h"
 #include "door/session/local_notice.h"
-#include "door/session/session_start.h"
+#include "door/start/session_start.h"
 #include "platform/dos/dos.h"
 #include "platform/exit_chain.h"
 #include "platform/machine.h"

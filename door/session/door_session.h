@@ -69,7 +69,7 @@ struct DoorSession {
   std::uint8_t PendingKey = 0;
   bool PendingKeyValid = false;
   std::int32_t LastActivitySeconds = 0;
-  // The session clock (door/watch/session_clock.h): the local time of day it was
+  // The session clock (door/session/session_clock.h): the local time of day it was
   // started at, in seconds since midnight, and the steady clock's second then. Left
   // at 0, it reads the steady seconds around the day.
   std::int32_t ClockStartSeconds = 0;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "door/session/local_notice.h"
-#include "door/session/session_start.h"
+#include "door/start/session_start.h"
 #include "platform/console/local_console.h"
 #include "platform/dos/dos.h"
 #include "platform/exit_chain.h"

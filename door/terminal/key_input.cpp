@@ -22,7 +22,7 @@
 #include "door/terminal/screen_size.h"
 #include "door/terminal/writers.h"
 #include "door/watch/chat.h"
-#include "door/watch/session_clock.h"
+#include "door/session/session_clock.h"
 #include "door/watch/status_line.h"
 #include "host/fossil.h"
 #include "host/multitasker.h"

@@ -4,7 +4,7 @@
 
 #include "door/session/config.h"
 #include "door/session/door_session.h"
-#include "door/session/session_start.h"
+#include "door/start/session_start.h"
 #include "door/terminal/colours.h"
 #include "platform/exit_chain.h"
 #include "tests/door_session/session_fixture.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "door/session/door_session.h"
-#include "door/session/session_start.h"
+#include "door/start/session_start.h"
 #include "door/watch/status_line.h"
 #include "door/watch/time_accounting.h"
 #include "host/fossil.h"

@@ -1,6 +1,6 @@
 // Bringing the door session up: the door kit's defaults, then configuration, drop
 // file, port, colours and the first status line.
-#include "door/session/session_start.h"
+#include "door/start/session_start.h"
 
 #include "door/session/config.h"
 #include "door/session/door_session.h"
@@ -8,7 +8,7 @@
 #include "door/terminal/colours.h"
 #include "door/terminal/key_input.h"
 #include "door/watch/next_due.h"
-#include "door/watch/session_clock.h"
+#include "door/session/session_clock.h"
 #include "door/watch/status_line.h"
 #include "host/fossil.h"
 #include "host/multitasker.h"
