@@ -2,8 +2,8 @@
 // beeps, exit code 1; and the details that name the file, its line and the value.
 #include <string>
 
+#include "door/session/fatal_error.h"
 #include "door/session/local_notice.h"
-#include "door/start/session_start.h"
 #include "platform/console/local_console.h"
 #include "platform/dos/dos.h"
 #include "platform/exit_chain.h"

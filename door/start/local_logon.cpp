@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "door/session/door_session.h"
-#include "door/session/drop_file.h"
+#include "door/session/fatal_error.h"
 #include "door/start/session_start.h"
 #include "door/terminal/key_input.h"
 #include "door/terminal/pipe_codes.h"

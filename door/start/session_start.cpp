@@ -5,15 +5,16 @@
 #include "door/session/config.h"
 #include "door/session/door_session.h"
 #include "door/session/drop_file.h"
+#include "door/session/fatal_error.h"
+#include "door/session/local_notice.h"
+#include "door/session/session_clock.h"
 #include "door/terminal/colours.h"
 #include "door/terminal/key_input.h"
 #include "door/watch/next_due.h"
-#include "door/session/session_clock.h"
 #include "door/watch/status_line.h"
 #include "host/fossil.h"
 #include "host/multitasker.h"
 #include "platform/console/local_console.h"
-#include "door/session/local_notice.h"
 #include "platform/dos/dos.h"
 #include "platform/exit_chain.h"
 #include "platform/layout_check.h"
@@ -68,6 +69,31 @@ void PrepareLocalScreen() {
 }
 
 }  // namespace
+
+// Reads the configured drop file or runs the local log-on; COM1 becomes port 0.
+void LoadDropFile() {
+  session.BaudRate = 0;
+  switch (session.DropFileType) {
+    case kDropFileLocal:
+      LocalLogon();
+      break;
+    case kDropFileDoorSys:
+      ReadDoorSys();
+      break;
+    case kDropFileDorinfo:
+      ReadDorinfo();
+      break;
+    case kDropFileDoor32Sys:
+      ReadDoor32Sys();
+      break;
+    default:
+      break;
+  }
+  // COM0 (a local caller) wraps to 65535.
+  session.ComPort = static_cast<std::uint16_t>(session.ComPort - 1);
+  if (session.NodeNumber == 0) session.NodeNumber = 1;
+}
+
 
 // Exit handler, configuration, drop file, port, colours, status line.
 void StartDoorSession() {

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "door/session/door_session.h"
-#include "door/start/session_start.h"
+#include "door/terminal/cursor_shape.h"
 #include "door/terminal/key_input.h"
 #include "door/terminal/writers.h"
 #include "door/watch/time_accounting.h"
