@@ -14,12 +14,12 @@
 #include "door/watch/status_line.h"
 #include "host/fossil.h"
 #include "host/multitasker.h"
+#include "host/node_monitor.h"
 #include "platform/console/local_console.h"
 #include "platform/dos/dos.h"
 #include "platform/exit_chain.h"
 #include "platform/layout_check.h"
 #include "platform/machine.h"
-#include "platform/monitor/monitor_server.h"
 #include "platform/multitasker/host_services.h"
 
 namespace door {
@@ -151,8 +151,8 @@ void StartDoorSession() {
   }
 
   // The node's number is known now: its monitor socket opens, with the session's facts.
-  platform::monitor::ServeNode(session.NodeNumber);
-  platform::monitor::DescribeSession(session.UserFullName.View(), session.TimeLimitMinutes, 0);
+  host::ServeNodeMonitor(session.NodeNumber);
+  host::DescribeSessionToMonitor(session.UserFullName.View(), session.TimeLimitMinutes, 0);
   if (session.StatusLineEnabled) UpdateStatusLine();
   MarkActivity();
   // From here an idle release sleeps until the door next has something to do.

@@ -11,10 +11,10 @@
 #include "door/watch/time_accounting.h"
 #include "host/fossil.h"
 #include "host/multitasker.h"
+#include "host/node_monitor.h"
 #include "platform/console/local_console.h"
 #include "platform/exit_chain.h"
 #include "platform/machine.h"
-#include "platform/monitor/monitor_server.h"
 
 namespace door {
 
@@ -112,8 +112,8 @@ void UpdateStatusLine() {
   }
   session.StatusMinutesLeft = MinutesLeft();
   DrawMinutesField(session.StatusMinutesLeft);
-  platform::monitor::DescribeSession(session.UserFullName.View(), MinutesLeft(),
-                                     static_cast<std::uint32_t>(SecondsSinceActivity()));
+  host::DescribeSessionToMonitor(session.UserFullName.View(), MinutesLeft(),
+                                 static_cast<std::uint32_t>(SecondsSinceActivity()));
   if (MinutesLeft() < session.MinimumTimeLeft && session.TimeLimitEnforced) EndForTimeUp();
   host::ReleaseTimeSlice(session.DesqviewPresent, session.HostIdleAvailable);
 }
