@@ -14,6 +14,9 @@ namespace door {
 
 using common::Text;
 
+// The key wait's hook set (door/terminal/key_hooks.h), installed at session start.
+struct KeyHooks;
+
 // StatusMinutesLeft before the first UpdateStatusLine: no real count of minutes.
 constexpr std::int16_t kStatusNotShown = INT16_MIN;
 
@@ -52,6 +55,9 @@ struct DoorSession {
   // line being edited), once a chat has written over the screens or the caller's
   // screen has changed its width; none when null.
   void (*RedrawScreen)() = nullptr;
+  // What the key wait calls above the door terminal (the sysop chat, the status
+  // line, the next due moment); none while null, as before the session has started.
+  const KeyHooks* KeyWaitHooks = nullptr;
   bool TimeLimitEnforced = false;      // running out of time ends the session
   std::uint8_t GraphicsMode = 0;       // 1 plain ASCII, 3 ANSI, 5 RIP; others stored unchanged
   std::uint8_t MinimumTimeLeft = 0;    // the session ends when fewer minutes are left

@@ -8,9 +8,9 @@
 #include "door/session/fatal_error.h"
 #include "door/session/local_notice.h"
 #include "door/session/session_clock.h"
+#include "door/start/session_hooks.h"
 #include "door/terminal/colours.h"
 #include "door/terminal/key_input.h"
-#include "door/watch/next_due.h"
 #include "door/watch/status_line.h"
 #include "host/fossil.h"
 #include "host/multitasker.h"
@@ -20,7 +20,6 @@
 #include "platform/exit_chain.h"
 #include "platform/layout_check.h"
 #include "platform/machine.h"
-#include "platform/multitasker/host_services.h"
 
 namespace door {
 
@@ -155,8 +154,9 @@ void StartDoorSession() {
   host::DescribeSessionToMonitor(session.UserFullName.View(), session.TimeLimitMinutes, 0);
   if (session.StatusLineEnabled) UpdateStatusLine();
   MarkActivity();
-  // From here an idle release sleeps until the door next has something to do.
-  platform::multitasker::SetNextDue(SecondsUntilDue);
+  // From here the key wait runs the chat and the status line, and an idle release
+  // sleeps until the door next has something to do.
+  InstallKeyHooks();
 }
 
 }  // namespace door

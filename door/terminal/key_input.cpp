@@ -18,12 +18,11 @@
 #include "common/key_decoder.h"
 #include "common/text.h"
 #include "door/session/door_session.h"
+#include "door/session/session_clock.h"
+#include "door/terminal/key_hooks.h"
 #include "door/terminal/pipe_codes.h"
 #include "door/terminal/screen_size.h"
 #include "door/terminal/writers.h"
-#include "door/watch/chat.h"
-#include "door/session/session_clock.h"
-#include "door/watch/status_line.h"
 #include "host/fossil.h"
 #include "host/multitasker.h"
 #include "platform/console/keyboard.h"
@@ -53,6 +52,17 @@ constexpr int kCallerBytesPerKeyTest = 4096;
 // the door's clock, so the wait ends without the caller sending more.
 constexpr std::uint32_t kSequenceWaitStepMs = 1;
 
+// Calls the installed hook, if any.
+void RunHook(void (*KeyHooks::*hook)()) {
+  const KeyHooks* hooks = session.KeyWaitHooks;
+  if (hooks != nullptr && hooks->*hook != nullptr) (hooks->*hook)();
+}
+
+// The status line and the time limit, when the status line is on.
+void RefreshStatus() {
+  if (session.StatusLineEnabled) RunHook(&KeyHooks::refresh_status);
+}
+
 // The caller has gone: the message on the local side only, then the end.
 [[noreturn]] void EndOnCarrierLoss() {
   platform::TextScreen& screen = platform::Screen();
@@ -74,7 +84,7 @@ struct PollResult {
 void OnAltC(PollResult& r) {
   if (!session.InChat) {
     session.InChat = true;
-    SysopChat();
+    RunHook(&KeyHooks::sysop_chat);
     session.InChat = false;
     if (session.RedrawScreen != nullptr) session.RedrawScreen();
     r.key = 0;  // found stays as it was: the same call goes on waiting
@@ -181,8 +191,8 @@ void Poll(PollResult& r) {
   }
   if (++session.PollCounter >= kPollsPerRelease) {
     session.KeyInHand = r.found;
-    host::ReleaseTimeSlice(session.DesqviewPresent, session.HostIdleAvailable);
-    if (session.StatusLineEnabled) UpdateStatusLine();
+    GiveTimeSlice();
+    RefreshStatus();
     if (session.RedrawScreen != nullptr && !session.InChat && UpdateScreenWidth()) session.RedrawScreen();
     session.KeyInHand = false;
     session.PollCounter = 0;
@@ -197,7 +207,7 @@ void Poll(PollResult& r) {
 void WatchSession() {
   platform::ActOnEndSignals();
   if (!session.LocalMode && !host::FossilCarrier(session.ComPort)) EndOnCarrierLoss();
-  if (session.StatusLineEnabled) UpdateStatusLine();
+  RefreshStatus();
   CheckInactivity();
 }
 
@@ -275,6 +285,12 @@ bool RetryWhileWatching(std::uint32_t ms, std::uint32_t retry_ms, const std::fun
 // A watched wait that sleeps as the key wait's release does.
 void IdleWhileWatching() {
   WatchSession();
+  GiveTimeSlice();
+}
+
+// The next due moment handed down (by the installed hook), then the release.
+void GiveTimeSlice() {
+  RunHook(&KeyHooks::hand_down_next_due);
   host::ReleaseTimeSlice(session.DesqviewPresent, session.HostIdleAvailable);
 }
 

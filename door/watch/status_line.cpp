@@ -10,7 +10,6 @@
 #include "door/terminal/writers.h"
 #include "door/watch/time_accounting.h"
 #include "host/fossil.h"
-#include "host/multitasker.h"
 #include "host/node_monitor.h"
 #include "platform/console/local_console.h"
 #include "platform/exit_chain.h"
@@ -115,7 +114,7 @@ void UpdateStatusLine() {
   host::DescribeSessionToMonitor(session.UserFullName.View(), MinutesLeft(),
                                  static_cast<std::uint32_t>(SecondsSinceActivity()));
   if (MinutesLeft() < session.MinimumTimeLeft && session.TimeLimitEnforced) EndForTimeUp();
-  host::ReleaseTimeSlice(session.DesqviewPresent, session.HostIdleAvailable);
+  GiveTimeSlice();
 }
 
 }  // namespace door
