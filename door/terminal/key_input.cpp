@@ -212,10 +212,11 @@ void WatchSession() {
 }
 
 // A key waits on either side; the pending key does not count, nor caller bytes
-// that make no key (yet).
+// that make no key (yet). It only answers: the caller's bytes it looks at wait in
+// the key decoder for the next read, and the console's upkeep is left to the
+// calls that may act on what it does (GetKey's passes, a display's break-off test).
 bool KeyAvailable() {
   if (!session.LocalMode && CallerKeyReady(kCallerBytesPerKeyTest)) return true;
-  platform::console::Tend();
   return platform::Keys().KeyWaiting();
 }
 

@@ -7,7 +7,8 @@
 
 namespace door {
 
-// A key is waiting on either side (the pending key does not count).
+// A key is waiting on either side (the pending key does not count). Nothing is
+// drawn and nothing ends here.
 bool KeyAvailable();
 // Waits for one key from either side.
 void GetKey(std::uint8_t& key);
