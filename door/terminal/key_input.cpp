@@ -192,8 +192,11 @@ void Poll(PollResult& r) {
   if (++session.PollCounter >= kPollsPerRelease) {
     session.KeyInHand = r.found;
     GiveTimeSlice();
-    RefreshStatus();
+    // A new width first: the status line's own release may sleep until the next
+    // due moment, and a size report read by a pass before the release above made
+    // that release return at once, so nothing would wake the one after it.
     if (session.RedrawScreen != nullptr && !session.InChat && UpdateScreenWidth()) session.RedrawScreen();
+    RefreshStatus();
     session.KeyInHand = false;
     session.PollCounter = 0;
   }
