@@ -30,6 +30,7 @@ HandleResult ResultOf(platform::fossil::HandOverResult result) {
 
 }  // namespace
 
+// The driver's hand-over, in and out of the door kit's words.
 HandleResult HandOverCallerHandle(std::uint16_t port, int handle, HandleLine line) {
   return ResultOf(platform::fossil::HandOverChannel(port, handle, DriverLine(line)));
 }

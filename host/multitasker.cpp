@@ -59,6 +59,7 @@ void ReleaseTimeSlice(bool desqview_present, bool host_idle_available) {
   }
 }
 
+// The host services keep the moment for their 1680h release.
 void SetNextDue(std::uint64_t steady_ms) { platform::multitasker::SetNextDue(steady_ms); }
 
 }  // namespace host

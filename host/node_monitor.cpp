@@ -5,8 +5,10 @@
 
 namespace host {
 
+// The server opens the node's socket (only in the real program).
 void ServeNodeMonitor(unsigned node) { platform::monitor::ServeNode(node); }
 
+// The server answers info requests with these facts from now on.
 void DescribeSessionToMonitor(std::string_view caller, int minutes_left, std::uint32_t idle_seconds) {
   platform::monitor::DescribeSession(caller, minutes_left, idle_seconds);
 }

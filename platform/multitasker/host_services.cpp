@@ -90,6 +90,7 @@ void InstallHostServices() {
   Install(kMultiplexInterrupt, Multiplex);
 }
 
+// Kept in the process state until the program hands down the next one.
 void SetNextDue(std::optional<std::uint64_t> steady_ms) { State().next_due_ms = steady_ms; }
 
 }  // namespace platform::multitasker
