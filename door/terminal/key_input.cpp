@@ -1,7 +1,9 @@
 // Key input from both sides. GetKey is where the door waits: it polls the local
 // keyboard and the caller, and on every pass watches the carrier and the inactivity
 // limit; every 1000th pass gives the time slice back and refreshes the status line.
-// The sysop's hot keys (Alt-C chat, Alt-H hang-up) are handled here.
+// The sysop's hot keys (Alt-C chat, Alt-H hang-up) are handled here. The chat, the
+// status line and the next due moment lie above the door terminal and are reached
+// through the hook set the session start installs (key_hooks.h).
 //
 // The caller's bytes go through the key decoder the sysop's terminal uses, so the
 // cursor, editing and function keys of the caller's terminal reach GetKey's callers
