@@ -28,6 +28,7 @@
 
 #include "common/text.h"
 #include "door/session/door_session.h"
+#include "door/start/session_hooks.h"
 #include "fuzz/fuzz_machine.h"
 #include "platform/dos/dos.h"
 #include "testing/recording_fossil.h"
@@ -215,6 +216,7 @@ struct EditorRig {
     s.TimeLimitEnforced = true;
     s.MinimumTimeLeft = 1;
     s.StartHour = 12;
+    door::InstallKeyHooks();  // the chat and the status line in the key wait, as in a session
     for (Text& slot : shell::state.CommandHistory) slot.Clear();
       shell::state.RunProgram = nullptr;
   }

@@ -3,6 +3,7 @@
 #include "host/multitasker.h"
 
 #include "platform/interrupts.h"
+#include "platform/multitasker/host_services.h"
 
 namespace host {
 
@@ -57,5 +58,8 @@ void ReleaseTimeSlice(bool desqview_present, bool host_idle_available) {
     Call(platform::kMultiplexInterrupt, kHostRelease);
   }
 }
+
+// The host services keep the moment for their 1680h release.
+void SetNextDue(std::uint64_t steady_ms) { platform::multitasker::SetNextDue(steady_ms); }
 
 }  // namespace host

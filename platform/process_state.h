@@ -156,10 +156,12 @@ struct ProcessState {
 
   // Owner: multitasker/host_services.cpp (InstallHostServices runs once). Reset: not installed.
   bool host_services_installed = false;
-  // Owner: multitasker/host_services.cpp (SetNextDue, once the session runs): whole
-  // seconds from the clock's current second to the program's next timed event.
-  // Reset: none, so an idle release wakes at the next second.
-  std::function<std::int32_t()> next_due;
+  // Owner: multitasker/host_services.cpp (SetNextDue, which the door kit calls
+  // through host/ before each release once its session runs; the 1680h release
+  // reads it): the steady clock's millisecond at which the program next has
+  // something to do without a key. Reset: none said, so an idle release wakes at
+  // the next second.
+  std::optional<std::uint64_t> next_due_ms;
   // Owner: fossil/fossil_driver.cpp (the driver's shutdown joins the exit chain once).
   // Reset: not yet added.
   bool fossil_cleanup_added = false;

@@ -1,7 +1,7 @@
 // The program's entry and the shell's own initialisation: the door kit's defaults,
 // the shell's overrides, the session start, the banner and the command loop.
 #include "door/session/door_session.h"
-#include "door/session/session_start.h"
+#include "door/start/session_start.h"
 #include "door/terminal/screen_size.h"
 #include "door/terminal/writers.h"
 #include "platform/exit_chain.h"

@@ -14,6 +14,9 @@ namespace door {
 
 using common::Text;
 
+// The key wait's hook set (door/terminal/key_hooks.h), installed at session start.
+struct KeyHooks;
+
 // StatusMinutesLeft before the first UpdateStatusLine: no real count of minutes.
 constexpr std::int16_t kStatusNotShown = INT16_MIN;
 
@@ -53,6 +56,9 @@ struct DoorSession {
   // line being edited), once a chat has written over the screens or the caller's
   // screen has changed its width; none when null.
   void (*RedrawScreen)() = nullptr;
+  // What the key wait calls above the door terminal (the sysop chat, the status
+  // line, the next due moment); none while null, as before the session has started.
+  const KeyHooks* KeyWaitHooks = nullptr;
   bool TimeLimitEnforced = false;      // running out of time ends the session
   std::uint8_t GraphicsMode = 0;       // 1 plain ASCII, 3 ANSI, 5 RIP; others stored unchanged
   std::uint8_t MinimumTimeLeft = 0;    // the session ends when fewer minutes are left
@@ -70,7 +76,7 @@ struct DoorSession {
   std::uint8_t PendingKey = 0;
   bool PendingKeyValid = false;
   std::int32_t LastActivitySeconds = 0;
-  // The session clock (door/watch/session_clock.h): the local time of day it was
+  // The session clock (door/session/session_clock.h): the local time of day it was
   // started at, in seconds since midnight, and the steady clock's second then. Left
   // at 0, it reads the steady seconds around the day.
   std::int32_t ClockStartSeconds = 0;

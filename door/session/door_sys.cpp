@@ -4,7 +4,7 @@
 #include "door/session/door_session.h"
 #include "door/session/drop_file.h"
 #include "door/session/drop_file_rules.h"
-#include "door/session/session_start.h"
+#include "door/session/fatal_error.h"
 #include "platform/dos/dos.h"
 
 namespace door {

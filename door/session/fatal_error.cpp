@@ -3,8 +3,8 @@
 #include <string>
 
 #include "door/session/caller_notice.h"
+#include "door/session/fatal_error.h"
 #include "door/session/local_notice.h"
-#include "door/session/session_start.h"
 #include "platform/console/local_console.h"
 #include "platform/console/text_screen.h"
 #include "platform/dos/dos.h"

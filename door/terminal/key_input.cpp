@@ -1,7 +1,9 @@
 // Key input from both sides. GetKey is where the door waits: it polls the local
 // keyboard and the caller, and on every pass watches the carrier and the inactivity
 // limit; every 1000th pass gives the time slice back and refreshes the status line.
-// The sysop's hot keys (Alt-C chat, Alt-H hang-up) are handled here.
+// The sysop's hot keys (Alt-C chat, Alt-H hang-up) are handled here. The chat, the
+// status line and the next due moment lie above the door terminal and are reached
+// through the hook set the session start installs (key_hooks.h).
 //
 // The caller's bytes go through the key decoder the sysop's terminal uses, so the
 // cursor, editing and function keys of the caller's terminal reach GetKey's callers
@@ -18,12 +20,11 @@
 #include "common/key_decoder.h"
 #include "common/text.h"
 #include "door/session/door_session.h"
+#include "door/session/session_clock.h"
+#include "door/terminal/key_hooks.h"
 #include "door/terminal/pipe_codes.h"
 #include "door/terminal/screen_size.h"
 #include "door/terminal/writers.h"
-#include "door/watch/chat.h"
-#include "door/watch/session_clock.h"
-#include "door/watch/status_line.h"
 #include "host/fossil.h"
 #include "host/multitasker.h"
 #include "platform/console/keyboard.h"
@@ -54,6 +55,17 @@ constexpr int kCallerBytesPerKeyTest = 4096;
 // the door's clock, so the wait ends without the caller sending more.
 constexpr std::uint32_t kSequenceWaitStepMs = 1;
 
+// Calls the installed hook, if any.
+void RunHook(void (*KeyHooks::*hook)()) {
+  const KeyHooks* hooks = session.KeyWaitHooks;
+  if (hooks != nullptr && hooks->*hook != nullptr) (hooks->*hook)();
+}
+
+// The status line and the time limit, when the status line is on.
+void RefreshStatus() {
+  if (session.StatusLineEnabled) RunHook(&KeyHooks::refresh_status);
+}
+
 // The caller has gone: the message on the local side only, then the end.
 [[noreturn]] void EndOnCarrierLoss() {
   platform::TextScreen& screen = platform::Screen();
@@ -75,7 +87,7 @@ struct PollResult {
 void OnAltC(PollResult& r) {
   if (!session.InChat) {
     session.InChat = true;
-    SysopChat();
+    RunHook(&KeyHooks::sysop_chat);
     session.InChat = false;
     if (session.RedrawScreen != nullptr) session.RedrawScreen();
     r.key = 0;  // found stays as it was: the same call goes on waiting
@@ -182,9 +194,12 @@ void Poll(PollResult& r) {
   }
   if (++session.PollCounter >= kPollsPerRelease) {
     session.KeyInHand = r.found;
-    host::ReleaseTimeSlice(session.DesqviewPresent, session.HostIdleAvailable);
-    if (session.StatusLineEnabled) UpdateStatusLine();
+    GiveTimeSlice();
+    // A new width first: the status line's own release may sleep until the next
+    // due moment, and a size report read by a pass before the release above made
+    // that release return at once, so nothing would wake the one after it.
     if (session.RedrawScreen != nullptr && !session.InChat && UpdateScreenWidth()) session.RedrawScreen();
+    RefreshStatus();
     session.KeyInHand = false;
     session.PollCounter = 0;
   }
@@ -198,15 +213,16 @@ void Poll(PollResult& r) {
 void WatchSession() {
   platform::ActOnEndSignals();
   if (!session.LocalMode && !host::FossilCarrier(session.ComPort)) EndOnCarrierLoss();
-  if (session.StatusLineEnabled) UpdateStatusLine();
+  RefreshStatus();
   CheckInactivity();
 }
 
 // A key waits on either side; the pending key does not count, nor caller bytes
-// that make no key (yet).
+// that make no key (yet). It only answers: the caller's bytes it looks at wait in
+// the key decoder for the next read, and the console's upkeep is left to the
+// calls that may act on what it does (GetKey's passes, a display's break-off test).
 bool KeyAvailable() {
   if (!session.LocalMode && CallerKeyReady(kCallerBytesPerKeyTest)) return true;
-  platform::console::Tend();
   return platform::Keys().KeyWaiting();
 }
 
@@ -276,6 +292,12 @@ bool RetryWhileWatching(std::uint32_t ms, std::uint32_t retry_ms, const std::fun
 // A watched wait that sleeps as the key wait's release does.
 void IdleWhileWatching() {
   WatchSession();
+  GiveTimeSlice();
+}
+
+// The next due moment handed down (by the installed hook), then the release.
+void GiveTimeSlice() {
+  RunHook(&KeyHooks::hand_down_next_due);
   host::ReleaseTimeSlice(session.DesqviewPresent, session.HostIdleAvailable);
 }
 

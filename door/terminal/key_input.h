@@ -7,7 +7,8 @@
 
 namespace door {
 
-// A key is waiting on either side (the pending key does not count).
+// A key is waiting on either side (the pending key does not count). Nothing is
+// drawn and nothing ends here.
 bool KeyAvailable();
 // Waits for one key from either side.
 void GetKey(std::uint8_t& key);
@@ -26,6 +27,9 @@ void WatchSession();
 // slice given back: an idle node sleeps until a key, the running program's output
 // or end, or its next timed event. No key is taken.
 void IdleWhileWatching();
+// Gives the time slice back as the key wait does, the moment the door next has
+// something to do handed down to the idle release first.
+void GiveTimeSlice();
 // Ends the program when no key has come for InactivityMinutes minutes.
 void CheckInactivity();
 // The end CheckInactivity makes once the limit has passed: the message on both

@@ -15,6 +15,7 @@
 #include "door/terminal/screen_size.h"
 #include "door/terminal/terminal_chars.h"
 #include "door/terminal/writers.h"
+#include "platform/console/local_console.h"
 #include "platform/dos/dos.h"
 
 namespace door {
@@ -110,7 +111,10 @@ bool MorePrompt(std::uint8_t saved_foreground, std::uint8_t saved_background) {
 }
 
 // A key pressed while the text runs: a blank or S breaks off, others are dropped.
+// The local console's upkeep comes first, as in GetKey's passes: the sysop's screen
+// is drawn at its pace during the display and an end signal ends it.
 bool BreakOffPressed() {
+  platform::console::Tend();
   if (!KeyAvailable()) return false;
   std::uint8_t k = 0;
   GetKey(k);

@@ -8,10 +8,15 @@
 #include "door/session/door_session.h"
 #include "door/terminal/key_input.h"
 #include "door/watch/time_accounting.h"
+#include "host/multitasker.h"
+#include "platform/machine.h"
 
 namespace door {
 
+namespace {
 constexpr std::int32_t kSecondsPerMinute = 60;
+constexpr std::uint64_t kMsPerSecond = 1000;
+}  // namespace
 
 std::int32_t SecondsUntilDue() {
   // Keys the door holds (the key the releasing pass found, a caller's bytes taken
@@ -26,6 +31,13 @@ std::int32_t SecondsUntilDue() {
     due = std::min(due, stale ? 0 : SecondsToNextMinute());
   }
   return std::max(due, 0);
+}
+
+// The current second of the steady clock (which the session clock's seconds turn
+// with) moved on by the answer, as its first millisecond.
+void HandDownNextDue() {
+  const std::uint64_t second = platform::SystemTime().SteadyMs() / kMsPerSecond;
+  host::SetNextDue((second + static_cast<std::uint64_t>(SecondsUntilDue())) * kMsPerSecond);
 }
 
 }  // namespace door

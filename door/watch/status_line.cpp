@@ -5,17 +5,16 @@
 #include <algorithm>
 
 #include "door/session/door_session.h"
-#include "door/session/session_start.h"
+#include "door/terminal/cursor_shape.h"
 #include "door/terminal/key_input.h"
 #include "door/terminal/writers.h"
 #include "door/watch/time_accounting.h"
 #include "host/fossil.h"
-#include "host/multitasker.h"
+#include "host/node_monitor.h"
 #include "platform/console/local_console.h"
 #include "platform/console/text_screen.h"
 #include "platform/exit_chain.h"
 #include "platform/machine.h"
-#include "platform/monitor/monitor_server.h"
 
 namespace door {
 
@@ -113,10 +112,10 @@ void UpdateStatusLine() {
   }
   session.StatusMinutesLeft = MinutesLeft();
   DrawMinutesField(session.StatusMinutesLeft);
-  platform::monitor::DescribeSession(session.UserFullName.View(), MinutesLeft(),
-                                     static_cast<std::uint32_t>(SecondsSinceActivity()));
+  host::DescribeSessionToMonitor(session.UserFullName.View(), MinutesLeft(),
+                                 static_cast<std::uint32_t>(SecondsSinceActivity()));
   if (MinutesLeft() < session.MinimumTimeLeft && session.TimeLimitEnforced) EndForTimeUp();
-  host::ReleaseTimeSlice(session.DesqviewPresent, session.HostIdleAvailable);
+  GiveTimeSlice();
 }
 
 }  // namespace door

@@ -4,7 +4,7 @@
 #include "door/watch/time_accounting.h"
 
 #include "door/session/door_session.h"
-#include "door/watch/session_clock.h"
+#include "door/session/session_clock.h"
 
 namespace door {
 

@@ -9,6 +9,7 @@
 
 #include "platform/fossil/idle_release.h"
 #include "platform/interrupts.h"
+#include "platform/machine.h"
 #include "platform/process_state.h"
 
 namespace platform::multitasker {
@@ -24,6 +25,7 @@ constexpr std::uint16_t kWindowsTest = 0x1600;      // 2Fh
 constexpr std::uint16_t kWindowsEnhanced4 = 0x0004; // AL 04h: enhanced mode, version 4
 constexpr std::uint16_t kHostRelease = 0x1680;      // 2Fh
 constexpr std::uint16_t kReleased = 0x0000;         // AL 00h: the call is supported
+constexpr std::uint64_t kMsPerSecond = 1000;
 
 // Installs handler for vector, passing calls it does not serve to what was there.
 void Install(std::uint8_t vector, bool (*handler)(Registers&)) {
@@ -51,12 +53,16 @@ bool Dos(Registers& r) {
   return false;
 }
 
-// The seconds an idle release may sleep into: until the program's next timed event,
-// or the next second when it has not said.
+// The seconds an idle release may sleep into: from the clock's current second to
+// the one the program's next timed event falls in, or the next second when it has
+// not said.
 std::int32_t SecondsUntilDue() {
-  const auto& next_due = State().next_due;
-  if (!next_due) return 1;
-  return std::clamp(next_due(), std::int32_t{0}, kLongestIdleSeconds);
+  const std::optional<std::uint64_t>& due_ms = State().next_due_ms;
+  if (!due_ms) return 1;
+  const std::uint64_t now_second = SystemTime().SteadyMs() / kMsPerSecond;
+  const std::uint64_t due_second = *due_ms / kMsPerSecond;
+  if (due_second <= now_second) return 0;
+  return static_cast<std::int32_t>(std::min<std::uint64_t>(due_second - now_second, kLongestIdleSeconds));
 }
 
 // 2Fh: Windows enhanced mode is present, and its release is the idle wait.
@@ -84,6 +90,7 @@ void InstallHostServices() {
   Install(kMultiplexInterrupt, Multiplex);
 }
 
-void SetNextDue(std::function<std::int32_t()> seconds_until_due) { State().next_due = std::move(seconds_until_due); }
+// Kept in the process state until the program hands down the next one.
+void SetNextDue(std::optional<std::uint64_t> steady_ms) { State().next_due_ms = steady_ms; }
 
 }  // namespace platform::multitasker

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <optional>
 
 namespace platform::multitasker {
 
@@ -11,12 +11,12 @@ namespace platform::multitasker {
 // screen, wait briefly for a byte from either side when nothing has happened).
 void InstallHostServices();
 
-// The program's next timed event, asked at every 1680h release: whole seconds from
-// the clock's current second to the one it is due in (0: the current one, so no
-// wait). An idle release then sleeps until the start of that second, at most
-// kLongestIdleSeconds, instead of waking every second; an empty function puts the
+// The program's next timed event, which it hands down before its releases: the
+// steady clock's millisecond it is due at. An idle 1680h release sleeps until the
+// start of that millisecond's second (no wait when that second has come), at most
+// kLongestIdleSeconds, instead of waking every second; no moment (nullopt) puts the
 // every-second wake back.
 constexpr std::int32_t kLongestIdleSeconds = 60;
-void SetNextDue(std::function<std::int32_t()> seconds_until_due);
+void SetNextDue(std::optional<std::uint64_t> steady_ms);
 
 }  // namespace platform::multitasker

@@ -5,7 +5,6 @@
 
 #include "door/session/config.h"
 #include "door/session/door_session.h"
-#include "door/session/session_start.h"
 #include "tests/door_session/session_fixture.h"
 
 namespace door_session_tests {

@@ -13,6 +13,7 @@
 #include "door/session/door_session.h"
 #include "door/session/drop_file.h"
 #include "door/session/drop_file_rules.h"
+#include "door/start/session_start.h"
 #include "host/fossil.h"
 #include "platform/fossil/fossil_driver.h"
 #include "testing/drop_files.h"

@@ -5,6 +5,7 @@
 #include "door/session/config.h"
 #include "door/session/door_session.h"
 #include "door/session/drop_file.h"
+#include "door/start/session_start.h"
 #include "platform/console/console_terminal.h"
 #include "platform/console/local_console.h"
 #include "platform/dos/dos.h"

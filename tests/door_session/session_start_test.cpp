@@ -4,7 +4,8 @@
 
 #include "door/session/config.h"
 #include "door/session/door_session.h"
-#include "door/session/session_start.h"
+#include "door/session/fatal_error.h"
+#include "door/start/session_start.h"
 #include "door/terminal/colours.h"
 #include "platform/exit_chain.h"
 #include "testing/drop_files.h"

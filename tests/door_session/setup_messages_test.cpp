@@ -7,6 +7,7 @@
 #include "door/session/config.h"
 #include "door/session/door_session.h"
 #include "door/session/drop_file.h"
+#include "door/start/session_start.h"
 #include "testing/drop_files.h"
 #include "tests/door_session/session_fixture.h"
 

@@ -7,6 +7,7 @@
 
 #include "common/key_decoder.h"
 #include "door/session/door_session.h"
+#include "door/start/session_hooks.h"
 #include "door/terminal/key_input.h"
 #include "tests/door_terminal/terminal_test_support.h"
 #include "tests/support/door_fixture.h"
@@ -24,6 +25,7 @@ class KeyInput : public testing_support::DoorFixture {
     StartRemoteAnsiSession();
     session.StatusLineEnabled = false;
     session.HostIdleAvailable = true;  // releases go through interrupt 2Fh
+    door::InstallKeyHooks();           // the chat and the status line, as in a session
   }
 
   std::uint8_t Key() {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "door/session/door_session.h"
-#include "door/session/session_start.h"
+#include "door/start/session_start.h"
 #include "door/terminal/colours.h"
 #include "door/terminal/key_input.h"
 #include "door/terminal/writers.h"

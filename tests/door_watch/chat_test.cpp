@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "door/start/session_hooks.h"
 #include "door/terminal/key_input.h"
 #include "tests/support/door_fixture.h"
 
@@ -239,6 +240,7 @@ class ChatScript : public DoorFixture, public ::testing::WithParamInterface<std:
     } else {
       throw ScriptError("unknown session " + kind);
     }
+    door::InstallKeyHooks();  // Alt-C in the test's GetKey opens the chat, as in a session
   }
 
   std::string Foregrounds(int row, std::size_t count) const {

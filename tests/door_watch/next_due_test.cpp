@@ -1,7 +1,9 @@
 #include "door/watch/next_due.h"
 
+#include "door/start/session_hooks.h"
 #include "door/terminal/key_input.h"
 #include "door/watch/time_accounting.h"
+#include "platform/process_state.h"
 #include "tests/support/door_fixture.h"
 
 namespace {
@@ -118,6 +120,26 @@ TEST_F(NextDueTest, WhatTheDoorAlreadyHasToDoIsDueAtOnce) {
   // The limit already passed.
   clock.AdvanceSeconds(300);
   EXPECT_EQ(door::SecondsUntilDue(), 0) << "the inactivity limit has passed";
+}
+
+// The platform reads the next due moment as a value the key wait hands down before
+// it gives the time slice back: the first millisecond of the steady clock's second
+// the answer names, however far into its second the clock is.
+TEST_F(NextDueTest, EachReleaseHandsDownTheStartOfTheDueSecond) {
+  StartAt(12, 0, 0);
+  door::MarkActivity();
+  StatusDrawn();
+  clock.AdvanceSeconds(15);
+  clock.AdvanceMs(700);
+  door::GiveTimeSlice();
+  EXPECT_FALSE(platform::State().next_due_ms.has_value()) << "no hook set: nothing is handed down";
+  door::InstallKeyHooks();
+  const std::uint64_t second = clock.SteadyMs() / 1000;
+  door::GiveTimeSlice();
+  EXPECT_EQ(platform::State().next_due_ms, (second + 45) * 1000) << "the session's next minute";
+  door::session.PendingKeyValid = true;
+  door::GiveTimeSlice();
+  EXPECT_EQ(platform::State().next_due_ms, second * 1000) << "a key the door holds: due now";
 }
 
 }  // namespace

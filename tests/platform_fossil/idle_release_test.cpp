@@ -116,6 +116,11 @@ TEST_F(IdleReleaseTest, CarrierLossEndsTheWaitAtOnce) {
 // seconds the door counts.
 platform::SystemClock real_clock;
 std::int64_t DoorClockMs() { return static_cast<std::int64_t>(real_clock.SteadyMs()); }
+// The program's next event due in the second `seconds` after the one of from_ms, as
+// the door hands it down: that second's first millisecond.
+void SetDueIn(int seconds, std::int64_t from_ms = DoorClockMs()) {
+  platform::multitasker::SetNextDue(static_cast<std::uint64_t>((from_ms / 1000 + seconds) * 1000));
+}
 
 // Due now: no wait. Due in a later second: the wait ends just after that second
 // starts, a second short when it is more than one away (the release after it waits
@@ -125,17 +130,17 @@ TEST_F(IdleReleaseTest, AnIdleWaitEndsAsTheSecondOfTheNextEventStarts) {
   platform::GetMachine().clock = &real_clock;
   MapCom1();
   ASSERT_TRUE(Init());
-  platform::multitasker::SetNextDue([] { return 0; });
+  SetDueIn(0);
   EXPECT_LT(Release(), 15) << "due now";
   for (const int due : {1, 3}) {
-    platform::multitasker::SetNextDue([due] { return due; });
     const std::int64_t before = DoorClockMs();
+    SetDueIn(due, before);
     Release();
     const std::int64_t after = DoorClockMs();
     EXPECT_EQ(after / 1000 - before / 1000, due == 1 ? 1 : 2) << "due in " << due;
     EXPECT_LT(after % 1000, 40) << "due in " << due << ": ended " << after % 1000 << " ms into its second";
   }
-  platform::multitasker::SetNextDue(nullptr);
+  platform::multitasker::SetNextDue(std::nullopt);
   const std::int64_t before = DoorClockMs();
   Release();
   EXPECT_EQ(DoorClockMs() / 1000 - before / 1000, 1) << "nobody said: the next second";

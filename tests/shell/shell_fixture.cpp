@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "door/session/door_session.h"
+#include "door/start/session_hooks.h"
 #include "platform/dos/dos.h"
 #include "platform/machine.h"
 #include "platform/os/descendants.h"
@@ -96,6 +97,7 @@ ShellFixture::ShellFixture() : keys(clock, fossil) {
   std::string error;
   EXPECT_TRUE(platform::dos::InitDrives("C=" + c_root.string() + ";D=" + d_root.string(), error)) << error;
   StartLocalAnsiSession();
+  door::InstallKeyHooks();  // the chat and the status line in the key wait, as in a session
 }
 
 ShellFixture::~ShellFixture() {

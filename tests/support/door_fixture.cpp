@@ -1,6 +1,6 @@
 #include "tests/support/door_fixture.h"
 
-#include "door/watch/session_clock.h"
+#include "door/session/session_clock.h"
 
 namespace testing_support {
 

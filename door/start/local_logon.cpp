@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "door/session/door_session.h"
-#include "door/session/drop_file.h"
-#include "door/session/session_start.h"
+#include "door/session/fatal_error.h"
+#include "door/start/session_start.h"
 #include "door/terminal/key_input.h"
 #include "door/terminal/pipe_codes.h"
 #include "platform/console/local_console.h"

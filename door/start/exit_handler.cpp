@@ -3,19 +3,17 @@
 #include <string>
 
 #include "door/session/door_session.h"
-#include "door/session/session_start.h"
+#include "door/start/session_start.h"
+#include "door/terminal/cursor_shape.h"
 #include "door/watch/status_line.h"
 #include "door/watch/time_accounting.h"
 #include "host/fossil.h"
 #include "platform/exit_chain.h"
-#include "platform/interrupts.h"
 #include "platform/system_log.h"
 
 namespace door {
 
 namespace {
-constexpr std::uint8_t kSetCursorShape = 0x01;      // interrupt 10h, AH=01h
-constexpr std::uint16_t kUnderlineCursor = 0x0607;  // start scan line 6, end 7
 constexpr char kResetAttributes[] = "\x1b[0m";
 constexpr int kSetUpFailureCode = 1;
 
@@ -47,14 +45,6 @@ void DoorExitHandler() {
   RestoreCursorShape();
   ClearStatusLine();
   platform::SetExitProcedure(session.SavedExitProc);
-}
-
-// Sets the normal underline cursor through the BIOS video service.
-void RestoreCursorShape() {
-  platform::Registers regs;
-  regs.set_ah(kSetCursorShape);
-  regs.cx = kUnderlineCursor;
-  platform::Interrupt(platform::kVideoInterrupt, regs);
 }
 
 }  // namespace door

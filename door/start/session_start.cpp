@@ -1,26 +1,26 @@
 // Bringing the door session up: the door kit's defaults, then configuration, drop
 // file, port, colours and the first status line.
-#include "door/session/session_start.h"
+#include "door/start/session_start.h"
 
 #include "door/session/config.h"
 #include "door/session/door_session.h"
 #include "door/session/drop_file.h"
+#include "door/session/fatal_error.h"
+#include "door/session/local_notice.h"
+#include "door/session/session_clock.h"
+#include "door/start/session_hooks.h"
 #include "door/terminal/colours.h"
 #include "door/terminal/key_input.h"
-#include "door/watch/next_due.h"
-#include "door/watch/session_clock.h"
 #include "door/watch/status_line.h"
 #include "host/fossil.h"
 #include "host/multitasker.h"
+#include "host/node_monitor.h"
 #include "platform/console/local_console.h"
-#include "door/session/local_notice.h"
 #include "platform/console/text_screen.h"
 #include "platform/dos/dos.h"
 #include "platform/exit_chain.h"
 #include "platform/dos/layout_check.h"
 #include "platform/machine.h"
-#include "platform/monitor/monitor_server.h"
-#include "platform/multitasker/host_services.h"
 
 namespace door {
 
@@ -69,6 +69,31 @@ void PrepareLocalScreen() {
 }
 
 }  // namespace
+
+// Reads the configured drop file or runs the local log-on; COM1 becomes port 0.
+void LoadDropFile() {
+  session.BaudRate = 0;
+  switch (session.DropFileType) {
+    case kDropFileLocal:
+      LocalLogon();
+      break;
+    case kDropFileDoorSys:
+      ReadDoorSys();
+      break;
+    case kDropFileDorinfo:
+      ReadDorinfo();
+      break;
+    case kDropFileDoor32Sys:
+      ReadDoor32Sys();
+      break;
+    default:
+      break;
+  }
+  // COM0 (a local caller) wraps to 65535.
+  session.ComPort = static_cast<std::uint16_t>(session.ComPort - 1);
+  if (session.NodeNumber == 0) session.NodeNumber = 1;
+}
+
 
 // Exit handler, configuration, drop file, port, colours, status line.
 void StartDoorSession() {
@@ -126,12 +151,13 @@ void StartDoorSession() {
   }
 
   // The node's number is known now: its monitor socket opens, with the session's facts.
-  platform::monitor::ServeNode(session.NodeNumber);
-  platform::monitor::DescribeSession(session.UserFullName.View(), session.TimeLimitMinutes, 0);
+  host::ServeNodeMonitor(session.NodeNumber);
+  host::DescribeSessionToMonitor(session.UserFullName.View(), session.TimeLimitMinutes, 0);
   if (session.StatusLineEnabled) UpdateStatusLine();
   MarkActivity();
-  // From here an idle release sleeps until the door next has something to do.
-  platform::multitasker::SetNextDue(SecondsUntilDue);
+  // From here the key wait runs the chat and the status line, and an idle release
+  // sleeps until the door next has something to do.
+  InstallKeyHooks();
 }
 
 }  // namespace door

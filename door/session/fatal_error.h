@@ -1,4 +1,5 @@
-// Bringing the door session up and taking it down.
+// Set-up failures: the message in light red on the local screen only, two-tone
+// beeps and exit code 1, and the details that name the file, its line and the value.
 #pragma once
 
 #include <string>
@@ -8,10 +9,6 @@
 
 namespace door {
 
-// The door kit's defaults, before any shell code runs.
-void InitDoorDefaults();
-// Exit handler, configuration, drop file, port, colours, status line.
-void StartDoorSession();
 // A set-up failure: light red on the local screen only, two-tone beeps, exit code 1.
 [[noreturn]] void FatalDoorError(const common::Text& message);
 // The same with a second line, the detail that names the file, the line and the value.
@@ -28,10 +25,5 @@ std::string LineDetail(const common::Text& dos_path, int line, const common::Tex
 std::string ShortFileDetail(const common::Text& dos_path, int lines, int needed);
 // "Looked for PATH."
 std::string MissingFileDetail(const common::Text& dos_path);
-// Runs at every end: resets the caller's colours, flushes and releases the port,
-// restores the cursor shape, reinstalls the previous exit procedure.
-void DoorExitHandler();
-// The normal underline cursor (interrupt 10h, AH=01h, CX=0607h).
-void RestoreCursorShape();
 
 }  // namespace door

@@ -1,5 +1,5 @@
 // The session clock: the local time of day taken once, moved on by the steady clock.
-#include "door/watch/session_clock.h"
+#include "door/session/session_clock.h"
 
 #include "door/session/door_session.h"
 #include "platform/machine.h"
