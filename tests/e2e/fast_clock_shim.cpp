@@ -80,20 +80,7 @@ extern "C" int clock_gettime(clockid_t id, timespec* ts) {
   return result;
 }
 
-extern "C" int gettimeofday(timeval* tv, void*) {
-  timespec ts{};
-  const int result = clock_gettime(CLOCK_REALTIME, &ts);
-  tv->tv_sec = ts.tv_sec;  // the C library's declaration makes tv non-null
-  tv->tv_usec = ts.tv_nsec / 1000;
-  return result;
-}
-
-extern "C" time_t time(time_t* out) {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  if (out) *out = ts.tv_sec;
-  return ts.tv_sec;
-}
+#include "clock_shim_calls.h"
 
 extern "C" int nanosleep(const timespec* wanted, timespec* left) {
   static const auto real = Real<Nanosleep>("nanosleep");
