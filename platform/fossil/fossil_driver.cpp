@@ -11,6 +11,7 @@
 
 #include "platform/console/local_console.h"
 #include "platform/exit_chain.h"
+#include "platform/far_buffers.h"
 #include "platform/fossil/child_channels.h"
 #include "platform/fossil/descriptors.h"
 #include "platform/fossil/handed_over_channel.h"
@@ -265,6 +266,13 @@ std::uint16_t Driver::WaitForAnswer(Port& port) {
   return port.CurrentStatus();
 }
 
+// Function 19h: CX bytes from ES:DI, as many as the port takes now; none from a
+// far pointer that names no lent buffer.
+std::size_t TransmitBlock(Port& port, const Registers& r) {
+  const std::uint8_t* data = FarBytes(r.es, r.di, r.cx);
+  return data ? port.TransmitBlock(data, r.cx) : 0;
+}
+
 void Driver::HandleOther(Registers& r) {
   std::uint32_t number = r.dx;
   if (r.ah() == kFnInit) {
@@ -292,6 +300,9 @@ void Driver::HandleOther(Registers& r) {
       break;
     case kFnFlushOutput:
       if (p) p->FlushOutput();
+      break;
+    case kFnTransmitBlock:
+      r.ax = static_cast<std::uint16_t>(p ? TransmitBlock(*p, r) : 0);
       break;
     case kFnCallerWindow:
       r.ax = p ? p->WindowColumns() : 0;

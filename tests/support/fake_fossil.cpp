@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/far_buffers.h"
+
 namespace testing_support {
 
 FakeFossil::FakeFossil() {
@@ -24,6 +26,14 @@ void FakeFossil::Handle(platform::Registers& r) {
     case 0x01:  // transmit with wait
       output.push_back(static_cast<char>(r.al()));
       r.ax = 0x6000;
+      break;
+    case 0x19:  // block write: CX bytes from ES:DI, all taken
+      if (const std::uint8_t* data = platform::FarBytes(r.es, r.di, r.cx)) {
+        output.append(reinterpret_cast<const char*>(data), r.cx);
+        r.ax = r.cx;
+      } else {
+        r.ax = 0;
+      }
       break;
     case 0x02:  // receive with wait
       if (input.empty()) {
