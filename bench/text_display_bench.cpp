@@ -1,5 +1,6 @@
 // ShowTextFile of a 10 MB file, without paging, into a caller that takes every
-// byte: the key check before every byte, one DoorWrite per byte, the local copy
+// byte: the key check before every byte, the caller's copy in runs (block writes),
+// the local copy
 // through the ANSI interpreter. Reports bytes per second.
 #include <benchmark/benchmark.h>
 
@@ -42,6 +43,10 @@ struct DisplayMachine {
     m.speaker = &speaker;
     platform::SetInterruptHandler(platform::kFossilInterrupt, [this](platform::Registers& r) {
       if (r.ah() == 0x01) ++received;
+      if (r.ah() == 0x19) {
+        received += r.cx;  // a block write: all taken
+        r.ax = r.cx;
+      }
       if (r.ah() == 0x03) r.ax = 0x6088;  // nothing waiting, carrier present
     });
     std::filesystem::current_path(dir);

@@ -44,6 +44,9 @@ class ListingSource final : public door::TextSource {
       }
     }
   }
+  // A byte of the piece in hand comes next, unless the rest of an overlong line is
+  // being skipped (which may reach the piece's end and take the next).
+  bool ByteAtHand() const override { return at_ < size_ && column_ < Text::kMaxLength; }
   // Whether the interpreter wrote anything at all.
   bool AnyWritten() const { return any_; }
 

@@ -205,6 +205,10 @@ void WatchSession() {
 // that make no key (yet).
 bool KeyAvailable() {
   if (!session.LocalMode && CallerKeyReady(kCallerBytesPerKeyTest)) return true;
+  return LocalKeyAvailable();
+}
+
+bool LocalKeyAvailable() {
   platform::console::Tend();
   return platform::Keys().KeyWaiting();
 }

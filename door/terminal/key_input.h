@@ -9,6 +9,9 @@ namespace door {
 
 // A key is waiting on either side (the pending key does not count).
 bool KeyAvailable();
+// The local half of KeyAvailable (the console's upkeep, then the local keyboard):
+// what a display asks between the caller's key tests inside one run of bytes.
+bool LocalKeyAvailable();
 // Waits for one key from either side.
 void GetKey(std::uint8_t& key);
 // One pass of GetKey's wait, with the same watch (carrier, hot keys, inactivity, and
