@@ -38,12 +38,23 @@ constexpr std::uint16_t kNotAnswered = 0x0000;
 constexpr std::size_t kMaxWaitEntries = 16;
 // A running program's output and its end wake an idle wait too.
 constexpr std::size_t kProgramEntries = 2;
+// After a wait woke for a running program's output, the door's next releases come
+// before it reads (the key wait's and the session watch's): they need not wait.
+constexpr int kReleasesBeforeProgramOutputRead = 2;
 
 // Notes a running program's end that a wait saw, so the next look reaps it.
 void NoteProgramEnd(const pollfd* entries, std::size_t n) {
   RunningProgram& p = State().running_program;
   for (std::size_t i = 0; i < n; ++i)
     if (entries[i].fd == p.ended_fd && entries[i].revents != 0) p.end_seen = true;
+}
+
+// Whether a wait found the running program's output ready to read.
+bool ProgramOutputReady(const pollfd* entries, std::size_t n) {
+  const RunningProgram& p = State().running_program;
+  for (std::size_t i = 0; i < n; ++i)
+    if (entries[i].fd == p.output_fd && entries[i].revents != 0) return true;
+  return false;
 }
 
 // Adds the running program's descriptors to a wait; how many.
@@ -77,6 +88,14 @@ class Driver {
   DriverTimings timings;
 
  private:
+  // Whether a release has nothing to wait for, asked before it holds the signals
+  // off (two system calls): a signal's flag, an event due, a port with traffic
+  // since the last release or without carrier. The local keyboard is asked only
+  // with the signals held off (a signal that comes while it looks ends the wait).
+  bool BusyAlready(std::int32_t due_seconds) const;
+  // A release that does not wait: the ports' queued output pushed, the local
+  // screen and the watchers brought up to date, the traffic noted as seen.
+  void BusyRelease();
   // Every function but the status call and the transmit.
   [[gnu::noinline]] void HandleOther(Registers& r);
   // After an echo or a prompt went out to a door polling for a key: waits briefly
@@ -99,6 +118,9 @@ class Driver {
   std::vector<std::uint32_t> port_numbers_;   // their numbers, in the same order
   std::uint32_t last_number_ = 0;             // the port FindOpen found last
   Port* last_port_ = nullptr;
+  // Releases still to come that do not wait: a wait found the running program's
+  // output ready, and the door reads it after a release or two of its own.
+  int program_output_releases_ = 0;
   std::vector<int> caller_descriptors_;       // descriptors the map names
   std::vector<FileId> caller_files_;          // the files behind them and the device paths
 };
@@ -345,9 +367,37 @@ class SignalsHeldOff {
   bool held_ = false;
 };
 
+bool Driver::BusyAlready(std::int32_t due_seconds) const {
+  if (HangupSignalled() || TerminateSignalled() || due_seconds <= 0) return true;
+  for (const auto& p : ports_) {
+    if (!p->Released() && (p->HasActivity() || p->InputWaiting() || !p->Carrier())) return true;
+  }
+  return false;
+}
+
+void Driver::BusyRelease() {
+  for (auto& p : ports_) {
+    if (p->Released()) continue;
+    p->QuietInputSignal();
+    p->PushNow();
+    p->TakeActivity();
+  }
+  // The sysop's screen at the drawing pace: a release that waits draws it whole.
+  console::RefreshIfDue();
+  monitor::ServeWatchers();
+  ActOnEndSignals();
+}
+
 void Driver::IdleRelease(std::int32_t due_seconds) {
+  // A release with nothing to wait for holds no signals off: none can be slept through.
+  const bool output_ready = program_output_releases_ > 0;
+  if (output_ready) --program_output_releases_;
+  if (output_ready || BusyAlready(due_seconds)) {
+    BusyRelease();
+    return;
+  }
   SignalsHeldOff signals;
-  bool busy = HangupSignalled() || TerminateSignalled() || due_seconds <= 0;
+  bool busy = HangupSignalled() || TerminateSignalled();
   for (auto& p : ports_) {
     if (p->Released()) continue;
     p->QuietInputSignal();
@@ -389,6 +439,9 @@ void Driver::IdleRelease(std::int32_t due_seconds) {
       for (std::size_t i = 0; i < watched; ++i) ports_[i]->OnPollResult(entries + first[i], counts[i]);
       if (keyboard_fd >= 0 && entries[keyboard_entry].revents != 0) console::NoteInput();
       NoteProgramEnd(entries + program_first, monitor_first - program_first);
+      if (ProgramOutputReady(entries + program_first, monitor_first - program_first)) {
+        program_output_releases_ = kReleasesBeforeProgramOutputRead;
+      }
     }
     monitor::OnPollResult(entries + monitor_first, n - monitor_first);
   }

@@ -467,6 +467,8 @@ std::size_t Port::AddPollEntries(pollfd* entries) {
 void Port::OnPollResult(const pollfd* entries, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     short r = entries[i].revents;
+    // A wait that found nothing to read has looked at the line as a read would.
+    if (entries[i].fd == read_fd_ && (entries[i].events & POLLIN) && !(r & POLLIN)) last_input_check_us_ = NowUs();
     if (r == 0) continue;
     if (entries[i].fd == read_fd_ && (r & (POLLIN | POLLHUP | POLLERR))) {
       // Read first: a peer may send its last bytes and close at once.

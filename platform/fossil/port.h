@@ -54,6 +54,8 @@ class Port final : private WireSink {
   bool InputWaiting() const { return rx_count_ > 0; }
   // Whether anything was written or read since the last call.
   bool TakeActivity();
+  // The same, without taking it.
+  bool HasActivity() const { return activity_; }
   // Whether a status call just sent out output the door wrote before it began to
   // poll for a key (an echo, a prompt): once per such push.
   bool TakeAnswerWait() { return std::exchange(answer_wait_, false); }
