@@ -30,6 +30,7 @@
 #include "door/session/door_session.h"
 #include "fuzz/fuzz_machine.h"
 #include "platform/dos/dos.h"
+#include "platform/far_buffers.h"
 #include "platform/interrupts.h"
 #include "shell/shell.h"
 
@@ -110,7 +111,16 @@ struct EditorRig {
     Rebuild();
     sentinel = fuzz::TreeSnapshot(outside);
     top_names = TopNames();
-    platform::SetInterruptHandler(platform::kFossilInterrupt, [this](platform::Registers& r) { Fossil(r); });
+    platform::SetDirectInterruptHandler(platform::kFossilInterrupt, &EditorRig::OnFossil, this);
+  }
+
+  // Interrupt 14h as the vector calls it, straight into the rig.
+  static void OnFossil(void* rig, platform::Registers& r) { static_cast<EditorRig*>(rig)->Fossil(r); }
+
+  // One byte the caller takes, into the ring the outside mark is looked for in.
+  FUZZ_ORACLE void Take(std::uint8_t byte) {
+    sent_tail[sent++ % sent_tail.size()] = static_cast<char>(byte);
+    if (static_cast<char>(byte) == kOutsideMark.back()) CheckSentTail();
   }
 
   // The caller behind interrupt 14h: takes every byte, hands out the stream's
@@ -120,10 +130,16 @@ struct EditorRig {
     switch (r.ah()) {
       case 0x00: r.ax = 0x6000; break;
       case 0x01:
-        sent_tail[sent++ % sent_tail.size()] = static_cast<char>(r.al());
-        if (static_cast<char>(r.al()) == kOutsideMark.back()) CheckSentTail();
+        Take(r.al());
         r.ax = 0x6000;
         break;
+      case 0x19: {  // block write: every byte taken
+        const std::uint8_t* bytes = platform::FarBytes(r.es, r.di, r.cx);
+        fuzz::Require(bytes != nullptr, "a block write named no buffer");
+        for (std::uint16_t i = 0; i < r.cx; ++i) Take(bytes[i]);
+        r.ax = r.cx;
+        break;
+      }
       case 0x02: r.ax = stream.NextIs(true) ? stream.keys[stream.next++].byte : 0; break;
       case 0x03:
         r.ax =
