@@ -41,6 +41,10 @@ constexpr std::size_t kProgramEntries = 2;
 // After a wait woke for a running program's output, the door's next releases come
 // before it reads (the key wait's and the session watch's): they need not wait.
 constexpr int kReleasesBeforeProgramOutputRead = 2;
+// While a running program's output streams (the last wait ended on it), a wait holds
+// no signals off (two calls a piece) and lasts at most this long, so a signal that
+// comes just before it is acted on this late at the most.
+constexpr int kStreamingWaitMs = 10;
 
 // Notes a running program's end that a wait saw, so the next look reaps it.
 void NoteProgramEnd(const pollfd* entries, std::size_t n) {
@@ -121,6 +125,7 @@ class Driver {
   // Releases still to come that do not wait: a wait found the running program's
   // output ready, and the door reads it after a release or two of its own.
   int program_output_releases_ = 0;
+  bool program_streaming_ = false;  // the last wait ended on the program's output
   std::vector<int> caller_descriptors_;       // descriptors the map names
   std::vector<FileId> caller_files_;          // the files behind them and the device paths
 };
@@ -340,10 +345,11 @@ void Driver::HandleOther(Registers& r) {
 // The asynchronous signals held off for a release: one that comes while it looks
 // at everything waits and is let in by the wait itself, which it ends at once,
 // instead of landing after its flag was looked at and sleeping out a long wait.
-// The signals a fault raises stay open.
+// The signals a fault raises stay open. A short wait (hold false) holds none.
 class SignalsHeldOff {
  public:
-  SignalsHeldOff() {
+  explicit SignalsHeldOff(bool hold) {
+    if (!hold) return;
     sigset_t all;
     sigfillset(&all);
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS}) sigdelset(&all, sig);
@@ -396,7 +402,8 @@ void Driver::IdleRelease(std::int32_t due_seconds) {
     BusyRelease();
     return;
   }
-  SignalsHeldOff signals;
+  const bool streaming = program_streaming_;
+  SignalsHeldOff signals(!streaming);
   bool busy = HangupSignalled() || TerminateSignalled();
   for (auto& p : ports_) {
     if (p->Released()) continue;
@@ -407,7 +414,12 @@ void Driver::IdleRelease(std::int32_t due_seconds) {
     // A modem's carrier is looked at by GetKey's passes, at least once a second.
     if (p->CarrierNeedsLooks()) due_seconds = std::min(due_seconds, std::int32_t{1});
   }
-  console::Refresh();
+  // A short wait while output streams draws at the pace; a long one draws first.
+  if (streaming) {
+    console::RefreshIfDue();
+  } else {
+    console::Refresh();
+  }
   monitor::ServeWatchers();
   Keyboard* keys = GetMachine().keyboard;
   if (keys && keys->KeyWaiting()) busy = true;
@@ -435,12 +447,15 @@ void Driver::IdleRelease(std::int32_t due_seconds) {
       const int held_ms = keys->MsUntilDue();
       if (held_ms >= 0) wait_ms = std::min(wait_ms, held_ms);
     }
+    if (streaming) wait_ms = std::min(wait_ms, kStreamingWaitMs);
+    program_streaming_ = false;
     if (signals.Poll(entries, n, monitor::WaitMs(wait_ms)) > 0) {
       for (std::size_t i = 0; i < watched; ++i) ports_[i]->OnPollResult(entries + first[i], counts[i]);
       if (keyboard_fd >= 0 && entries[keyboard_entry].revents != 0) console::NoteInput();
       NoteProgramEnd(entries + program_first, monitor_first - program_first);
       if (ProgramOutputReady(entries + program_first, monitor_first - program_first)) {
         program_output_releases_ = kReleasesBeforeProgramOutputRead;
+        program_streaming_ = true;
       }
     }
     monitor::OnPollResult(entries + monitor_first, n - monitor_first);
