@@ -88,6 +88,7 @@ class MemorySource : public door::TextSource {
  public:
   explicit MemorySource(const std::string& bytes) : bytes_(bytes) {}
   int NextByte() override { return at_ < bytes_.size() ? static_cast<std::uint8_t>(bytes_[at_++]) : kEnd; }
+  bool ByteAtHand() const override { return true; }
 
  private:
   const std::string& bytes_;

@@ -1,5 +1,6 @@
 // ShowTextFile of a 10 MB file, without paging, into a caller that takes every
-// byte: the key check before every byte, one DoorWrite per byte, the local copy
+// byte: the key check before every byte, the caller's copy in runs (block writes),
+// the local copy
 // through the ANSI interpreter. Reports bytes per second.
 #include <benchmark/benchmark.h>
 

@@ -31,6 +31,7 @@
 #include "door/start/session_hooks.h"
 #include "fuzz/fuzz_machine.h"
 #include "platform/dos/dos.h"
+#include "platform/far_buffers.h"
 #include "testing/recording_fossil.h"
 #include "shell/shell.h"
 
@@ -131,12 +132,20 @@ struct EditorRig {
     caller.watch = [this](const platform::Registers& r) { WatchFossil(r); };
   }
 
+  // One byte the caller takes, into the ring the outside mark is looked for in.
+  FUZZ_ORACLE void Take(std::uint8_t byte) {
+    sent_tail[sent++ % sent_tail.size()] = static_cast<char>(byte);
+    if (static_cast<char>(byte) == kOutsideMark.back()) CheckSentTail();
+  }
+
   // Every FOSSIL call: none in a local session, and each byte sent kept in the ring.
   FUZZ_ORACLE void WatchFossil(const platform::Registers& r) {
     fuzz::Require(!local, "a local session called the FOSSIL");
-    if (r.ah() != 0x01) return;
-    sent_tail[sent++ % sent_tail.size()] = static_cast<char>(r.al());
-    if (static_cast<char>(r.al()) == kOutsideMark.back()) CheckSentTail();
+    if (r.ah() == 0x01) Take(r.al());
+    if (r.ah() != 0x19) return;  // a block write: every byte taken
+    const std::uint8_t* bytes = platform::FarBytes(r.es, r.di, r.cx);
+    fuzz::Require(bytes != nullptr, "a block write named no buffer");
+    for (std::uint16_t i = 0; i < r.cx; ++i) Take(bytes[i]);
   }
 
   // The mark's last byte has just been sent: the bytes before it are not the mark.

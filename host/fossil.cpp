@@ -3,6 +3,7 @@
 // results it names.
 #include "host/fossil.h"
 
+#include "platform/far_buffers.h"
 #include "platform/fossil_functions.h"
 #include "platform/interrupts.h"
 
@@ -26,6 +27,25 @@ platform::Registers CallFossil(FossilPort port, std::uint8_t function, std::uint
   r.dx = port;
   platform::Interrupt(platform::kFossilInterrupt, r);
   return r;
+}
+
+// A block write asks for fewer bytes than AX holds when a driver leaves it as it
+// was (19h in AH), so that answer always reads as more than was asked.
+constexpr std::size_t kMostBlockBytes = (std::size_t{kFnTransmitBlock} << 8) - 1;
+
+// Function 19h for the first bytes of s: the number the driver took, or more than
+// asked when it does not know the function.
+std::size_t FossilWriteBlock(FossilPort port, std::string_view s) {
+  const std::size_t n = s.size() < kMostBlockBytes ? s.size() : kMostBlockBytes;
+  const platform::LentBuffer buffer(s.data(), n);
+  platform::Registers r;
+  r.set_ah(kFnTransmitBlock);
+  r.cx = static_cast<std::uint16_t>(n);
+  r.es = buffer.Segment();
+  r.di = 0;
+  r.dx = port;
+  platform::Interrupt(platform::kFossilInterrupt, r);
+  return r.ax;
 }
 
 // Function 03h: the status word, line status high, modem status low.
@@ -55,6 +75,23 @@ void FossilFlushOutput(FossilPort port) { CallFossil(port, kFnFlushOutput); }
 
 void FossilWrite(FossilPort port, const common::Text& s) {
   for (std::size_t i = 0; i < s.Length(); ++i) CallFossil(port, kFnTransmit, s[i]);
+}
+
+void FossilWriteRun(FossilPort port, std::string_view s) {
+  while (!s.empty()) {
+    std::size_t taken = FossilWriteBlock(port, s);
+    if (taken > s.size()) {
+      // No block write: the whole run byte by byte.
+      for (const char c : s) CallFossil(port, kFnTransmit, static_cast<std::uint8_t>(c));
+      return;
+    }
+    if (taken == 0) {
+      // A full buffer: one byte with wait, then the block write again.
+      CallFossil(port, kFnTransmit, static_cast<std::uint8_t>(s.front()));
+      taken = 1;
+    }
+    s.remove_prefix(taken);
+  }
 }
 
 // The driver's window-size call; a driver without it leaves CX at 0 (no report) and

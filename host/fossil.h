@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "common/text.h"
 #include "platform/fossil_functions.h"
@@ -22,6 +23,11 @@ void FossilDeinit(FossilPort port);
 void FossilFlushOutput(FossilPort port);
 // Function 01h once per byte of s.
 void FossilWrite(FossilPort port, const common::Text& s);
+// The bytes of s in order, as many at a time as function 19h (block write) takes,
+// and a byte it does not take through 01h, which waits for room; a driver without
+// 19h (it leaves AX as it was, more than any run) gets every byte through 01h. The
+// caller sees what FossilWrite sends; only the number of calls differs.
+void FossilWriteRun(FossilPort port, std::string_view s);
 // Function 03h: carrier detect (modem status bit 7).
 bool FossilCarrier(FossilPort port);
 // Function 03h: received data waiting (line status bit 0).

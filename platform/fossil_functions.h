@@ -17,6 +17,9 @@ constexpr std::uint8_t kFnInit = 0x04;
 constexpr std::uint8_t kFnDeinit = 0x05;
 constexpr std::uint8_t kFnDtr = 0x06;
 constexpr std::uint8_t kFnFlushOutput = 0x08;
+// Block write, no wait: CX bytes from ES:DI, as many as the buffer takes now; AX
+// the number taken.
+constexpr std::uint8_t kFnTransmitBlock = 0x19;
 // The driver's own extension, outside the standard's numbers: the caller's window
 // as the line reported it, columns in AX, rows in BX (both 0 while not known), the
 // number of reports so far in CX, and DX's bit kTelnetLine set for a telnet line

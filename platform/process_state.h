@@ -103,6 +103,15 @@ struct RunningProgram {
   std::size_t rest_taken = 0;
 };
 
+// A buffer lent to an interrupt call as a far pointer (far_buffers.h): its bytes,
+// or null for a free slot.
+struct LentSegment {
+  const std::uint8_t* base = nullptr;
+  std::size_t size = 0;
+};
+// At most this many are lent at once (a call inside a call lends a second).
+constexpr std::size_t kLentSegments = 4;
+
 // Descriptors looked at for the inherited ones; a BBS hands its door a low one.
 constexpr std::size_t kNotedDescriptors = 1024;
 
@@ -117,6 +126,8 @@ struct ProcessState {
   // Owner: console/console_watcher.cpp (Watch, which the monitor server calls once it
   // serves a node and again at its close). Reset: no watcher.
   const console::Watcher* console_watcher = nullptr;
+  // Owner: far_buffers.cpp (LentBuffer, for one call's length). Reset: none lent.
+  std::array<LentSegment, kLentSegments> lent_segments;
 
   // Owner: exit_chain.cpp (SetExitProcedure, AddPlatformCleanup, SetTerminator).
   // Reset: no procedure, no cleanups, the default terminator, not halting.

@@ -5,6 +5,7 @@
 // caller's hang-up, Alt-H and the time limit end the interpreter at once.
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "door/session/door_session.h"
 #include "door/session/local_notice.h"
@@ -44,6 +45,9 @@ class ListingSource final : public door::TextSource {
       }
     }
   }
+  // A byte of the piece in hand comes next, unless the rest of an overlong line is
+  // being skipped (which may reach the piece's end and take the next).
+  bool ByteAtHand() const override { return at_ < size_ && column_ < Text::kMaxLength; }
   // Whether the interpreter wrote anything at all.
   bool AnyWritten() const { return any_; }
 
@@ -54,9 +58,17 @@ class ListingSource final : public door::TextSource {
     // A listing that streams for long is watched between its pieces as a wait is:
     // the caller's hang-up, Alt-H and the limits end it however fast it comes.
     door::WatchSession();
+    size_ = at_ = 0;
+    // A piece shorter than the buffer emptied the pipe: the wait comes before the
+    // next read (it ends at once when more has come meanwhile), not a read that
+    // finds nothing.
+    if (std::exchange(emptied_, false) && !platform::dos::ProgramFinished()) {
+      door::IdleWhileWatching();
+      return false;
+    }
     size_ = platform::dos::TakeProgramOutput(piece_, sizeof piece_);
-    at_ = 0;
     if (size_ > 0) {
+      emptied_ = size_ < sizeof piece_;
       // A listing that is still coming is no idle caller.
       door::MarkActivity();
       any_ = true;
@@ -70,6 +82,7 @@ class ListingSource final : public door::TextSource {
   std::size_t size_ = 0;
   std::size_t at_ = 0;
   std::size_t column_ = 0;
+  bool emptied_ = false;  // the last piece left the pipe empty
   bool any_ = false;
 };
 

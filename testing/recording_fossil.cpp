@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/far_buffers.h"
+
 namespace vorlask_testing {
 
 namespace {
@@ -55,6 +57,15 @@ void RecordingFossil::Handle(platform::Registers& r) {
       ++sent;
       if (keep_output) output.push_back(static_cast<char>(r.al()));
       r.ax = kTransmitted;
+      break;
+    case 0x19:  // block write: CX bytes from ES:DI, all taken
+      if (const std::uint8_t* data = platform::FarBytes(r.es, r.di, r.cx)) {
+        sent += r.cx;
+        if (keep_output) output.append(reinterpret_cast<const char*>(data), r.cx);
+        r.ax = r.cx;
+      } else {
+        r.ax = 0;
+      }
       break;
     case 0x02:  // receive with wait
       r.ax = CallerWaiting() ? TakeCallerByte() : kReceiveTimedOut;

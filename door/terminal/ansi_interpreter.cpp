@@ -63,6 +63,9 @@ constexpr std::int16_t kSgrReverse = 7;
 constexpr std::int16_t kSgrForeground = 30;
 constexpr std::int16_t kSgrBackground = 40;
 
+// The final of a device status request, answered with the cursor position.
+constexpr std::uint8_t kPositionRequest = 'n';
+
 // A piece of parameter text as a number: invalid is 0, cut to 16 bits.
 std::int16_t ReadNumber(std::string_view piece) { return static_cast<std::int16_t>(common::TextToInt(piece)); }
 
@@ -322,6 +325,26 @@ void AnsiFeedChar(std::uint8_t c) {
   FeedSequenceChar(c);
 }
 
+// The grammar's states walked over s without acting: a final that asks for the
+// cursor position ends the stretch.
+std::size_t AnsiLengthBeforeAnswer(std::string_view s) {
+  bool escape = session.AnsiEscSeen;
+  bool control = session.AnsiCsiSeen;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const std::uint8_t c = static_cast<std::uint8_t>(s[i]);
+    if (!escape) {
+      escape = c == kEscape;
+    } else if (!control) {
+      control = c == '[';
+      escape = control;
+    } else if (IsFinal(c)) {
+      if (c == kPositionRequest) return i + 1;
+      escape = control = false;
+    }
+  }
+  return s.size();
+}
+
 // Acts on a complete control sequence: the last collected character (the final, or
 // at the cap the character in its place) leaves the text, the final acts, the state
 // returns to normal.
@@ -337,7 +360,7 @@ void AnsiDispatch(std::uint8_t final_char) {
     case 'J': EraseDisplay(WholeNumber()); break;
     case 'K': ClearLine(); break;
     case 'm': ColourSequence(); break;
-    case 'n': ReportCursorPosition(); break;
+    case kPositionRequest: ReportCursorPosition(); break;
     case 'r': SetScrollRegion(); break;
     case 's': SaveCursor(); break;
     case 'u': RestoreCursor(); break;

@@ -223,6 +223,10 @@ void WatchSession() {
 // calls that may act on what it does (GetKey's passes, a display's break-off test).
 bool KeyAvailable() {
   if (!session.LocalMode && CallerKeyReady(kCallerBytesPerKeyTest)) return true;
+  return LocalKeyAvailable();
+}
+
+bool LocalKeyAvailable() {
   return platform::Keys().KeyWaiting();
 }
 

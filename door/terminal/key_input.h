@@ -10,6 +10,9 @@ namespace door {
 // A key is waiting on either side (the pending key does not count). Nothing is
 // drawn and nothing ends here.
 bool KeyAvailable();
+// The local half of KeyAvailable (the local keyboard only): what a display asks
+// between the caller's key tests inside one run of bytes.
+bool LocalKeyAvailable();
 // Waits for one key from either side.
 void GetKey(std::uint8_t& key);
 // One pass of GetKey's wait, with the same watch (carrier, hot keys, inactivity, and

@@ -111,21 +111,50 @@ bool MorePrompt(std::uint8_t saved_foreground, std::uint8_t saved_background) {
 }
 
 // A key pressed while the text runs: a blank or S breaks off, others are dropped.
-// The local console's upkeep comes first, as in GetKey's passes: the sysop's screen
-// is drawn at its pace during the display and an end signal ends it.
-bool BreakOffPressed() {
-  platform::console::Tend();
-  if (!KeyAvailable()) return false;
+bool BreakOffKey() {
   std::uint8_t k = 0;
   GetKey(k);
   k = common::UpperChar(k);
   return k == ' ' || k == 'S';
 }
 
+// The bytes a display has taken and not yet written: the design writes each with a
+// DoorWrite of its own, after its key test. They are held while nothing can tell
+// (no key came, the source holds its next byte) and written together before
+// anything else happens, so both sides get what they got one byte at a time. The
+// caller's key test, which asks the driver, comes once a run; the local one, before
+// every byte.
+class HeldRun {
+ public:
+  bool Empty() const { return length_ == 0; }
+  // Whether a key waits: both sides at the start of a run, the local side within it.
+  // The local console's upkeep comes first, as in GetKey's passes: the sysop's screen
+  // is drawn at its pace during the display and an end signal ends it.
+  bool KeyWaiting() const {
+    platform::console::Tend();
+    return Empty() ? KeyAvailable() : LocalKeyAvailable();
+  }
+  void Add(std::uint8_t b) {
+    bytes_[length_++] = static_cast<char>(b);
+    if (length_ == kRunBytes) Write();
+  }
+  void Write() {
+    if (Empty()) return;
+    DoorWriteRun(std::string_view(bytes_, length_));
+    length_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t kRunBytes = 256;
+  char bytes_[kRunBytes];
+  std::size_t length_ = 0;
+};
+
 // An open file's bytes up to its end or a Ctrl-Z; a read error ends it as the end would.
 class FileSource {
  public:
   explicit FileSource(platform::dos::File& file) : file_(file) {}
+  bool ByteAtHand() const { return true; }
   int NextByte() {
     if (file_.AtTextEnd()) return TextSource::kEnd;
     const int read = file_.ReadByte();
@@ -146,7 +175,9 @@ void ShowBytes(Source& source, bool paging, std::uint8_t saved_foreground, std::
   const int page_rows = PageRows();
   std::uint8_t previous = 0;
   bool stop = false;
+  HeldRun run;
   while (!stop) {
+    if (!source.ByteAtHand()) run.Write();
     const int read = source.NextByte();
     if (read == TextSource::kNotYet) continue;
     if (read < 0) break;
@@ -154,14 +185,20 @@ void ShowBytes(Source& source, bool paging, std::uint8_t saved_foreground, std::
     const bool bare_line_feed = b == kLineFeed && previous != kCarriageReturn;
     previous = b;
     if (page.Step(b) && page.Row() == page_rows + 1 && paging) {
+      run.Write();
       page.NewPage();
       stop = MorePrompt(saved_foreground, saved_background);
       if (b == kLineFeed) b = 0;  // the prompt's line end has taken the place of this line feed
     }
-    if (BreakOffPressed()) stop = true;
+    if (run.KeyWaiting()) {
+      run.Write();
+      if (BreakOffKey()) stop = true;
+    }
     if (stop || b == 0) continue;
-    DoorWrite(bare_line_feed ? common::Text("\r\n") : common::Text(static_cast<char>(b)));
+    if (bare_line_feed) run.Add(kCarriageReturn);
+    run.Add(b);
   }
+  run.Write();
 }
 
 }  // namespace

@@ -17,6 +17,10 @@ class TextSource {
   virtual ~TextSource() = default;
   // The next byte, kEnd or kNotYet.
   virtual int NextByte() = 0;
+  // Whether the next NextByte hands out a byte it holds, doing nothing else (no
+  // wait, no watch of the session): until then a display may hold the bytes it has
+  // taken and write them together.
+  virtual bool ByteAtHand() const { return false; }
 };
 
 void ShowTextFile(const common::Text& name, bool paging);

@@ -31,6 +31,15 @@ common::Text WithAnsiLineEnd(const common::Text& s) {
   return t;
 }
 
+// A text to the caller: one byte through a transmit, a longer one in block writes.
+void ToCaller(const common::Text& s) {
+  if (s.Length() == 1) {
+    host::FossilWrite(session.ComPort, s);
+  } else {
+    host::FossilWriteRun(session.ComPort, s.View());
+  }
+}
+
 // A decimal number without leading zeros or blanks.
 void AppendNumber(common::Text& t, std::uint8_t value) { t.Append(common::IntToText(value)); }
 
@@ -38,7 +47,7 @@ void AppendNumber(common::Text& t, std::uint8_t value) { t.Append(common::IntToT
 
 // Writes s to both sides.
 void DoorWrite(const common::Text& s) {
-  if (!session.LocalMode) host::FossilWrite(session.ComPort, s);
+  if (!session.LocalMode) ToCaller(s);
   if (session.AnsiEnabled) {
     AnsiFeed(s);
   } else {
@@ -46,9 +55,25 @@ void DoorWrite(const common::Text& s) {
   }
 }
 
+// Writes each stretch that ends where the interpreter answers the caller to both
+// sides, so the answer follows the request as it did one byte at a time.
+void DoorWriteRun(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::size_t n = session.AnsiEnabled ? AnsiLengthBeforeAnswer(bytes) : bytes.size();
+    const std::string_view stretch = bytes.substr(0, n);
+    if (!session.LocalMode) host::FossilWriteRun(session.ComPort, stretch);
+    if (session.AnsiEnabled) {
+      for (const char c : stretch) AnsiFeedChar(static_cast<std::uint8_t>(c));
+    } else {
+      platform::Screen().Write(stretch);
+    }
+    bytes.remove_prefix(n);
+  }
+}
+
 // Writes s and a line end to both sides, each line end cut at 255 on its own side.
 void DoorWriteLine(const common::Text& s) {
-  if (!session.LocalMode) host::FossilWrite(session.ComPort, WithRemoteLineEnd(s));
+  if (!session.LocalMode) ToCaller(WithRemoteLineEnd(s));
   if (session.AnsiEnabled) {
     AnsiFeed(WithAnsiLineEnd(s));
   } else {
@@ -62,14 +87,14 @@ void DoorNewLine() { DoorWriteLine(common::Text()); }
 // Clears to the end of the line: the sequence only to an ANSI caller, the local
 // clear always.
 void DoorClearEol() {
-  if (!session.LocalMode && session.AnsiEnabled) host::FossilWrite(session.ComPort, kClearEolSequence);
+  if (!session.LocalMode && session.AnsiEnabled) ToCaller(kClearEolSequence);
   platform::Screen().ClearToEndOfLine();
 }
 
 // Clears the screen on both sides: an ANSI caller gets erase-screen and home, any
 // other a form feed; locally the text window is cleared, so the status row stays.
 void DoorClearScreen() {
-  if (!session.LocalMode) host::FossilWrite(session.ComPort, session.AnsiEnabled ? kClearScreenSequence : "\f");
+  if (!session.LocalMode) ToCaller(session.AnsiEnabled ? kClearScreenSequence : "\f");
   platform::Screen().ClearWindow();
 }
 
@@ -84,7 +109,7 @@ void DoorGotoXY(std::uint8_t column, std::uint8_t row) {
     seq.Append(';');
     AppendNumber(seq, column);
     seq.Append('H');
-    host::FossilWrite(session.ComPort, seq);
+    ToCaller(seq);
   }
   platform::Screen().GotoXY(column, row);
 }
@@ -104,7 +129,7 @@ void DoorGotoColumn(std::uint8_t column) {
       AppendNumber(seq, static_cast<std::uint8_t>(column - 1));
       seq.Append('C');
     }
-    host::FossilWrite(session.ComPort, seq);
+    ToCaller(seq);
   }
   platform::TextScreen& screen = platform::Screen();
   screen.GotoXY(column, screen.WhereY());

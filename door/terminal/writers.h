@@ -3,12 +3,17 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "common/text.h"
 
 namespace door {
 
 void DoorWrite(const common::Text& s);
+// Writes bytes that the design writes one DoorWrite each, with nothing between
+// them: the caller gets them in block writes, the local side one by one, and a
+// position request among them is answered where its own DoorWrite would have been.
+void DoorWriteRun(std::string_view bytes);
 void DoorWriteLine(const common::Text& s);
 void DoorNewLine();
 void DoorClearEol();

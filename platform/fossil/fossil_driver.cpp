@@ -12,6 +12,7 @@
 #include "platform/console/keyboard.h"
 #include "platform/console/local_console.h"
 #include "platform/exit_chain.h"
+#include "platform/far_buffers.h"
 #include "platform/fossil/child_channels.h"
 #include "platform/fossil/descriptors.h"
 #include "platform/fossil/handed_over_channel.h"
@@ -38,12 +39,27 @@ constexpr std::uint16_t kNotAnswered = 0x0000;
 constexpr std::size_t kMaxWaitEntries = 16;
 // A running program's output and its end wake an idle wait too.
 constexpr std::size_t kProgramEntries = 2;
+// After a wait woke for a running program's output, the door's next releases come
+// before it reads (the key wait's and the session watch's): they need not wait.
+constexpr int kReleasesBeforeProgramOutputRead = 2;
+// While a running program's output streams (the last wait ended on it), a wait holds
+// no signals off (two calls a piece) and lasts at most this long, so a signal that
+// comes just before it is acted on this late at the most.
+constexpr int kStreamingWaitMs = 10;
 
 // Notes a running program's end that a wait saw, so the next look reaps it.
 void NoteProgramEnd(const pollfd* entries, std::size_t n) {
   RunningProgram& p = State().running_program;
   for (std::size_t i = 0; i < n; ++i)
     if (entries[i].fd == p.ended_fd && entries[i].revents != 0) p.end_seen = true;
+}
+
+// Whether a wait found the running program's output ready to read.
+bool ProgramOutputReady(const pollfd* entries, std::size_t n) {
+  const RunningProgram& p = State().running_program;
+  for (std::size_t i = 0; i < n; ++i)
+    if (entries[i].fd == p.output_fd && entries[i].revents != 0) return true;
+  return false;
 }
 
 // Adds the running program's descriptors to a wait; how many.
@@ -77,6 +93,14 @@ class Driver {
   DriverTimings timings;
 
  private:
+  // Whether a release has nothing to wait for, asked before it holds the signals
+  // off (two system calls): a signal's flag, an event due, a port with traffic
+  // since the last release or without carrier. The local keyboard is asked only
+  // with the signals held off (a signal that comes while it looks ends the wait).
+  bool BusyAlready(std::int32_t due_seconds) const;
+  // A release that does not wait: the ports' queued output pushed, the local
+  // screen and the watchers brought up to date, the traffic noted as seen.
+  void BusyRelease();
   // Every function but the status call and the transmit.
   [[gnu::noinline]] void HandleOther(Registers& r);
   // After an echo or a prompt went out to a door polling for a key: waits briefly
@@ -99,6 +123,10 @@ class Driver {
   std::vector<std::uint32_t> port_numbers_;   // their numbers, in the same order
   std::uint32_t last_number_ = 0;             // the port FindOpen found last
   Port* last_port_ = nullptr;
+  // Releases still to come that do not wait: a wait found the running program's
+  // output ready, and the door reads it after a release or two of its own.
+  int program_output_releases_ = 0;
+  bool program_streaming_ = false;  // the last wait ended on the program's output
   std::vector<int> caller_descriptors_;       // descriptors the map names
   std::vector<FileId> caller_files_;          // the files behind them and the device paths
 };
@@ -266,6 +294,13 @@ std::uint16_t Driver::WaitForAnswer(Port& port) {
   return port.CurrentStatus();
 }
 
+// Function 19h: CX bytes from ES:DI, as many as the port takes now; none from a
+// far pointer that names no lent buffer.
+std::size_t TransmitBlock(Port& port, const Registers& r) {
+  const std::uint8_t* data = FarBytes(r.es, r.di, r.cx);
+  return data ? port.TransmitBlock(data, r.cx) : 0;
+}
+
 void Driver::HandleOther(Registers& r) {
   std::uint32_t number = r.dx;
   if (r.ah() == kFnInit) {
@@ -294,6 +329,9 @@ void Driver::HandleOther(Registers& r) {
     case kFnFlushOutput:
       if (p) p->FlushOutput();
       break;
+    case kFnTransmitBlock:
+      r.ax = static_cast<std::uint16_t>(p ? TransmitBlock(*p, r) : 0);
+      break;
     case kFnCallerWindow:
       r.ax = p ? p->WindowColumns() : 0;
       r.bx = p ? p->WindowRows() : 0;
@@ -308,10 +346,11 @@ void Driver::HandleOther(Registers& r) {
 // The asynchronous signals held off for a release: one that comes while it looks
 // at everything waits and is let in by the wait itself, which it ends at once,
 // instead of landing after its flag was looked at and sleeping out a long wait.
-// The signals a fault raises stay open.
+// The signals a fault raises stay open. A short wait (hold false) holds none.
 class SignalsHeldOff {
  public:
-  SignalsHeldOff() {
+  explicit SignalsHeldOff(bool hold) {
+    if (!hold) return;
     sigset_t all;
     sigfillset(&all);
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS}) sigdelset(&all, sig);
@@ -335,9 +374,38 @@ class SignalsHeldOff {
   bool held_ = false;
 };
 
+bool Driver::BusyAlready(std::int32_t due_seconds) const {
+  if (HangupSignalled() || TerminateSignalled() || due_seconds <= 0) return true;
+  for (const auto& p : ports_) {
+    if (!p->Released() && (p->HasActivity() || p->InputWaiting() || !p->Carrier())) return true;
+  }
+  return false;
+}
+
+void Driver::BusyRelease() {
+  for (auto& p : ports_) {
+    if (p->Released()) continue;
+    p->QuietInputSignal();
+    p->PushNow();
+    p->TakeActivity();
+  }
+  // The sysop's screen at the drawing pace: a release that waits draws it whole.
+  console::RefreshIfDue();
+  monitor::ServeWatchers();
+  ActOnEndSignals();
+}
+
 void Driver::IdleRelease(std::int32_t due_seconds) {
-  SignalsHeldOff signals;
-  bool busy = HangupSignalled() || TerminateSignalled() || due_seconds <= 0;
+  // A release with nothing to wait for holds no signals off: none can be slept through.
+  const bool output_ready = program_output_releases_ > 0;
+  if (output_ready) --program_output_releases_;
+  if (output_ready || BusyAlready(due_seconds)) {
+    BusyRelease();
+    return;
+  }
+  const bool streaming = program_streaming_;
+  SignalsHeldOff signals(!streaming);
+  bool busy = HangupSignalled() || TerminateSignalled();
   for (auto& p : ports_) {
     if (p->Released()) continue;
     p->QuietInputSignal();
@@ -347,7 +415,12 @@ void Driver::IdleRelease(std::int32_t due_seconds) {
     // A modem's carrier is looked at by GetKey's passes, at least once a second.
     if (p->CarrierNeedsLooks()) due_seconds = std::min(due_seconds, std::int32_t{1});
   }
-  console::Refresh();
+  // A short wait while output streams draws at the pace; a long one draws first.
+  if (streaming) {
+    console::RefreshIfDue();
+  } else {
+    console::Refresh();
+  }
   monitor::ServeWatchers();
   Keyboard* keys = GetMachine().keyboard;
   if (keys && keys->KeyWaiting()) busy = true;
@@ -375,10 +448,16 @@ void Driver::IdleRelease(std::int32_t due_seconds) {
       const int held_ms = keys->MsUntilDue();
       if (held_ms >= 0) wait_ms = std::min(wait_ms, held_ms);
     }
+    if (streaming) wait_ms = std::min(wait_ms, kStreamingWaitMs);
+    program_streaming_ = false;
     if (signals.Poll(entries, n, monitor::WaitMs(wait_ms)) > 0) {
       for (std::size_t i = 0; i < watched; ++i) ports_[i]->OnPollResult(entries + first[i], counts[i]);
       if (keyboard_fd >= 0 && entries[keyboard_entry].revents != 0) console::NoteInput();
       NoteProgramEnd(entries + program_first, monitor_first - program_first);
+      if (ProgramOutputReady(entries + program_first, monitor_first - program_first)) {
+        program_output_releases_ = kReleasesBeforeProgramOutputRead;
+        program_streaming_ = true;
+      }
     }
     monitor::OnPollResult(entries + monitor_first, n - monitor_first);
   }

@@ -286,6 +286,34 @@ std::uint16_t Port::Transmit(std::uint8_t byte) {
   return StatusWord();
 }
 
+std::size_t Port::TransmitBlock(const std::uint8_t* data, std::size_t n) {
+  status_calls_in_a_row_ = 0;
+  if (!open_ || released_ || hung_up_) return n;
+  activity_ = true;
+  if (TxEmpty() && n > 0) pending_since_us_ = NowUs();
+  if (TxRoom() < n && tx_begin_ > 0) {
+    std::memmove(tx_.data(), tx_.data() + tx_begin_, tx_end_ - tx_begin_);
+    tx_end_ -= tx_begin_;
+    tx_begin_ = 0;
+  }
+  std::size_t taken = 0;
+  while (taken < n && !hung_up_) {
+    // The bytes that go out as they are, copied whole while they fit.
+    std::size_t plain = taken;
+    const std::size_t most = taken + std::min(n - taken, TxRoom());
+    while (plain < most && codec_.PassesAsIs(data[plain])) ++plain;
+    std::memcpy(tx_.data() + tx_end_, data + taken, plain - taken);
+    tx_end_ += plain - taken;
+    taken = plain;
+    if (taken == n || TxRoom() < WireCodec::kMaxEncoded) break;
+    TransmitEncoded(data[taken++]);
+  }
+  // The status call's pacing counts bytes of output, however they came.
+  calls_since_check_ += static_cast<std::uint32_t>(std::min<std::size_t>(taken, kOutputClockCalls));
+  Restatus();
+  return taken;
+}
+
 void Port::TransmitEncoded(std::uint8_t byte) {
   std::uint8_t wire[WireCodec::kMaxEncoded];
   const std::size_t n = codec_.Encode(byte, wire);
@@ -438,6 +466,8 @@ std::size_t Port::AddPollEntries(pollfd* entries) {
 void Port::OnPollResult(const pollfd* entries, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     short r = entries[i].revents;
+    // A wait that found nothing to read has looked at the line as a read would.
+    if (entries[i].fd == read_fd_ && (entries[i].events & POLLIN) && !(r & POLLIN)) last_input_check_us_ = NowUs();
     if (r == 0) continue;
     if (entries[i].fd == read_fd_ && (r & (POLLIN | POLLHUP | POLLERR))) {
       // Read first: a peer may send its last bytes and close at once.

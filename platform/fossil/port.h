@@ -37,6 +37,9 @@ class Port final : private WireSink {
 
   std::uint16_t SetRate(std::uint8_t code);  // 00h
   std::uint16_t Transmit(std::uint8_t byte);  // 01h: queue, waiting only while the buffer is full
+  // 19h: queues as many of the n bytes as the buffer takes now, without waiting;
+  // how many. A line that is gone takes them all, as 01h drops its byte.
+  std::size_t TransmitBlock(const std::uint8_t* data, std::size_t n);
   std::uint16_t Receive();                    // 02h: a byte, waiting for one
   std::uint16_t Status();                     // 03h: data waiting (AH bit 0), carrier (AL bit 7)
   void SetDtr(bool high);                     // 06h
@@ -51,6 +54,8 @@ class Port final : private WireSink {
   bool InputWaiting() const { return rx_count_ > 0; }
   // Whether anything was written or read since the last call.
   bool TakeActivity();
+  // The same, without taking it.
+  bool HasActivity() const { return activity_; }
   // Whether a status call just sent out output the door wrote before it began to
   // poll for a key (an echo, a prompt): once per such push.
   bool TakeAnswerWait() { return std::exchange(answer_wait_, false); }

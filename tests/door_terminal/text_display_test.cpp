@@ -155,6 +155,18 @@ TEST_F(TextDisplay, BreakOffKeysStopBeforeTheByteJustRead) {
   EXPECT_FALSE(other.KeyWaiting());
 }
 
+// The bytes of a display go out in runs: a position request among them is answered
+// right after it, as one byte at a time, and a long text arrives whole.
+TEST_F(TextDisplay, RunsKeepAnswersInPlaceAndEveryByte) {
+  Show("ab\x1b[6ncd", false);
+  EXPECT_EQ(fossil.output, "ab\x1b[6n\x1b[1;3Rcd" + kRestore);
+  fossil.output.clear();
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text.push_back(static_cast<char>('a' + i % 26));
+  Show(text, false);
+  EXPECT_EQ(fossil.output, text + kRestore);
+}
+
 TEST_F(TextDisplay, CtrlZEndsTheFileAndNulIsSkipped) {
   Show(std::string("ab\0c\x1A" "de", 7));
   EXPECT_EQ(fossil.output, "abc" + kRestore);

@@ -114,6 +114,59 @@ INSTANTIATE_TEST_SUITE_P(Lengths, LineEndRule,
                                            LineEndCase{254, false, "x\r", 1, 5},   // console line end
                                            LineEndCase{255, false, "xx", 1, 5}));
 
+// A run is what the same bytes give one DoorWrite each, both sides alike: a position
+// request's answer follows the request, not the run, from whatever state the
+// interpreter was left in before it.
+class WriteRun : public testing_support::DoorFixture {
+ protected:
+  struct Sides {
+    std::string remote;
+    std::string row1;
+    int x;
+  };
+  Sides Written(const std::string& before, const std::string& run, bool ansi, bool as_run) {
+    StartRemoteAnsiSession();
+    session.AnsiEnabled = ansi;
+    session.AnsiEscSeen = session.AnsiCsiSeen = false;  // no sequence left from the last call
+    session.AnsiParams.Clear();
+    screen.GotoXY(3, 1);
+    door::DoorWrite(common::Text(before));
+    fossil.output.clear();
+    if (as_run) {
+      door::DoorWriteRun(run);
+    } else {
+      for (char c : run) door::DoorWrite(common::Text(c));
+    }
+    return Sides{fossil.output, ScreenRow(1), screen.WhereX()};
+  }
+};
+
+TEST_F(WriteRun, GivesBothSidesWhatOneByteAtATimeGives) {
+  struct Case {
+    const char* before;
+    const char* run;
+  } cases[] = {
+      {"", "plain text\r\nand more"},
+      {"", "ab\x1b[6ncd"},
+      {"", "\x1b[6n\x1b[6n\x1b[6n"},
+      {"", "x\x1b[1;33mn\x1b[2;5nyz"},   // an n outside a sequence, a request with numbers
+      {"\x1b", "[6nq"},                  // the request began before the run
+      {"\x1b[1;", "6n"},
+      {"", "\x1bn\x1b[6"},               // ESC n is no request; the run ends inside one
+  };
+  for (const Case& c : cases) {
+    for (bool ansi : {true, false}) {
+      SCOPED_TRACE(std::string(c.before) + c.run + (ansi ? " ansi" : " plain"));
+      const Sides single = Written(c.before, c.run, ansi, false);
+      const Sides run = Written(c.before, c.run, ansi, true);
+      EXPECT_EQ(run.remote, single.remote);
+      EXPECT_EQ(run.row1, single.row1);
+      EXPECT_EQ(run.x, single.x);
+    }
+  }
+  EXPECT_EQ(Written("", "ab\x1b[6ncd", true, true).remote, "ab\x1b[6n\x1b[1;5Rcd") << "answered in place";
+}
+
 // The host calls take the port from the door kit: every writer, the colours, the
 // key wait and the exit handler name the session's ComPort, never another port.
 class FossilPort : public testing_support::DoorFixture {};

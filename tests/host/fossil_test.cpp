@@ -2,7 +2,12 @@
 // functions are raised, in which order, with which registers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "host/fossil.h"
+#include "platform/far_buffers.h"
 #include "tests/support/door_fixture.h"
 
 namespace {
@@ -67,6 +72,52 @@ TEST_F(FossilTest, WriteMakesOneTransmitPerByteInOrder) {
   EXPECT_EQ(fossil.calls.size(), 6u);
   EXPECT_EQ(fossil.output, std::string("a\r\n\xFF\0z", 6));
   ExpectEveryCallOnPort();
+}
+
+// A driver that takes at most `most` bytes a block write, or (most < 0) one that
+// does not know the function and leaves the registers alone.
+struct PartialDriver {
+  int most;
+  std::string output;
+  std::vector<int> functions;
+  void Handle(platform::Registers& r) {
+    functions.push_back(r.ah());
+    if (r.ah() == 0x01) output.push_back(static_cast<char>(r.al()));
+    if (r.ah() != 0x19 || most < 0) return;
+    const std::uint16_t n = std::min<std::uint16_t>(r.cx, static_cast<std::uint16_t>(most));
+    const std::uint8_t* data = platform::FarBytes(r.es, r.di, r.cx);
+    ASSERT_NE(data, nullptr) << "ES:DI names the run's bytes for CX bytes";
+    output.append(reinterpret_cast<const char*>(data), n);
+    r.ax = n;
+  }
+};
+
+TEST_F(FossilTest, WriteRunSendsEveryByteInOrderHoweverMuchTheDriverTakes) {
+  const std::string run = std::string("a\r\n\xFF\0z", 6) + std::string(300, 'q') + "end";
+  struct Case {
+    const char* name;
+    int most;
+    std::size_t block_writes;  // at least
+    std::size_t transmits;
+  } cases[] = {
+      {"takes all", 0xFFFF, 1, 0},
+      {"takes 100 at a time", 100, 4, 0},
+      {"takes none: each byte with wait, then 19h again", 0, run.size(), run.size()},
+      {"no block write: every byte through 01h", -1, 1, run.size()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PartialDriver driver{c.most, {}, {}};
+    const platform::InterruptHandler fake = platform::SetInterruptHandler(
+        platform::kFossilInterrupt, [&driver](platform::Registers& r) { driver.Handle(r); });
+    host::FossilWriteRun(kCom3, run);
+    platform::SetInterruptHandler(platform::kFossilInterrupt, fake);
+    EXPECT_EQ(driver.output, run);
+    EXPECT_GE(static_cast<std::size_t>(std::count(driver.functions.begin(), driver.functions.end(), 0x19)), c.block_writes);
+    EXPECT_EQ(static_cast<std::size_t>(std::count(driver.functions.begin(), driver.functions.end(), 0x01)), c.transmits);
+  }
+  host::FossilWriteRun(kCom3, "");
+  EXPECT_TRUE(fossil.calls.empty()) << "an empty run makes no call";
 }
 
 TEST_F(FossilTest, ReadCharWithNothingWaitingGivesNulWithoutReceive) {
