@@ -66,7 +66,11 @@ std::uint16_t PrepareStart(const Text& path, const Text& tail, os::SpawnRequest&
   request.env_overrides = DirectoryEnvironment();
   request.jail_ruleset = ProgramJail();
   const Drive* d = DriveOf(CurrentDrive());
-  if (d != nullptr) request.working_directory = HostPath(d->root, d->dir);
+  if (d != nullptr) {
+    request.working_directory = HostPath(d->root, d->dir);
+    // PWD names the folder the program starts in, not the door's own.
+    request.env_overrides.push_back("PWD=" + request.working_directory);
+  }
   // A program is started with the door's own port map removed: it names
   // descriptors the program does not have.
   request.env_overrides.push_back(std::string(kPortsVariable));

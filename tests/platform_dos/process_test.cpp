@@ -251,6 +251,22 @@ TEST_F(ProcessTest, RunProgramPassesTheDoorsDirectories) {
   EXPECT_TRUE(std::none_of(env.begin(), env.end(), [](const std::string& e) { return e.rfind("VORLASK_PORTS=", 0) == 0; }));
 }
 
+// PWD names the folder the program runs in: a program that is no shell (which
+// would set PWD itself) takes it as given, and the door's own folder may lie
+// outside every drive.
+TEST_F(ProcessTest, RunProgramSetsPwdToTheProgramsFolder) {
+  fs::create_directories(c_root_ / "doors");
+  ASSERT_EQ(dos::ChangeDirectory("C:\\DOORS"), dos::kOk);
+  const char* own = std::getenv("PWD");
+  const std::string door_pwd = own != nullptr ? own : "";
+  setenv("PWD", "/the/doors/own/folder", 1);
+  int code = -1;
+  EXPECT_EQ(dos::RunProgram("/usr/bin/awk", R"(BEGIN{print(ENVIRON["PWD"])>"pwd.txt"})", code), dos::kOk);
+  EXPECT_EQ(code, 0);
+  setenv("PWD", door_pwd.c_str(), 1);
+  EXPECT_EQ(ReadFile(c_root_ / "doors" / "pwd.txt"), (c_root_ / "doors").string() + "\n");
+}
+
 TEST_F(ProcessTest, RunProgramFindsItThroughTheDriveMapAndPassesTheTailAsWords) {
   WriteFile(c_root_ / "bin" / "args.sh", "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > args.txt\n");
   fs::permissions(c_root_ / "bin" / "args.sh", fs::perms::owner_all);
