@@ -51,10 +51,17 @@ struct Door32Rig {
   std::bitset<kStartDescriptors> started_with;  // the descriptors open before the door's own
   // No reader may call the FOSSIL driver: the port opens later, in the session start.
   vorlask_testing::RecordingFossil caller;
+  bool caller_told = false;  // the last input's set-up error asked to tell the caller
 
   Door32Rig() {
     machine.Install();
-    caller.watch = [](const platform::Registers&) { fuzz::Broken("a FOSSIL call while reading the drop file"); };
+    // A set-up error may tell the caller on the port the file has named: it asks the
+    // driver to open the port, which this one refuses, so nothing follows.
+    caller.present = false;
+    caller.watch = [this](const platform::Registers& r) {
+      if (r.ah() != 0x04) fuzz::Broken("a FOSSIL call while reading the drop file");
+      caller_told = true;
+    };
     // As the door's start-up does first thing: a handle must be one of these, not a
     // descriptor the door opens itself (a drive's root, the drop file).
     platform::fossil::NoteInheritedDescriptors();
@@ -137,6 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string tree_before = fuzz::TreeSnapshot(rig.tree.Root());
 
   door::session = door::DoorSession{};
+  rig.caller_told = false;
   door::session.NodeNumber = node;
   door::session.NodeSwitchGiven = node_switch;
   door::session.DropFilePath = in_subdirectory ? "C:\\DROP\\" : "";
@@ -154,6 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   rig.machine.screen.Check();
+  fuzz::Require(!rig.caller_told || exit_code == 1, "the caller was told of a set-up error that did not happen");
   fuzz::Require(fuzz::TreeSnapshot(rig.tree.Root()) == tree_before, "reading DOOR32.SYS changed the drive");
   const FileLines f = ReadFileLines(contents);
   const bool error_expected = !present || SetUpErrorExpected(f, setting_names_com1, rig.started_with);

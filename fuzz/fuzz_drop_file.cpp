@@ -36,12 +36,19 @@ struct DropRig {
   fuzz::fs::path drive = tree.Root() / "drive";
   fuzz::fs::path written;  // the drop file the last input wrote, removed before the next
   vorlask_testing::RecordingFossil caller;
+  bool caller_told = false;  // the last input's set-up error asked to tell the caller
 
   DropRig() {
     machine.Install();
     fuzz::fs::create_directories(drive / "drop");
     fuzz::EnterDrives(drive, "C=" + drive.string());
-    caller.watch = [](const platform::Registers&) { fuzz::Broken("a FOSSIL call while reading the drop file"); };
+    // A set-up error may tell the caller on the port the file has named: it asks the
+    // driver to open the port, which this one refuses, so nothing follows.
+    caller.present = false;
+    caller.watch = [this](const platform::Registers& r) {
+      if (r.ah() != 0x04) fuzz::Broken("a FOSSIL call while reading the drop file");
+      caller_told = true;
+    };
   }
 };
 
@@ -144,6 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string tree_before = fuzz::TreeSnapshot(rig.tree.Root());
 
   door::session = door::DoorSession{};
+  rig.caller_told = false;
   door::session.NodeNumber = node;
   door::session.DropFilePath = in_subdirectory ? "C:\\DROP\\" : "";
   door::session.ComPort = 0xBEEF;
@@ -164,6 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   rig.machine.screen.Check();
+  fuzz::Require(!rig.caller_told || exit_code == 1, "the caller was told of a set-up error that did not happen");
   fuzz::Require(fuzz::TreeSnapshot(rig.tree.Root()) == tree_before, "reading the drop file changed the drive");
   if (!present) {
     fuzz::Require(exit_code == 1, "a missing drop file did not end with exit code 1");
