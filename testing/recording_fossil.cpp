@@ -19,11 +19,11 @@ constexpr std::uint8_t kCarrierBit = 0x80;          // AL
 }  // namespace
 
 RecordingFossil::RecordingFossil() {
-  previous_ = platform::SetInterruptHandler(platform::kFossilInterrupt, [this](platform::Registers& r) { Handle(r); });
+  previous_ = platform::SetDirectInterruptHandler(platform::kFossilInterrupt, &RecordingFossil::OnInterrupt, this);
 }
 
 void RecordingFossil::Reinstall() {
-  platform::SetInterruptHandler(platform::kFossilInterrupt, [this](platform::Registers& r) { Handle(r); });
+  platform::SetDirectInterruptHandler(platform::kFossilInterrupt, &RecordingFossil::OnInterrupt, this);
 }
 
 RecordingFossil::~RecordingFossil() { platform::SetInterruptHandler(platform::kFossilInterrupt, previous_); }

@@ -64,6 +64,9 @@ class RecordingFossil {
 
  private:
   void Handle(platform::Registers& r);
+  // Interrupt 14h as the vector calls it: straight into the handler, as the real
+  // driver is, so a rig that sends every byte pays no std::function call for it.
+  static void OnInterrupt(void* fossil, platform::Registers& r) { static_cast<RecordingFossil*>(fossil)->Handle(r); }
   bool CallerWaiting();
   std::uint8_t TakeCallerByte();
   platform::InterruptHandler previous_;
