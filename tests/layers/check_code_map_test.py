@@ -4,10 +4,9 @@ by folder, by pattern, under its section's folder or from the root), and a plant
 no line names fails with its path."""
 
 import os
-import subprocess
-import sys
-import tempfile
 import unittest
+
+from planted_tree import run_on_tree
 
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'scripts', 'check_code_map.py')
 
@@ -44,13 +43,7 @@ CLEAN = {
 
 def run_check(files):
     """The check's exit code and output on a tree of the given files."""
-    with tempfile.TemporaryDirectory() as root:
-        for path, text in files.items():
-            os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
-            with open(os.path.join(root, path), 'w', encoding='utf-8') as out:
-                out.write(text)
-        done = subprocess.run([sys.executable, SCRIPT, '--root', root], capture_output=True, text=True)
-        return done.returncode, done.stdout
+    return run_on_tree(SCRIPT, files)
 
 
 class CheckCodeMapTest(unittest.TestCase):

@@ -3,10 +3,9 @@
 include, skipped layer or narrow use outside its headers fails with the include named."""
 
 import os
-import subprocess
-import sys
-import tempfile
 import unittest
+
+from planted_tree import run_on_tree
 
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'scripts', 'check_layers.py')
 
@@ -34,13 +33,7 @@ CLEAN = {
 
 def run_check(files):
     """The check's exit code and output on a tree of the given files and the contract."""
-    with tempfile.TemporaryDirectory() as root:
-        for path, text in {**files, 'scripts/layers.txt': CONTRACT}.items():
-            os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
-            with open(os.path.join(root, path), 'w', encoding='utf-8') as out:
-                out.write(text)
-        done = subprocess.run([sys.executable, SCRIPT, '--root', root], capture_output=True, text=True)
-        return done.returncode, done.stdout
+    return run_on_tree(SCRIPT, {**files, 'scripts/layers.txt': CONTRACT})
 
 
 class CheckLayersTest(unittest.TestCase):
