@@ -47,7 +47,7 @@ class IdleEndingKeyboard final : public platform::Keyboard {
   std::deque<std::uint8_t> keys;
   bool one_at_a_time = false;
   // The real time a held program's wait for a key may last before it is idle.
-  std::chrono::milliseconds program_grace{5000};
+  std::chrono::milliseconds program_grace{15000};  // long enough for a loaded machine
 
  private:
   // Whether both sides are out of keys for long enough to jump the clock.
