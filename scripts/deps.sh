@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libtelnet-dev libvterm-dev
-  socat telnet strace systemd groff-base dpkg-dev lintian
+  socat telnet strace systemd groff-base python3 dpkg-dev lintian
 )
 missing=()
 for p in "${packages[@]}"; do
