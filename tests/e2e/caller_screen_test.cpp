@@ -45,15 +45,6 @@ std::size_t Count(const std::string& s, const std::string& text) {
 
 class CallerScreenTest : public e2e::RemoteSession {
  protected:
-  // Waits until the caller has received text at or after offset from.
-  bool WaitAfter(const std::string& text, std::size_t from, Door::Duration timeout = Door::Duration(5000)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (door.CallerOutput().find(text, from) == std::string::npos) {
-      if (std::chrono::steady_clock::now() > deadline || !door.Running()) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-  }
   // The caller runs a command and waits for the prompt after it.
   void Command(const std::string& line) {
     const std::size_t prompts = Count(door.CallerOutput(), kDoorPrompt);

@@ -349,15 +349,22 @@ TEST_F(Monitor, AReaderThatNeverReadsDoesNotHoldUpADirListing) {
   EXPECT_TRUE(CallerCommand("ver"));
 }
 
-// A node started in a terminal serves the monitor too, and the monitor shows what
-// the console draws: the two screens, read through libvterm, hold the same rows.
-TEST(MonitorWithConsole, ShowsWhatTheConsoleDraws) {
+// A node started in a terminal (the sysop's console) with its monitor socket, up to
+// the caller's first prompt.
+class MonitorWithConsole : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(door.Start(NodeOptions(drive, {{"VORLASK_MONITOR", path}})));
+    ASSERT_TRUE(door.WaitCaller(e2e::kDoorPrompt));
+  }
   e2e::TempDir drive, sockets;
   const std::string path = sockets.path() + "/node1.sock";
-  const e2e::Options options = NodeOptions(drive, {{"VORLASK_MONITOR", path}});
   Door door;
-  ASSERT_TRUE(door.Start(options));
-  ASSERT_TRUE(door.WaitCaller(e2e::kDoorPrompt));
+};
+
+// A node started in a terminal serves the monitor too, and the monitor shows what
+// the console draws: the two screens, read through libvterm, hold the same rows.
+TEST_F(MonitorWithConsole, ShowsWhatTheConsoleDraws) {
   ASSERT_TRUE(WaitForPath(path, true));
   door.CallerType("ver\r");
   ASSERT_TRUE(door.WaitSysop("A DOS command prompt"));
@@ -384,13 +391,7 @@ TEST(MonitorWithConsole, ShowsWhatTheConsoleDraws) {
 // caller is told nothing and the monitor still attaches and shows the session. A
 // SIGHUP the BBS sends is still carrier loss. The fault pinned down: the console's
 // SIGHUP was taken for the caller hanging up.
-TEST(MonitorWithConsole, TheConsoleClosingLeavesTheCallerOnAndTheMonitorAttachable) {
-  e2e::TempDir drive, sockets;
-  const std::string path = sockets.path() + "/node1.sock";
-  const e2e::Options options = NodeOptions(drive, {{"VORLASK_MONITOR", path}});
-  Door door;
-  ASSERT_TRUE(door.Start(options));
-  ASSERT_TRUE(door.WaitCaller(e2e::kDoorPrompt));
+TEST_F(MonitorWithConsole, TheConsoleClosingLeavesTheCallerOnAndTheMonitorAttachable) {
   ASSERT_TRUE(door.WaitSysop("Time Left:"));
   door.SysopTerminalCloses();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));

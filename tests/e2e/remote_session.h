@@ -54,6 +54,16 @@ class RemoteSession : public ::testing::Test {
     return door.WaitCaller(prompt, timeout);
   }
 
+  // Waits until the caller has received text at or after offset from.
+  bool WaitAfter(const std::string& text, std::size_t from, Door::Duration timeout = Door::Duration(5000)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (door.CallerOutput().find(text, from) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline || !door.Running()) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
+
   // The capture files of DIR found anywhere on the drive.
   std::vector<std::string> CaptureFilesLeft() const {
     std::vector<std::string> left;

@@ -59,15 +59,6 @@ class ScreenSizeTest : public e2e::RemoteSession {
     RemoteSession::SetUp();
     options.telnet = true;
   }
-  // Waits until the caller has received text at or after offset from.
-  bool WaitAfter(const std::string& text, std::size_t from, Door::Duration timeout = Door::Duration(5000)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (door.CallerOutput().find(text, from) == std::string::npos) {
-      if (std::chrono::steady_clock::now() > deadline || !door.Running()) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-  }
   // Logs on and reports the caller's window; the door has taken the report once the
   // echo of a key sent after it comes back.
   void LogOnAt(int columns, int rows) {
