@@ -5,34 +5,9 @@
 
 namespace host {
 
-namespace {
-
-// The driver's name for what the BBS says the handle is.
-platform::fossil::HandedOverLine DriverLine(HandleLine line) {
-  return line == HandleLine::kTelnet ? platform::fossil::HandedOverLine::kTelnet
-                                     : platform::fossil::HandedOverLine::kSerial;
-}
-
-// The driver's answer in the door kit's words.
-HandleResult ResultOf(platform::fossil::HandOverResult result) {
-  switch (result) {
-    case platform::fossil::HandOverResult::kTaken:
-      return HandleResult::kTaken;
-    case platform::fossil::HandOverResult::kSettingWins:
-      return HandleResult::kSettingWins;
-    case platform::fossil::HandOverResult::kNotOpen:
-      return HandleResult::kNotOpen;
-    case platform::fossil::HandOverResult::kNoChannel:
-      break;
-  }
-  return HandleResult::kNoChannel;
-}
-
-}  // namespace
-
-// The driver's hand-over, in and out of the door kit's words.
-HandleResult HandOverCallerHandle(std::uint16_t port, int handle, HandleLine line) {
-  return ResultOf(platform::fossil::HandOverChannel(port, handle, DriverLine(line)));
+// The driver's hand-over.
+HandOverResult HandOverCallerHandle(std::uint16_t port, int handle, HandedOverLine line) {
+  return platform::fossil::HandOverChannel(port, handle, line);
 }
 
 }  // namespace host

@@ -5,24 +5,16 @@
 
 #include <cstdint>
 
+#include "platform/fossil_functions.h"
+
 namespace host {
 
-// What the BBS says the handle is.
-enum class HandleLine {
-  kSerial,  // a serial line: bytes pass as sent, the carrier is its DCD
-  kTelnet,  // the caller's telnet connection
-};
-
-// What became of the handle.
-enum class HandleResult {
-  kTaken,        // the port's channel is the handle now
-  kSettingWins,  // the port map names the port; the handle is not used
-  kNotOpen,      // the handle is not open (or negative): the port stays as it was
-  kNoChannel,    // the handle is open on no channel (a regular file, a folder)
-};
+// What the BBS says the handle is, and what became of it: the driver's own words.
+using platform::fossil_abi::HandedOverLine;
+using platform::fossil_abi::HandOverResult;
 
 // Makes handle the channel of port (0 = COM1) for the driver's next FossilInit on
 // it, unless the port map covers that port.
-HandleResult HandOverCallerHandle(std::uint16_t port, int handle, HandleLine line);
+HandOverResult HandOverCallerHandle(std::uint16_t port, int handle, HandedOverLine line);
 
 }  // namespace host

@@ -61,4 +61,21 @@ static_assert(RateCodeOf(300) == 0x43 && RateCodeOf(1200) == 0x83 && RateCodeOf(
               RateCodeOf(19200) == 0x03 && RateCodeOf(38400) == 0x23 && RateCodeOf(57600) == kNoRateCode);
 static_assert(RateOfCode(0x43) == 300 && RateOfCode(0xE3) == 9600 && RateOfCode(0x23) == 38400);
 
+// The hand-over of a caller's channel, beyond the standard's functions: a
+// descriptor the BBS names in its drop file (DOOR32.SYS) becomes a port's channel.
+// What the BBS says the descriptor is:
+enum class HandedOverLine {
+  kSerial,  // a serial line: bytes pass as sent, the carrier is its DCD
+  kTelnet,  // the caller's telnet connection
+};
+
+// What became of it:
+enum class HandOverResult {
+  kTaken,        // the port's channel is the descriptor now
+  kSettingWins,  // the port map names the port; the descriptor is not used
+  kNotOpen,      // the descriptor is not open (or negative): the port stays as it was
+  kNoChannel,    // the descriptor is open but no channel (a regular file, a folder):
+                 // the port stays as it was and nothing touches the file
+};
+
 }  // namespace platform::fossil_abi

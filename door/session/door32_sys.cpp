@@ -58,16 +58,17 @@ Text Door32Path() { return session.DropFilePath + "DOOR32.SYS"; }
 // The message shows the handle as a number, never the line's own bytes, which
 // could be control characters that garble it.
 void HandOverHandle(Door32Comm comm, const Text& handle_line) {
-  using host::HandleResult;
-  const host::HandleLine line = comm == Door32Comm::kTelnet ? host::HandleLine::kTelnet : host::HandleLine::kSerial;
-  const HandleResult result = host::HandOverCallerHandle(kCallerPort, Door32Handle(handle_line), line);
-  if (result == HandleResult::kTaken || result == HandleResult::kSettingWins) return;
+  using host::HandOverResult;
+  const host::HandedOverLine line =
+      comm == Door32Comm::kTelnet ? host::HandedOverLine::kTelnet : host::HandedOverLine::kSerial;
+  const HandOverResult result = host::HandOverCallerHandle(kCallerPort, Door32Handle(handle_line), line);
+  if (result == HandOverResult::kTaken || result == HandOverResult::kSettingWins) return;
   const std::string detail = LineDetail(Door32Path(), kHandleLine, handle_line);
   if (!common::IsNumberText(handle_line.View())) {
     FatalDoorError("HEY! DOOR32.SYS Line 2 (handle) is not a number!", detail);
   }
   const Text named = "HEY! DOOR32.SYS Line 2 names handle " + common::LongToText(common::TextToInt(handle_line));
-  if (result == HandleResult::kNoChannel) FatalDoorError(named + ", a file or folder, no channel!", detail);
+  if (result == HandOverResult::kNoChannel) FatalDoorError(named + ", a file or folder, no channel!", detail);
   FatalDoorError(named + ", which is not open!", detail);
 }
 

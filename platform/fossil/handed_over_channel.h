@@ -5,21 +5,12 @@
 
 #include <cstdint>
 
+#include "platform/fossil_functions.h"
+
 namespace platform::fossil {
 
-// What the BBS says the descriptor is.
-enum class HandedOverLine {
-  kSerial,  // a serial line: bytes pass as sent, the carrier is its DCD
-  kTelnet,  // the caller's telnet connection
-};
-
-enum class HandOverResult {
-  kTaken,        // the port's channel is the descriptor now
-  kSettingWins,  // the port map names the port; the descriptor is not used
-  kNotOpen,      // the descriptor is not open (or negative): the port stays as it was
-  kNoChannel,    // the descriptor is open but no channel (a regular file, a folder):
-                 // the port stays as it was and nothing touches the file
-};
+using fossil_abi::HandedOverLine;
+using fossil_abi::HandOverResult;
 
 // Makes descriptor the channel of port (0 = COM1) for the FOSSIL driver's next
 // function 04h on it, unless the port map covers that port.
