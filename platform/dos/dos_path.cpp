@@ -307,11 +307,12 @@ std::uint16_t LocateTarget(const common::Text& path, Target& target) {
   return kOk;
 }
 
-std::uint16_t LocateDirectory(const common::Text& path, Location& at) {
+std::uint16_t LocateDirectory(const common::Text& path, Location& at, HostFd* opened) {
   ParsedPath parsed;
   if (std::uint16_t e = ParseDosPath(path, parsed)) return e;
+  if (parsed.parts.empty()) return WalkToLast(parsed, at, opened);
   if (std::uint16_t e = WalkToLast(parsed, at)) return e;
-  return parsed.parts.empty() ? std::uint16_t{kOk} : StepInto(at, parsed.parts.back());
+  return StepInto(at, parsed.parts.back());
 }
 
 std::uint16_t LocatePattern(const common::Text& pattern, Location& dir, std::string& last) {

@@ -83,11 +83,14 @@ Text DirectoryText(char letter, const std::vector<std::string>& names) {
 
 // Finds the directory a path names as function 3Bh finds it: resolved beneath its
 // drive's root and open to search; kAccessDenied for one that may not be entered.
-std::uint16_t LocateEnterable(const Text& path, Location& at) {
-  if (std::uint16_t e = LocateDirectory(path, at)) return e;
-  const HostFd dir = OpenLocation(at);
+// opened, when given, gets the directory as checked (O_PATH), to be entered.
+std::uint16_t LocateEnterable(const Text& path, Location& at, HostFd* opened = nullptr) {
+  HostFd dir;
+  if (std::uint16_t e = LocateDirectory(path, at, &dir)) return e;
+  if (!dir) dir = OpenLocation(at);
   if (!dir) return kPathNotFound;
   if (faccessat(dir.Get(), ".", X_OK, 0) != 0) return kAccessDenied;
+  if (opened != nullptr) *opened = std::move(dir);
   return kOk;
 }
 
@@ -191,6 +194,8 @@ bool KeepCurrentDirectory() {
   DriveMap& map = Drives();
   Drive* d = DriveOf(map.current);
   if (d == nullptr) return true;
+  // Most often the directory is still there: one open finds it and is entered.
+  if (const HostFd dir = EnterableCurrent(map.current); dir && fchdir(dir.Get()) == 0) return true;
   const bool whole = ClimbToExisting(map.current, *d);
   FollowCurrentDirectory();  // the host working directory follows, also to a folder made again
   return whole;
@@ -385,9 +390,12 @@ std::uint16_t CanonicalDirectory(const Text& path, Text& canonical) {
 std::uint16_t SetCurrentDirectory(const Text& path) {
   if (path.Empty()) return kPathNotFound;
   Location at;
-  if (std::uint16_t e = LocateEnterable(path, at)) return e;
+  HostFd dir;
+  if (std::uint16_t e = LocateEnterable(path, at, &dir)) return e;
   DriveOf(at.drive)->dir = std::move(at.names);
-  if (at.drive == CurrentDrive()) FollowCurrentDirectory();
+  // The host working directory goes into the directory just checked; should that
+  // fail, it follows the drive's directory the usual way.
+  if (at.drive == CurrentDrive() && fchdir(dir.Get()) != 0) FollowCurrentDirectory();
   return kOk;
 }
 
