@@ -112,6 +112,10 @@ struct EditorRig {
   std::string sentinel;   // the outside directory's snapshot
   std::string top_names;  // what lies next to the drive
   bool drive_changed = true;  // the last input left the drive other than built
+  // Notices of changes in the tree's directories: an input that changed nothing
+  // there costs the checks of the drive and of what lies beside it one read.
+  fuzz::DirectoryWatch watch;
+  bool rearm = true;  // watch the directories again once the drive is put back
   bool local = false;
   std::size_t sent = 0;
   // The last bytes sent, as many as the outside mark has, in a ring from sent % size.
@@ -198,6 +202,12 @@ struct EditorRig {
   void Fresh(std::uint8_t flags) {
     machine.Fresh();
     Rebuild();
+    if (rearm) {
+      std::vector<std::string> dirs = fixture.Directories(drive);
+      dirs.insert(dirs.end(), {tree.Root().string(), outside.string(), (outside / "inner").string()});
+      watch.Arm(dirs);
+      rearm = false;
+    }
     fuzz::Require(platform::dos::ChangeDirectory("C:\\") == platform::dos::kOk,
                   "the drive's root cannot be made current");
     local = (flags & 0x01) != 0;
@@ -273,7 +283,7 @@ FUZZ_ORACLE void CheckHistory(const Text& last_line) {
 
 // No capture file anywhere on the drive but the read-only one from before (MD may
 // make directories of those names).
-void CheckNoCaptureLeft(const fs::path& drive) {
+FUZZ_ORACLE void CheckNoCaptureLeft(const fs::path& drive) {
   std::error_code ec;
   auto it = fs::recursive_directory_iterator(drive, ec);
   for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
@@ -362,7 +372,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Require(exit_code == -1 || exit_code == 0, "the session ended with an exit code other than 0");
   rig.machine.screen.Check();
   fuzz::Require(fuzz::WorkingDirectoryInside(rig.drive), "the working directory left the drive");
-  // A drive as built holds no capture file but the one from before.
+  // Nothing in the tree changed, or the whole check: a drive as built holds no
+  // capture file but the one from before, and nothing beside it changed.
+  if (!rig.watch.Changed()) {
+    rig.drive_changed = false;
+    return 0;
+  }
+  rig.rearm = true;
   rig.drive_changed = rig.fixture.Differs(rig.drive);
   if (rig.drive_changed) CheckNoCaptureLeft(rig.drive);
   fuzz::Require(fuzz::TreeSnapshot(rig.outside) == rig.sentinel, "the directory outside the drive changed");

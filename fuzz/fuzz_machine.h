@@ -23,6 +23,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,7 +136,7 @@ inline void EnterDrives(const fs::path& drive, const std::string& setting) {
 // The names in the directory open as fd but "." and "..", each followed by
 // separator, in the order the directory gives them: read in large blocks (two
 // calls for a small directory), as the targets list their drives for every input.
-inline std::string EntryNames(int fd, char separator) {
+FUZZ_ORACLE inline std::string EntryNames(int fd, char separator) {
   std::string names;
   alignas(8) char buf[32768];
   for (;;) {
@@ -154,7 +155,7 @@ inline std::string EntryNames(int fd, char separator) {
 }
 
 // The names in dir, one a line.
-inline std::string DirectoryNames(const fs::path& dir) {
+FUZZ_ORACLE inline std::string DirectoryNames(const fs::path& dir) {
   const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return {};
   std::string names = EntryNames(fd, '\n');
@@ -173,7 +174,7 @@ inline void WriteFile(const fs::path& p, std::string_view bytes) {
 // Removes the entry name in the directory open as dir_fd, a whole directory too,
 // read-only ones included: one unlink an entry and a listing a directory, no path
 // built.
-inline void RemoveAt(int dir_fd, const char* name) {
+FUZZ_ORACLE inline void RemoveAt(int dir_fd, const char* name) {
   if (unlinkat(dir_fd, name, 0) == 0 || errno != EISDIR) return;
   const int fd = openat(dir_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd >= 0) {
@@ -213,8 +214,16 @@ class DriveFixture {
     for (Folder& f : folders_) f.listed = DirectoryNames(f.host);
   }
 
+  // The host paths of the tree's directories in drive, drive itself first.
+  FUZZ_ORACLE std::vector<std::string> Directories(const fs::path& drive) {
+    Locate(drive);
+    std::vector<std::string> dirs;
+    for (const Folder& f : folders_) dirs.push_back(f.host);
+    return dirs;
+  }
+
   // Whether drive differs from the tree Build made.
-  bool Differs(const fs::path& drive) {
+  FUZZ_ORACLE bool Differs(const fs::path& drive) {
     Locate(drive);
     for (const Entry& e : entries_) {
       if (!Intact(e)) return true;
@@ -226,7 +235,7 @@ class DriveFixture {
   }
 
   // Puts drive back as Build made it; true when anything had to change.
-  bool Restore(const fs::path& drive) {
+  FUZZ_ORACLE bool Restore(const fs::path& drive) {
     Locate(drive);
     for (const Entry& e : entries_) {
       if (!Intact(e)) return Remake(drive);
@@ -280,7 +289,7 @@ class DriveFixture {
   }
 
   // The host paths of the entries and folders in drive, worked out once a drive.
-  void Locate(const fs::path& drive) {
+  FUZZ_ORACLE void Locate(const fs::path& drive) {
     if (drive.string() == drive_) return;
     drive_ = drive.string();
     for (Entry& e : entries_) e.host = (drive / e.path).string();
@@ -322,7 +331,7 @@ class DriveFixture {
     return true;
   }
 
-  bool Intact(const Entry& e) const {
+  FUZZ_ORACLE bool Intact(const Entry& e) const {
     struct stat st;
     if (lstat(e.host.c_str(), &st) != 0) return false;
     if (st.st_ino != e.made.st_ino || st.st_mode != e.made.st_mode) return false;
@@ -333,7 +342,7 @@ class DriveFixture {
   }
 
   // Removes the names in found (one a line) that the folder does not hold.
-  void RemoveExtraNames(const Folder& f, const std::string& found) const {
+  FUZZ_ORACLE void RemoveExtraNames(const Folder& f, const std::string& found) const {
     const int fd = open(f.host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     const std::string expected = "\n" + f.names;
@@ -395,7 +404,7 @@ inline bool ResolvesInside(const fs::path& p, const fs::path& root) {
 // directory in its canonical form already, so a comparison of names settles it
 // without resolving the path again; it is read into a buffer on the stack, as the
 // targets ask after every operation.
-inline bool WorkingDirectoryInside(const std::string& root) {
+FUZZ_ORACLE inline bool WorkingDirectoryInside(const std::string& root) {
   char cwd[PATH_MAX];
   if (getcwd(cwd, sizeof cwd) == nullptr) return false;
   const std::string_view dir(cwd);
@@ -405,7 +414,7 @@ inline bool WorkingDirectoryInside(const fs::path& root) { return WorkingDirecto
 
 // One line of a tree listing: the entry's path, type, permissions, size (files) and
 // modification time in nanoseconds (all but links).
-inline void AppendEntry(std::string& out, const std::string& path, const struct stat& st) {
+FUZZ_ORACLE inline void AppendEntry(std::string& out, const std::string& path, const struct stat& st) {
   out += path;
   out += ' ';
   out += std::to_string(st.st_mode & S_IFMT);
@@ -427,7 +436,7 @@ inline void AppendEntry(std::string& out, const std::string& path, const struct 
 // Lists the directory open as dir_fd (and closes it) into out, each entry's path
 // under prefix, descending into directories but not into links: one pass over the
 // entries and one status call each.
-inline void ListDirectory(int dir_fd, const std::string& prefix, std::string& out) {
+FUZZ_ORACLE inline void ListDirectory(int dir_fd, const std::string& prefix, std::string& out) {
   const std::string names = EntryNames(dir_fd, '\0');
   for (std::size_t at = 0; at < names.size();) {
     const char* name = names.c_str() + at;
@@ -447,7 +456,7 @@ inline void ListDirectory(int dir_fd, const std::string& prefix, std::string& ou
 // A listing of a tree that shows every change a program could make to it: each
 // entry's relative path, type, permissions, size and modification time, and the
 // top's own modification time.
-inline std::string TreeSnapshot(const fs::path& dir) {
+FUZZ_ORACLE inline std::string TreeSnapshot(const fs::path& dir) {
   std::string out;
   const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return out;
@@ -457,6 +466,53 @@ inline std::string TreeSnapshot(const fs::path& dir) {
   if (have_top) out += "top " + std::to_string(top.st_mtim.tv_sec) + "." + std::to_string(top.st_mtim.tv_nsec);
   return out;
 }
+
+// Whether anything changed in a set of directories since the last look, from the
+// kernel's own notices, so that a target whose input touched no file there skips
+// walking its trees: one read when nothing happened. Each directory is watched for
+// what changes the name, contents or status of an entry in it; a notice of any
+// kind, a lost notice (the queue overflowed) or a directory that could not be
+// watched counts as a change. A directory an input makes is not watched, but
+// making it was a change, and the tree put back after it holds it no more.
+class DirectoryWatch {
+ public:
+  DirectoryWatch() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+  ~DirectoryWatch() {
+    if (fd_ >= 0) close(fd_);
+  }
+  DirectoryWatch(const DirectoryWatch&) = delete;
+  DirectoryWatch& operator=(const DirectoryWatch&) = delete;
+
+  // Watches dirs, by name (so a directory made again is watched anew), and
+  // forgets the notices so far.
+  FUZZ_ORACLE void Arm(const std::vector<std::string>& dirs) {
+    failed_ = fd_ < 0;
+    for (const std::string& dir : dirs) {
+      if (!failed_ && inotify_add_watch(fd_, dir.c_str(), kMask) < 0) failed_ = true;
+    }
+    Drain();
+  }
+
+  // Whether a notice came since the last Arm or Changed; every notice is taken.
+  FUZZ_ORACLE bool Changed() { return Drain() || failed_; }
+
+ private:
+  static constexpr std::uint32_t kMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM |
+                                         IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_DONT_FOLLOW |
+                                         IN_ONLYDIR;
+
+  // Reads every notice waiting; whether there was one.
+  FUZZ_ORACLE bool Drain() {
+    if (fd_ < 0) return true;
+    bool any = false;
+    alignas(struct inotify_event) char buf[4096];
+    while (read(fd_, buf, sizeof buf) > 0) any = true;
+    return any;
+  }
+
+  int fd_;
+  bool failed_ = false;
+};
 
 // Puts the host working directory back at the end of an input: the targets work
 // inside their temporary drive, and libFuzzer resolves relative corpus paths
