@@ -13,7 +13,11 @@
 // Beside it: a paged display whose caller answers every More prompt at once, timed
 // from each answer to the next page, and the 10 MB display from memory for callgrind.
 #include <benchmark/benchmark.h>
+#include <poll.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <csignal>
 #include <vterm.h>
 
 #include <algorithm>
@@ -360,6 +364,77 @@ void BM_PagedDisplayAnsweredAtOnce(benchmark::State& state) {
   }
 }
 
+// The floor under the paged display: the same pages (23 of the lines and the More
+// prompt each) sent by a bare loop that does nothing but the page's send, a wait
+// for the caller's answer and its read, to the same caller, beside libvterm on the
+// same bytes. What the door's paged display cannot come under while the caller
+// answers every prompt: its processor time and its system calls are these round
+// trips' before it has interpreted, shown or paged a byte.
+void BM_PagedRoundTripsAlone(benchmark::State& state) {
+  constexpr int kPageLines = 23;
+  DisplayDoor door(false);
+  std::vector<std::string> pages(1);
+  int lines_in_page = 0;
+  for (std::size_t at = 0; at < door.lines.size();) {
+    const std::size_t end = door.lines.find("\r\n", at) + 2;
+    pages.back().append(door.lines, at, end - at);
+    at = end;
+    if (++lines_in_page == kPageLines && at < door.lines.size()) {
+      pages.back() += kMorePrompt;
+      pages.emplace_back();
+      lines_in_page = 0;
+    }
+  }
+  std::string all;
+  for (const std::string& page : pages) all += page;
+  const double mb = static_cast<double>(door.lines.size()) / 1e6;
+  for (auto _ : state) {
+    double cpu = 1e9, vterm_cpu = 1e9;
+    for (int run = 0; run < kRuns; ++run) {
+      int fds[2];
+      socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
+      int counts[2];
+      if (pipe(counts) != 0) return;
+      pid_t reader = fork();
+      if (reader == 0) {
+        close(fds[0]);
+        DisplayDoor::Read(fds[1], counts[1]);
+        _exit(0);
+      }
+      close(fds[1]);
+      close(counts[1]);
+      const double cpu0 = bench_support::ThreadCpuSeconds();
+      for (std::size_t i = 0; i < pages.size(); ++i) {
+        if (send(fds[0], pages[i].data(), pages[i].size(), MSG_NOSIGNAL) < 0) break;
+        if (i + 1 == pages.size()) break;
+        sigset_t none;
+        sigemptyset(&none);
+        pollfd p{fds[0], POLLIN, 0};
+        char key = 0;
+        if (ppoll(&p, 1, nullptr, &none) <= 0 || read(fds[0], &key, 1) != 1) break;
+      }
+      cpu = std::min(cpu, bench_support::ThreadCpuSeconds() - cpu0);
+      close(fds[0]);
+      std::size_t received = 0;
+      if (read(counts[0], &received, sizeof received) < 0) received = 0;
+      close(counts[0]);
+      waitpid(reader, nullptr, 0);
+      if (received < all.size()) {
+        state.SkipWithError("the caller did not get every page");
+        return;
+      }
+      double parse_cpu = 0;
+      bench_support::VtermParse(all, &parse_cpu);
+      vterm_cpu = std::min(vterm_cpu, parse_cpu);
+    }
+    state.counters["cpu_per_vterm"] = cpu / vterm_cpu;
+    state.counters["cpu_ms"] = cpu * 1e3;
+    state.counters["vterm_cpu_ms"] = vterm_cpu * 1e3;
+    state.counters["pages"] = static_cast<double>(pages.size());
+    state.counters["syscalls_per_MB"] = static_cast<double>(3 * pages.size() - 2) / mb;
+  }
+}
+
 // The 10 MB display once from memory, without the DOS layer's file (valgrind does
 // not know openat2): the display's path per byte as callgrind counts it, e.g.
 // valgrind --tool=callgrind --toggle-collect='door::ShowTextSource*'.
@@ -408,6 +483,7 @@ void BM_DriverStatusAndTransmitPerByte(benchmark::State& state) {
 
 BENCHMARK(BM_DriverStatusAndTransmitPerByte);
 BENCHMARK(BM_PagedDisplayAnsweredAtOnce)->ArgName("console")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PagedRoundTripsAlone)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ShowAnsiFromMemoryOnce)->ArgName("console")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ShowAnsiFileToSocketCaller)->ArgName("console")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
