@@ -94,6 +94,9 @@ struct RunningProgram {
   int ended_fd = -1;         // the leader's process descriptor, readable once it ends; -1 when done
   int output_fd = -1;        // the terminal's master end or the pipe's read end; -1 once closed
   bool terminal = false;     // output_fd is a terminal's master, which also takes the keys
+  int terminal_fd = -1;      // the terminal's slave end, held until the program's end for its unread keys
+  std::string given_keys;    // the last keys the door gave the terminal, to tell its own from pushed ones
+  std::string unread_keys;   // keys given to the terminal that nothing read, for the door again
   bool end_seen = false;     // an idle wait saw the leader's process descriptor ready
   std::uint64_t looked_at_ms = 0;  // the steady clock when the leader was last asked after
   bool leader_done = false;  // the leader has ended and is reaped

@@ -121,8 +121,10 @@ void RunRelayed(const Text& path, const Text& command_line) {
     return;
   }
   RelayProgram();
+  const std::string unread = platform::dos::TakeUnreadProgramKeys();
   platform::dos::EndProgram();
   TakeBackTheScreen();
+  door::TakeBackKeys(unread);  // what was typed ahead goes on to the prompt
 }
 
 // Runs the program with the caller's channel handed over, the door stepping aside.

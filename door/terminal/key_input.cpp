@@ -244,6 +244,13 @@ void GetKey(std::uint8_t& key) {
   key = r.key;
 }
 
+void TakeBackKeys(std::string_view bytes) {
+  if (session.LocalMode || bytes.empty()) return;
+  common::KeyDecoder& keys = session.CallerKeys;
+  const std::size_t count = std::min(bytes.size(), keys.InputRoom());
+  keys.Feed(reinterpret_cast<const std::uint8_t*>(bytes.data()), count, platform::SystemTime().SteadyMs());
+}
+
 // One pass of the wait GetKey makes, for a caller that has more to do than wait.
 bool PollKey(std::uint8_t& key) {
   if (session.PendingKeyValid) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 namespace door {
 
@@ -15,6 +16,11 @@ bool KeyAvailable();
 bool LocalKeyAvailable();
 // Waits for one key from either side.
 void GetKey(std::uint8_t& key);
+// Keys typed ahead that went to a program and came back unread, as the bytes the
+// program's terminal had: in a remote session the caller's key decoder takes them
+// before anything more from the line, as many as its queue holds (a local session
+// has no decoder for them, and they go).
+void TakeBackKeys(std::string_view bytes);
 // One pass of GetKey's wait, with the same watch (carrier, hot keys, inactivity, and
 // the time slice and status line every 1000th pass); true with the key when one came,
 // which counts as activity. A held-back scan code comes at once.

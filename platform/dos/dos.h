@@ -241,7 +241,12 @@ bool ProgramFinished();
 // The program's exit code, once finished (128 + the signal for a killed one).
 int ProgramExitCode();
 // Keys for the program's terminal; what its full input cannot take is dropped.
+// Keys given once the program has ended are kept for the door (below).
 void GiveProgramInput(std::string_view bytes);
+// The keys the program's terminal held unread when the program ended, and those
+// given after, as the terminal had them (Enter as CR): type-ahead for the door, as
+// DOS leaves it for the next program. Taken once; empty for a pipe's program.
+std::string TakeUnreadProgramKeys();
 // Ends the program at once, with everything it started, and forgets it; nothing
 // when none runs.
 void EndProgram();

@@ -11,11 +11,13 @@
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/dos/dos.h"
@@ -39,6 +41,8 @@ constexpr int kLastOutputMs = 200;
 // saw it end or its output closed.
 constexpr std::uint64_t kLeaderLookMs = 50;
 constexpr std::uint64_t kNsPerMs = 1'000'000;
+// The most keys kept for the door from a program's end: a terminal's input holds 4 KB.
+constexpr std::size_t kUnreadKeysMost = 4096;
 
 RunningProgram& Program() { return State().running_program; }
 
@@ -118,11 +122,48 @@ void TakeInTheRest(RunningProgram& p) {
   CloseField(p.output_fd);
 }
 
-// The leader has ended: everything it started goes, then its last output comes in.
+// Whether tail is the end of text.
+bool EndsWith(const std::string& text, const std::string& tail) {
+  return tail.size() <= text.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Takes the keys the program's terminal holds that nothing read, once nothing of
+// the program is left to read them: a line not yet finished too (the terminal is
+// put out of line mode for it, which hands its edited line over), and Enter as the
+// door's CR where the terminal made it NL. They are the door's again only when
+// they are the last keys it gave: a program may push bytes into its terminal's
+// input, and those never reach the door (nor do keys the terminal's line editing
+// changed). Then the door lets go of the terminal, so its master reads the end
+// once the last output is in.
+void TakeUnreadKeys(RunningProgram& p) {
+  if (p.terminal_fd < 0) return;
+  termios modes{};
+  std::string unread;
+  if (tcgetattr(p.terminal_fd, &modes) == 0) {
+    const bool cr_made_nl = (modes.c_iflag & ICRNL) != 0 && (modes.c_iflag & IGNCR) == 0;
+    termios raw = modes;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    if (tcsetattr(p.terminal_fd, TCSANOW, &raw) == 0) {
+      char buffer[kUnreadKeysMost];
+      ssize_t n;
+      while (unread.size() < kUnreadKeysMost && (n = read(p.terminal_fd, buffer, kUnreadKeysMost - unread.size())) > 0) {
+        for (ssize_t i = 0; i < n; ++i) unread += cr_made_nl && buffer[i] == '\n' ? '\r' : buffer[i];
+      }
+    }
+  }
+  CloseField(p.terminal_fd);
+  if (EndsWith(p.given_keys, unread)) p.unread_keys = std::move(unread);
+}
+
+// The leader has ended: everything it started goes, what it left unread is kept for
+// the door, then its last output comes in.
 void OnLeaderEnd(RunningProgram& p) {
   p.leader_done = true;
   CloseField(p.ended_fd);
   os::EndDescendants(os::kGroupEndGraceMs);
+  TakeUnreadKeys(p);
   TakeInTheRest(p);
 }
 
@@ -163,7 +204,10 @@ std::uint16_t StartProgram(const Text& path, const Text& tail, ProgramOutput out
     request.own_group = true;
   }
   const int pid = os::Spawn(request, error);
-  os::CloseDescriptor(program_end);
+  const bool terminal = output == ProgramOutput::kOwnTerminal;
+  // The door keeps its copy of the terminal's slave (close-on-exec, so no program
+  // has it) for the keys the program leaves unread.
+  if (pid < 0 || !terminal) os::CloseDescriptor(program_end);
   if (pid < 0) {
     os::CloseDescriptor(door_end);
     return DosErrorFromErrno(error);
@@ -172,7 +216,8 @@ std::uint16_t StartProgram(const Text& path, const Text& tail, ProgramOutput out
   p = RunningProgram{};
   p.pid = pid;
   p.output_fd = door_end;
-  p.terminal = output == ProgramOutput::kOwnTerminal;
+  p.terminal = terminal;
+  if (terminal) p.terminal_fd = program_end;
   p.ended_fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   if (!p.terminal) fcntl(door_end, F_SETFL, fcntl(door_end, F_GETFL) | O_NONBLOCK);
   return kOk;
@@ -202,22 +247,32 @@ int ProgramExitCode() { return Program().exit_code; }
 
 void GiveProgramInput(std::string_view bytes) {
   RunningProgram& p = Program();
-  if (!p.terminal || p.output_fd < 0 || p.leader_done) return;
+  if (!p.terminal) return;
+  if (p.leader_done) {  // nothing reads them now: they go back to the door
+    p.unread_keys.append(bytes.substr(0, kUnreadKeysMost - std::min(kUnreadKeysMost, p.unread_keys.size())));
+    return;
+  }
+  if (p.output_fd < 0) return;
   while (!bytes.empty()) {
     const ssize_t n = write(p.output_fd, bytes.data(), bytes.size());
     if (n > 0) {
+      p.given_keys.append(bytes.substr(0, static_cast<std::size_t>(n)));
       bytes.remove_prefix(static_cast<std::size_t>(n));
     } else if (n < 0 && errno != EINTR) {
-      return;  // full (EAGAIN) or gone: the keys are dropped
+      break;  // full (EAGAIN) or gone: the keys are dropped
     }
   }
+  if (p.given_keys.size() > kUnreadKeysMost) p.given_keys.erase(0, p.given_keys.size() - kUnreadKeysMost);
 }
+
+std::string TakeUnreadProgramKeys() { return std::exchange(Program().unread_keys, std::string()); }
 
 void EndProgram() {
   RunningProgram& p = Program();
   if (p.pid < 0) return;
   // Closing a terminal's master hangs it up: its session is sent SIGHUP.
   CloseField(p.output_fd);
+  CloseField(p.terminal_fd);
   if (!p.leader_done) {
     kill(-p.pid, SIGHUP);
     kill(-p.pid, SIGCONT);

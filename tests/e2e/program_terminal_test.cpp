@@ -128,6 +128,29 @@ TEST_F(ProgramTerminal, NeitherTheSysopsTerminalNorTheCallersChannelIsTheProgram
   ExpectCleanEnd(door.WaitExit(), 0, false);
 }
 
+// Keys typed while a program runs that it never reads go on to the prompt, as DOS
+// leaves type-ahead for whatever reads next: a whole line runs as a command once
+// the program has ended, and a line not finished waits at the prompt for its end.
+TEST_F(ProgramTerminal, KeysTheProgramLeftUnreadGoOnToThePrompt) {
+  const std::string kBannerLine = "A DOS command prompt for your callers";
+  Script("busy", "#!/bin/sh\necho started\nsleep 1\n");
+  LogOn();
+  for (const std::string typed_ahead : {"ver\r", "ver"}) {
+    door.ForgetOutput();
+    door.CallerType("ex busy\r");
+    ASSERT_TRUE(door.WaitCaller("started", kStarts)) << door.CallerOutput();
+    door.CallerType(typed_ahead);
+    if (typed_ahead.back() != '\r') {
+      ASSERT_TRUE(door.WaitCaller(std::string(kDoorPrompt) + "\x1b[Kver", kStarts)) << door.CallerOutput();
+      door.CallerType("\r");
+    }
+    ASSERT_TRUE(door.WaitCaller(kBannerLine, kStarts)) << typed_ahead << ": " << door.CallerOutput();
+    ASSERT_TRUE(door.WaitCaller(kDoorPrompt)) << door.CallerOutput();
+  }
+  door.CallerType("exit\r");
+  ExpectCleanEnd(door.WaitExit(), 0, false);
+}
+
 // A program that pushes a command line into every terminal it has reaches only its
 // own: the sysop's terminal never gets it, during the session or after it.
 TEST_F(ProgramTerminal, KeysPushedIntoATerminalNeverReachTheSysop) {
