@@ -95,7 +95,7 @@ struct Target {
 // Resolves every name but the last as a directory and looks the last one up.
 std::uint16_t LocateTarget(const common::Text& path, Target& target);
 // Resolves the whole path as a directory; opened as for Realise (a path of no
-// names past its drive or root, such as "C:\\" or ".", can hand its directory back).
+// names past its drive or root, such as C:\ or ".", can hand its directory back).
 std::uint16_t LocateDirectory(const common::Text& path, Location& at, HostFd* opened = nullptr);
 // Resolves the directory part of a search pattern and hands back its last name.
 std::uint16_t LocatePattern(const common::Text& pattern, Location& dir, std::string& last);
