@@ -315,12 +315,15 @@ std::uint16_t LocateDirectory(const common::Text& path, Location& at, HostFd* op
   return StepInto(at, parsed.parts.back());
 }
 
-std::uint16_t LocatePattern(const common::Text& pattern, Location& dir, std::string& last) {
+std::uint16_t LocatePattern(const common::Text& pattern, Location& dir, std::string& last, HostFd* opened) {
   ParsedPath parsed;
   if (std::uint16_t e = ParseDosPath(pattern, parsed)) return e;
-  if (std::uint16_t e = WalkToLast(parsed, dir)) return e;
+  if (std::uint16_t e = WalkToLast(parsed, dir, opened)) return e;
   last = parsed.parts.empty() || parsed.trailing_separator ? std::string() : parsed.parts.back();
-  if (parsed.trailing_separator) return StepInto(dir, parsed.parts.back());
+  if (parsed.trailing_separator) {
+    if (opened != nullptr) *opened = HostFd();  // the step leaves the directory that was open
+    return StepInto(dir, parsed.parts.back());
+  }
   return kOk;
 }
 

@@ -97,8 +97,10 @@ std::uint16_t LocateTarget(const common::Text& path, Target& target);
 // Resolves the whole path as a directory; opened as for Realise (a path of no
 // names past its drive or root, such as C:\ or ".", can hand its directory back).
 std::uint16_t LocateDirectory(const common::Text& path, Location& at, HostFd* opened = nullptr);
-// Resolves the directory part of a search pattern and hands back its last name.
-std::uint16_t LocatePattern(const common::Text& pattern, Location& dir, std::string& last);
+// Resolves the directory part of a search pattern and hands back its last name;
+// opened as for Realise (a pattern in the current directory or a root can hand
+// that directory back).
+std::uint16_t LocatePattern(const common::Text& pattern, Location& dir, std::string& last, HostFd* opened = nullptr);
 
 // The canonical form of an absolute host path into out (PATH_MAX bytes), as realpath
 // gives it; false when the path leads nowhere (missing, a link that dangles or

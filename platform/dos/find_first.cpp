@@ -64,20 +64,23 @@ std::uint16_t Search(const Text& pattern, std::uint8_t asked, bool first_only, s
   found.clear();
   Location dir;
   std::string last;
-  if (std::uint16_t e = LocatePattern(pattern, dir, last)) return e == kAccessDenied ? std::uint16_t{kPathNotFound} : e;
+  HostFd handle;
+  if (std::uint16_t e = LocatePattern(pattern, dir, last, &handle))
+    return e == kAccessDenied ? std::uint16_t{kPathNotFound} : e;
   if (last.empty()) return kFileNotFound;
   if (asked == kAttrVolume) return SearchLabel(dir, last, found);
 
-  const HostFd handle = OpenLocation(dir);
+  if (!handle) handle = OpenLocation(dir);
   std::vector<std::string> names;
   if (!handle || !ListNames(handle, names)) return kPathNotFound;
 
-  // A directory below the root lists "." and ".." first, as DOS does.
+  // A directory below the root lists "." and ".." first, as DOS does; the parent
+  // is looked for only when the pattern takes "..".
   if (!AtRoot(dir)) {
     AddDotEntry(".", dir, last, asked, found);
     Location parent = dir;
     parent.names.pop_back();
-    if (Realise(parent) == kOk) AddDotEntry("..", parent, last, asked, found);
+    if (WildcardMatches(last, "..", "..") && Realise(parent) == kOk) AddDotEntry("..", parent, last, asked, found);
   }
   const std::vector<std::string> dos = ShortNamesFor(names);
   for (std::size_t i = 0; i < names.size() && !(first_only && !found.empty()); ++i) {
