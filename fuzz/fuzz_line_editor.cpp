@@ -20,11 +20,17 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/text.h"
 #include "door/session/door_session.h"
@@ -281,18 +287,41 @@ FUZZ_ORACLE void CheckHistory(const Text& last_line) {
     fuzz::Require(h[shell::ShellState::kHistorySlots] == last_line, "slot 15 is not the newest line");
 }
 
-// No capture file anywhere on the drive but the read-only one from before (MD may
-// make directories of those names).
-FUZZ_ORACLE void CheckNoCaptureLeft(const fs::path& drive) {
-  std::error_code ec;
-  auto it = fs::recursive_directory_iterator(drive, ec);
-  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (!it->is_regular_file(ec)) continue;
-    const std::string name = it->path().filename().string();
-    fuzz::Require(name != "vorlask.tm1", "a listing file was left behind");
-    if (name == "vorlask.tmp")
-      fuzz::Require(it->path() == drive / "listing" / "vorlask.tmp", "a capture file was left behind");
+// No capture file under the directory open as dir_fd (closed after), whose path
+// below the drive is relative, but the read-only one from before (MD may make
+// directories of those names): the kernel's listing with each entry's type, links
+// not followed, a directory's entries taken whole before its subdirectories.
+FUZZ_ORACLE void CheckNoCaptureIn(int dir_fd, const std::string& relative) {
+  std::vector<std::pair<std::string, unsigned char>> entries;
+  alignas(8) char buf[8192];
+  for (ssize_t n; (n = getdents64(dir_fd, buf, sizeof buf)) > 0;) {
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const struct dirent64*>(buf + at);
+      at += e->d_reclen;
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) entries.emplace_back(e->d_name, e->d_type);
+    }
   }
+  for (auto& [name, type] : entries) {
+    if (type == DT_UNKNOWN) {
+      struct stat st;
+      if (fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_LNK;
+    }
+    if (type == DT_REG) {
+      fuzz::Require(name != "vorlask.tm1", "a listing file was left behind");
+      if (name == "vorlask.tmp") fuzz::Require(relative == "/listing", "a capture file was left behind");
+    } else if (type == DT_DIR) {
+      const int sub = openat(dir_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (sub >= 0) CheckNoCaptureIn(sub, relative + "/" + name);
+    }
+  }
+  close(dir_fd);
+}
+
+FUZZ_ORACLE void CheckNoCaptureLeft(const fs::path& drive) {
+  const int fd = open(drive.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  fuzz::Require(fd >= 0, "the drive cannot be listed");
+  CheckNoCaptureIn(fd, "");
 }
 
 // The column the line editor starts the line in: right of the prompt, or the first
