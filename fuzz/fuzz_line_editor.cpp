@@ -117,7 +117,7 @@ struct EditorRig {
   bool built = false;
   std::string sentinel;   // the outside directory's snapshot
   std::string top_names;  // what lies next to the drive
-  bool drive_changed = true;  // the last input left the drive other than built
+  bool drive_changed = true;  // the last input may have left the drive other than built
   // Notices of changes in the tree's directories: an input that changed nothing
   // there costs the checks of the drive and of what lies beside it one read.
   fuzz::DirectoryWatch watch;
@@ -408,8 +408,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   rig.rearm = true;
-  rig.drive_changed = rig.fixture.Differs(rig.drive);
-  if (rig.drive_changed) CheckNoCaptureLeft(rig.drive);
+  rig.drive_changed = true;  // the next input's start puts back what changed
+  CheckNoCaptureLeft(rig.drive);
   fuzz::Require(fuzz::TreeSnapshot(rig.outside) == rig.sentinel, "the directory outside the drive changed");
   fuzz::Require(rig.TopNames() == rig.top_names, "an entry appeared next to the drive");
   return 0;

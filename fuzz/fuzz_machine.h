@@ -222,18 +222,6 @@ class DriveFixture {
     return dirs;
   }
 
-  // Whether drive differs from the tree Build made.
-  FUZZ_ORACLE bool Differs(const fs::path& drive) {
-    Locate(drive);
-    for (const Entry& e : entries_) {
-      if (!Intact(e)) return true;
-    }
-    for (const Folder& f : folders_) {
-      if (DirectoryNames(f.host) != f.listed) return true;
-    }
-    return false;
-  }
-
   // Puts drive back as Build made it; true when anything had to change.
   FUZZ_ORACLE bool Restore(const fs::path& drive) {
     Locate(drive);
