@@ -86,7 +86,7 @@ TEST_F(LocalSession, AProgramReadsTheTerminalAndTheDoorTakesItBack) {
   ASSERT_TRUE(e2e::WaitForFile(drive, "started", kProgramStarts));
   door.ForgetOutput();
   door.SysopType("hello\r");
-  ASSERT_TRUE(e2e::WaitForFile(drive, "answer", kProgramStarts)) << door.SysopOutput();
+  ASSERT_TRUE(e2e::WaitForFileContents(drive, "answer", kProgramStarts)) << door.SysopOutput();
   EXPECT_EQ(drive.Read("answer"), "hello\n");
   // Once the door has taken over again (its repaint shows the prompt), it reads its
   // terminal: EXIT ends it.
