@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Checks that CODE-MAP.md names every source file of the tree.
+"""Checks that CODE-MAP.md names every source file of the tree, and nothing that is gone.
 
 Usage: scripts/check_code_map.py [--root DIR]
 
@@ -7,7 +7,9 @@ Every .h and .cpp file under the folders below must be named by a line of the co
 a bullet whose backquoted names (before the line's first colon) name the file, a folder
 holding it (`tests/common/`) or a pattern (`corpus/<name>/`). A name is read under the
 folder of the section it stands in (`## platform/dos/`) unless it already starts there.
-The files no line names are printed; the exit code is 1 when there is any, 0 otherwise.
+And every name but a pattern must name a file or folder that exists, so a file moved
+or removed leaves no line behind. The files no line names and the names that lead
+nowhere are printed; the exit code is 1 when there is any, 0 otherwise.
 """
 
 import argparse
@@ -40,18 +42,28 @@ def section_folder(heading):
     return title if title.endswith('/') and ' ' not in title else ''
 
 
-def map_patterns(code_map):
-    """Every name the code map gives, as a repository-relative pattern."""
-    patterns, folder = [], ''
+def map_names(code_map):
+    """Every name the code map gives, as a repository-relative path (placeholders kept)."""
+    paths, folder = [], ''
     with open(code_map, encoding='utf-8') as lines:
         for line in lines:
             if line.startswith('## '):
                 folder = section_folder(line)
             elif line.startswith('- '):
                 for name in entry_names(line):
-                    path = name if not folder or name.startswith(folder) else folder + name
-                    patterns.append(PLACEHOLDER.sub('*', path))
-    return patterns
+                    paths.append(name if not folder or name.startswith(folder) else folder + name)
+    return paths
+
+
+def map_patterns(code_map):
+    """Every name the code map gives, as a repository-relative pattern."""
+    return [PLACEHOLDER.sub('*', path) for path in map_names(code_map)]
+
+
+def stale_names(root):
+    """The names of a tree's code map, patterns aside, that lead to no file or folder."""
+    return [path for path in map_names(os.path.join(root, 'CODE-MAP.md'))
+            if not PLACEHOLDER.search(path) and not os.path.exists(os.path.join(root, path.rstrip('/')))]
 
 
 def is_named(path, patterns):
@@ -88,12 +100,18 @@ def main():
     parser.add_argument('--root', default=os.path.dirname(here), help='the source tree (default: this repository)')
     root = parser.parse_args().root
     missing = unnamed_files(root)
+    stale = stale_names(root)
     for path in missing:
         print(f'{path}: no line of CODE-MAP.md names it')
+    for path in stale:
+        print(f'{path}: CODE-MAP.md names it, but there is no such file or folder')
     if missing:
         print(f'{len(missing)} source file(s) missing from {os.path.join(root, "CODE-MAP.md")}')
+    if stale:
+        print(f'{len(stale)} name(s) of {os.path.join(root, "CODE-MAP.md")} lead nowhere')
+    if missing or stale:
         return 1
-    print('CODE-MAP.md names every source file')
+    print('CODE-MAP.md names every source file, and each of its names exists')
     return 0
 
 

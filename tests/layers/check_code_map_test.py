@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The code-map check run on tiny trees: a map naming every source file passes (by file,
-by folder, by pattern, under its section's folder or from the root), and a planted file
-no line names fails with its path."""
+by folder, by pattern, under its section's folder or from the root), a planted file no
+line names fails with its path, and so does a name whose file or folder is gone."""
 
 import os
 import unittest
@@ -35,7 +35,7 @@ CLEAN = {
     'tests/common/text_test.cpp': '', 'tests/common/deeper/more_test.cpp': '',
     'tests/e2e/harness.h': '', 'tests/e2e/harness.cpp': '',
     'fuzz/corpus/text/seed.h': '',
-    'bench/ansi_bench.cpp': '',
+    'bench/ansi_bench.cpp': '', 'bench/README.md': '',
     'tests/e2e/xterm/node_modules/pkg/x.h': '',
     'elsewhere/loose.cpp': '',
 }
@@ -66,6 +66,23 @@ class CheckCodeMapTest(unittest.TestCase):
                 self.assertEqual(code, 1, output)
                 self.assertIn(f'{planted}: no line of CODE-MAP.md names it', output)
                 self.assertIn('1 source file(s) missing', output)
+
+    def test_name_of_a_file_or_folder_gone_fails_with_it(self):
+        cases = [
+            ('a file removed', 'common/text.cpp', 'common/text.cpp'),
+            ('a file outside the source folders', 'bench/README.md', 'bench/README.md'),
+            ('a whole folder', 'tests/common/text_test.cpp', None),
+        ]
+        for name, removed, stale in cases:
+            with self.subTest(name):
+                files = {path: text for path, text in CLEAN.items() if path != removed}
+                if stale is None:  # the folder goes with its last files
+                    files = {path: text for path, text in files.items() if not path.startswith('tests/common/')}
+                    stale = 'tests/common/'
+                code, output = run_check(files)
+                self.assertEqual(code, 1, output)
+                self.assertIn(f'{stale}: CODE-MAP.md names it, but there is no such file or folder', output)
+                self.assertIn('1 name(s) of', output)
 
 
 if __name__ == '__main__':
