@@ -245,7 +245,11 @@ void GetKey(std::uint8_t& key) {
 }
 
 void TakeBackKeys(std::string_view bytes) {
-  if (session.LocalMode || bytes.empty()) return;
+  if (bytes.empty()) return;
+  if (session.LocalMode) {
+    platform::Keys().TakeBack(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    return;
+  }
   common::KeyDecoder& keys = session.CallerKeys;
   const std::size_t count = std::min(bytes.size(), keys.InputRoom());
   keys.Feed(reinterpret_cast<const std::uint8_t*>(bytes.data()), count, platform::SystemTime().SteadyMs());

@@ -17,9 +17,9 @@ bool LocalKeyAvailable();
 // Waits for one key from either side.
 void GetKey(std::uint8_t& key);
 // Keys typed ahead that went to a program and came back unread, as the bytes the
-// program's terminal had: in a remote session the caller's key decoder takes them
-// before anything more from the line, as many as its queue holds (a local session
-// has no decoder for them, and they go).
+// program's terminal had: the caller's key decoder takes them before anything more
+// from the line (in a local session the local keyboard's, before anything more from
+// the sysop's terminal), as many as its queue holds.
 void TakeBackKeys(std::string_view bytes);
 // One pass of GetKey's wait, with the same watch (carrier, hot keys, inactivity, and
 // the time slice and status line every 1000th pass); true with the key when one came,

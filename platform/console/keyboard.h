@@ -2,6 +2,7 @@
 // which an extended key gives 0 and then its scan code.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string_view>
@@ -20,6 +21,10 @@ class Keyboard {
   // Milliseconds until a key sequence held for its rest becomes a key of its own
   // (a lone Esc); -1 when nothing is held.
   virtual int MsUntilDue() { return -1; }
+  // Bytes as the terminal sent them, typed earlier and given back (a program left
+  // them unread): they come before anything more from the terminal. A keyboard
+  // that reads no terminal has nothing to decode them with, and drops them.
+  virtual void TakeBack(const std::uint8_t* /*bytes*/, std::size_t /*count*/) {}
 };
 
 // A keyboard fed by the test: bytes typed go into a queue.

@@ -75,6 +75,11 @@ bool TerminalKeyboard::KeyWaiting() {
 
 int TerminalKeyboard::MsUntilDue() { return decoder_.MsUntilDue(clock_.SteadyMs()); }
 
+void TerminalKeyboard::TakeBack(const std::uint8_t* bytes, std::size_t count) {
+  // Whatever the terminal has sent meanwhile was typed after these: it goes in after them.
+  decoder_.Feed(bytes, std::min(count, decoder_.InputRoom()), clock_.SteadyMs());
+}
+
 // A key byte from the watcher's typist; after its 0 the scan code comes from there too.
 std::uint8_t TerminalKeyboard::TakeTypistKey() {
   const std::uint8_t k = TakeWatcherKey();

@@ -34,6 +34,8 @@ class TerminalKeyboard final : public Keyboard {
   // come any more.
   std::uint8_t ReadKey() override;
   int MsUntilDue() override;
+  // Into the decoder, ahead of what the terminal sends next, as many as it has room for.
+  void TakeBack(const std::uint8_t* bytes, std::size_t count) override;
 
  private:
   void Pump();

@@ -97,6 +97,21 @@ TEST_F(LocalSession, AProgramReadsTheTerminalAndTheDoorTakesItBack) {
   EXPECT_TRUE(door.NoProcessLeft());
 }
 
+// What the sysop typed while a program ran, and the program never read, goes on to
+// the prompt: the command runs once the program has ended.
+TEST_F(LocalSession, KeysTheProgramLeftUnreadGoOnToThePrompt) {
+  WriteProgram("busy", "echo $$ > " + drive.path() + "/started\nsleep 1\n");
+  LogOn();
+  door.SysopType("ex busy\r");
+  ASSERT_TRUE(e2e::WaitForFile(drive, "started", kProgramStarts));
+  door.ForgetOutput();
+  door.SysopType("ver\r");
+  ASSERT_TRUE(door.WaitSysop("A DOS command prompt for your callers", kProgramStarts)) << door.SysopOutput();
+  door.SysopType("exit\r");
+  EXPECT_EQ(door.WaitExit(), 0);
+  EXPECT_TRUE(door.NoProcessLeft());
+}
+
 // The sysop's terminal closes while a program that ignores the hang-up and
 // termination signals runs: the door ends the program's group and itself.
 TEST_F(LocalSession, TheTerminalClosingDuringAProgramEndsProgramAndDoor) {
