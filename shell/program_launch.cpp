@@ -8,6 +8,7 @@
 // the port released and its channel handed to the program, and both taken back.
 #include <cstring>
 
+#include "common/key_queue.h"
 #include "door/session/door_session.h"
 #include "door/session/local_notice.h"
 #include "door/terminal/colours.h"
@@ -98,6 +99,15 @@ void RelayProgram() {
   }
 }
 
+// Keys the door has read from either side since the program ended go after those
+// it left unread, in the order they came: a terminal's keys are read in bunches,
+// and what is left of a bunch would otherwise come before them. No more are taken
+// than the key queue holds, so a flood of keys cannot keep the prompt away.
+void KeepKeysReadAfterTheEnd() {
+  std::uint8_t key = 0;
+  for (std::size_t n = 0; n < common::KeyQueue::kBytes && door::KeyAvailable() && door::PollKey(key); ++n) GiveKey(key);
+}
+
 // After the program: the prompt starts a line of its own, in the door's colours.
 void TakeBackTheScreen() {
   if (platform::Screen().WhereX() != 1) door::DoorNewLine();
@@ -121,6 +131,7 @@ void RunRelayed(const Text& path, const Text& command_line) {
     return;
   }
   RelayProgram();
+  KeepKeysReadAfterTheEnd();
   const std::string unread = platform::dos::TakeUnreadProgramKeys();
   platform::dos::EndProgram();
   TakeBackTheScreen();

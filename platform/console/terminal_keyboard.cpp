@@ -76,7 +76,8 @@ bool TerminalKeyboard::KeyWaiting() {
 int TerminalKeyboard::MsUntilDue() { return decoder_.MsUntilDue(clock_.SteadyMs()); }
 
 void TerminalKeyboard::TakeBack(const std::uint8_t* bytes, std::size_t count) {
-  // Whatever the terminal has sent meanwhile was typed after these: it goes in after them.
+  // The door has taken every key decoded so far (it gives them back with these), so
+  // what the terminal sends next comes after them.
   decoder_.Feed(bytes, std::min(count, decoder_.InputRoom()), clock_.SteadyMs());
 }
 
