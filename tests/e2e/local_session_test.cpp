@@ -33,12 +33,21 @@ class LocalSession : public ::testing::Test {
     e2e::MakeExecutable(drive.path() + "/DOORS/VORLASK/" + name);
   }
 
+  // The line that makes a program note it has started, for its body.
+  std::string NoteStarted() const { return "echo $$ > " + drive.path() + "/started\n"; }
+
+  // Runs a program with EX and waits until it has noted its start.
+  void RunUntilStarted(const std::string& name) {
+    door.SysopType("ex " + name + "\r");
+    ASSERT_TRUE(e2e::WaitForFile(drive, "started", kProgramStarts));
+  }
+
+  static constexpr e2e::Door::Duration kProgramStarts{5000};
+
   e2e::TempDir drive;
   e2e::Options options;
   e2e::Door door;
 };
-
-constexpr e2e::Door::Duration kProgramStarts(5000);
 
 TEST_F(LocalSession, TypesAtThePromptAndExitsWithZero) {
   LogOn();
@@ -79,11 +88,9 @@ TEST_F(LocalSession, TheSysopsTerminalShowsThePromptAndTheStatusRow) {
 // from the background would be stopped. The door takes the foreground back after,
 // or its own reads would stop it.
 TEST_F(LocalSession, AProgramReadsTheTerminalAndTheDoorTakesItBack) {
-  WriteProgram("asker", "echo $$ > " + drive.path() + "/started\nread answer\necho \"$answer\" > " + drive.path() +
-                            "/answer\n");
+  WriteProgram("asker", NoteStarted() + "read answer\necho \"$answer\" > " + drive.path() + "/answer\n");
   LogOn();
-  door.SysopType("ex asker\r");
-  ASSERT_TRUE(e2e::WaitForFile(drive, "started", kProgramStarts));
+  ASSERT_NO_FATAL_FAILURE(RunUntilStarted("asker"));
   door.ForgetOutput();
   door.SysopType("hello\r");
   ASSERT_TRUE(e2e::WaitForFileContents(drive, "answer", kProgramStarts)) << door.SysopOutput();
@@ -100,10 +107,9 @@ TEST_F(LocalSession, AProgramReadsTheTerminalAndTheDoorTakesItBack) {
 // What the sysop typed while a program ran, and the program never read, goes on to
 // the prompt: the command runs once the program has ended.
 TEST_F(LocalSession, KeysTheProgramLeftUnreadGoOnToThePrompt) {
-  WriteProgram("busy", "echo $$ > " + drive.path() + "/started\nsleep 1\n");
+  WriteProgram("busy", NoteStarted() + "sleep 1\n");
   LogOn();
-  door.SysopType("ex busy\r");
-  ASSERT_TRUE(e2e::WaitForFile(drive, "started", kProgramStarts));
+  ASSERT_NO_FATAL_FAILURE(RunUntilStarted("busy"));
   door.ForgetOutput();
   door.SysopType("ver\r");
   ASSERT_TRUE(door.WaitSysop("A DOS command prompt for your callers", kProgramStarts)) << door.SysopOutput();
@@ -115,10 +121,9 @@ TEST_F(LocalSession, KeysTheProgramLeftUnreadGoOnToThePrompt) {
 // The sysop's terminal closes while a program that ignores the hang-up and
 // termination signals runs: the door ends the program's group and itself.
 TEST_F(LocalSession, TheTerminalClosingDuringAProgramEndsProgramAndDoor) {
-  WriteProgram("trapper", "trap '' HUP TERM\necho $$ > " + drive.path() + "/started\nsleep 30\n");
+  WriteProgram("trapper", "trap '' HUP TERM\n" + NoteStarted() + "sleep 30\n");
   LogOn();
-  door.SysopType("ex trapper\r");
-  ASSERT_TRUE(e2e::WaitForFile(drive, "started", kProgramStarts));
+  ASSERT_NO_FATAL_FAILURE(RunUntilStarted("trapper"));
   door.SysopTerminalCloses();
   EXPECT_EQ(door.WaitExit(), 0);
   EXPECT_TRUE(door.NoProcessLeft()) << "a process the door started is still running";
