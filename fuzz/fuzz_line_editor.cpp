@@ -204,6 +204,15 @@ struct EditorRig {
 
   std::string TopNames() const { return tree.TopNames(); }
 
+  // The session and the current folder put back as every input starts, so what an
+  // input allocated in them (the folder's names, the session's texts) is freed
+  // within it: libFuzzer runs an input whose allocations outnumber its frees once
+  // more, to look for a leak, and many inputs left more of that state than they found.
+  void Settle() {
+    (void)platform::dos::ChangeDirectory("C:\\");
+    door::session = door::DoorSession{};
+  }
+
   // A session as the shell runs it, and the drive as built, at its root.
   void Fresh(std::uint8_t flags) {
     machine.Fresh();
@@ -399,6 +408,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     exit_code = end.exit_code;
   }
   fuzz::Require(exit_code == -1 || exit_code == 0, "the session ended with an exit code other than 0");
+  rig.Settle();
   rig.machine.screen.Check();
   fuzz::Require(fuzz::WorkingDirectoryInside(rig.drive), "the working directory left the drive");
   // Nothing in the tree changed, or the whole check: a drive as built holds no
