@@ -47,16 +47,6 @@ FUZZ_ORACLE void Feed(WireCodec& codec, Collector& sink, std::string_view wire, 
   }
 }
 
-// The answers are IAC, a negotiation command and an option, again and again.
-FUZZ_ORACLE bool WellFormedNegotiations(std::string_view answers) {
-  if (answers.size() % 3 != 0) return false;
-  for (std::size_t i = 0; i < answers.size(); i += 3) {
-    const auto cmd = static_cast<std::uint8_t>(answers[i + 1]);
-    if (static_cast<std::uint8_t>(answers[i]) != kIAC || cmd < kWILL || cmd > kDONT) return false;
-  }
-  return true;
-}
-
 // Reads the script's bytes one at a time; past the end every byte is 0.
 struct Reader {
   std::string_view bytes;
