@@ -20,7 +20,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -302,14 +301,7 @@ FUZZ_ORACLE void CheckHistory(const Text& last_line) {
 // not followed, a directory's entries taken whole before its subdirectories.
 FUZZ_ORACLE void CheckNoCaptureIn(int dir_fd, const std::string& relative) {
   std::vector<std::pair<std::string, unsigned char>> entries;
-  alignas(8) char buf[8192];
-  for (ssize_t n; (n = getdents64(dir_fd, buf, sizeof buf)) > 0;) {
-    for (ssize_t at = 0; at < n;) {
-      const auto* e = reinterpret_cast<const struct dirent64*>(buf + at);
-      at += e->d_reclen;
-      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) entries.emplace_back(e->d_name, e->d_type);
-    }
-  }
+  fuzz::ForEachEntry(dir_fd, [&](const char* name, unsigned char type) { entries.emplace_back(name, type); });
   for (auto& [name, type] : entries) {
     if (type == DT_UNKNOWN) {
       struct stat st;

@@ -133,11 +133,13 @@ inline void EnterDrives(const fs::path& drive, const std::string& setting) {
   Require(platform::dos::InitDrives(setting, error), "the temporary drives cannot be mapped");
 }
 
-// The names in the directory open as fd but "." and "..", each followed by
-// separator, in the order the directory gives them: read in large blocks (two
-// calls for a small directory), as the targets list their drives for every input.
-FUZZ_ORACLE inline std::string EntryNames(int fd, char separator) {
-  std::string names;
+// Calls visit(name, type) for each entry of the directory open as fd but "." and
+// "..", with the type the kernel lists it with (DT_DIR, DT_REG, ..., DT_UNKNOWN
+// where the file system gives none), in the order the directory gives them: read
+// in large blocks (two calls for a small directory), as the targets list their
+// drives for every input.
+template <typename Visit>
+FUZZ_ORACLE void ForEachEntry(int fd, Visit visit) {
   alignas(8) char buf[32768];
   for (;;) {
     const ssize_t n = getdents64(fd, buf, sizeof buf);
@@ -145,12 +147,19 @@ FUZZ_ORACLE inline std::string EntryNames(int fd, char separator) {
     for (ssize_t at = 0; at < n;) {
       const auto* e = reinterpret_cast<const struct dirent64*>(buf + at);
       at += e->d_reclen;
-      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
-        names += e->d_name;
-        names += separator;
-      }
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) visit(e->d_name, e->d_type);
     }
   }
+}
+
+// The names in the directory open as fd but "." and "..", each followed by
+// separator, in the order the directory gives them.
+FUZZ_ORACLE inline std::string EntryNames(int fd, char separator) {
+  std::string names;
+  ForEachEntry(fd, [&](const char* name, unsigned char) {
+    names += name;
+    names += separator;
+  });
   return names;
 }
 
