@@ -122,11 +122,6 @@ void TakeInTheRest(RunningProgram& p) {
   CloseField(p.output_fd);
 }
 
-// Whether tail is the end of text.
-bool EndsWith(const std::string& text, const std::string& tail) {
-  return tail.size() <= text.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 // Takes the keys the program's terminal holds that nothing read, once nothing of
 // the program is left to read them: a line not yet finished too (the terminal is
 // put out of line mode for it, which hands its edited line over), and Enter as the
@@ -154,7 +149,7 @@ void TakeUnreadKeys(RunningProgram& p) {
     }
   }
   CloseField(p.terminal_fd);
-  if (EndsWith(p.given_keys, unread)) p.unread_keys = std::move(unread);
+  if (p.given_keys.ends_with(unread)) p.unread_keys = std::move(unread);
 }
 
 // The leader has ended: everything it started goes, what it left unread is kept for
