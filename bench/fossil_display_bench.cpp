@@ -126,6 +126,49 @@ struct PtyConsole {
   platform::console::TerminalKeyboard keyboard;
 };
 
+// The caller in a child process on the far end of a socket pair (DisplayDoor::Read):
+// fd is this process's end; Finish closes it and takes the caller's counts.
+struct CallerProcess {
+  int fd = -1;
+  int counts = -1;
+  pid_t pid = -1;
+
+  // Starts the caller; false when the pipe for its counts cannot be made.
+  bool Start(void (*read_all)(int, int)) {
+    int fds[2];
+    socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) return false;
+    pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      read_all(fds[1], pipe_fds[1]);
+      _exit(0);
+    }
+    close(fds[1]);
+    close(pipe_fds[1]);
+    fd = fds[0];
+    counts = pipe_fds[0];
+    return true;
+  }
+
+  // Closes this end and waits for the caller: the bytes it got and, when asked, its
+  // turns' microseconds.
+  std::size_t Finish(std::vector<double>* turns) {
+    close(fd);
+    std::size_t received = 0;
+    if (read(counts, &received, sizeof received) < 0) received = 0;
+    std::size_t turn_count = 0;
+    if (read(counts, &turn_count, sizeof turn_count) == sizeof turn_count && turns) {
+      turns->resize(turn_count);
+      if (turn_count > 0 && read(counts, turns->data(), turn_count * sizeof(double)) < 0) turns->clear();
+    }
+    close(counts);
+    waitpid(pid, nullptr, 0);
+    return received;
+  }
+};
+
 // The door's side in this process: the in-memory machine (or, with a console, the
 // sysop's pty), drive C: holding the file, and a remote ANSI session on COM1, the
 // door's end of the socket pair.
@@ -166,20 +209,10 @@ struct DisplayDoor {
   // reader's times from each answer to the next page's first text, in microseconds.
   double ShowFile(const char* name, bool paging, std::size_t& received, bool trace, long& system_calls,
                   double& cpu_seconds, std::vector<double>* turns) {
-    int fds[2];
-    socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
-    int counts[2];
-    if (pipe(counts) != 0) return -1;
-    pid_t reader = fork();
-    if (reader == 0) {
-      close(fds[0]);
-      Read(fds[1], counts[1]);
-      _exit(0);
-    }
-    close(fds[1]);
-    close(counts[1]);
+    CallerProcess caller;
+    if (!caller.Start(Read)) return -1;
     std::string error;
-    platform::fossil::InstallDriver("COM1=fd:" + std::to_string(fds[0]) + ",raw", error);
+    platform::fossil::InstallDriver("COM1=fd:" + std::to_string(caller.fd) + ",raw", error);
     door::session = door::DoorSession{};
     door::session.AnsiEnabled = true;
     door::session.AnsiForeground = 15;
@@ -202,18 +235,8 @@ struct DisplayDoor {
     if (tracer > 0) system_calls = StopTracer(tracer);
     host::FossilDeinit(door::session.ComPort);
     platform::fossil::ShutdownDriver();
-    close(fds[0]);
-    received = 0;
-    if (read(counts[0], &received, sizeof received) < 0) received = 0;
-    std::size_t turn_count = 0;
-    if (read(counts[0], &turn_count, sizeof turn_count) == sizeof turn_count && turns) {
-      turns->resize(turn_count);
-      if (turn_count > 0 && read(counts[0], turns->data(), turn_count * sizeof(double)) < 0) turns->clear();
-    }
-    const double seconds = idle_runner::NowSeconds() - t0;
-    close(counts[0]);
-    waitpid(reader, nullptr, 0);
-    return seconds;
+    received = caller.Finish(turns);
+    return idle_runner::NowSeconds() - t0;
   }
 
   // Whether a byte is the text of a page's line, not of the prompt's erasing
@@ -391,35 +414,20 @@ void BM_PagedRoundTripsAlone(benchmark::State& state) {
   for (auto _ : state) {
     double cpu = 1e9, vterm_cpu = 1e9;
     for (int run = 0; run < kRuns; ++run) {
-      int fds[2];
-      socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
-      int counts[2];
-      if (pipe(counts) != 0) return;
-      pid_t reader = fork();
-      if (reader == 0) {
-        close(fds[0]);
-        DisplayDoor::Read(fds[1], counts[1]);
-        _exit(0);
-      }
-      close(fds[1]);
-      close(counts[1]);
+      CallerProcess caller;
+      if (!caller.Start(DisplayDoor::Read)) return;
       const double cpu0 = bench_support::ThreadCpuSeconds();
       for (std::size_t i = 0; i < pages.size(); ++i) {
-        if (send(fds[0], pages[i].data(), pages[i].size(), MSG_NOSIGNAL) < 0) break;
+        if (send(caller.fd, pages[i].data(), pages[i].size(), MSG_NOSIGNAL) < 0) break;
         if (i + 1 == pages.size()) break;
         sigset_t none;
         sigemptyset(&none);
-        pollfd p{fds[0], POLLIN, 0};
+        pollfd p{caller.fd, POLLIN, 0};
         char key = 0;
-        if (ppoll(&p, 1, nullptr, &none) <= 0 || read(fds[0], &key, 1) != 1) break;
+        if (ppoll(&p, 1, nullptr, &none) <= 0 || read(caller.fd, &key, 1) != 1) break;
       }
       cpu = std::min(cpu, bench_support::ThreadCpuSeconds() - cpu0);
-      close(fds[0]);
-      std::size_t received = 0;
-      if (read(counts[0], &received, sizeof received) < 0) received = 0;
-      close(counts[0]);
-      waitpid(reader, nullptr, 0);
-      if (received < all.size()) {
+      if (caller.Finish(nullptr) < all.size()) {
         state.SkipWithError("the caller did not get every page");
         return;
       }
